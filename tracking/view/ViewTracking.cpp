@@ -13,6 +13,7 @@
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewServices.h"
+#include "views/framework/objects/ViewObjectMessages.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -308,13 +309,14 @@ bool ViewTracking::OnPrivateMessage(PrivateMessageEvent& message)
         OnObjectLoaded(static_cast<ObjectId>(message.GetWParam()), message.GetLParam() != 0);
         return true;
     case UWM_SATELLITES_ADDED:
-        InsertObjectColumn(MakeSatelliteId(static_cast<uint32_t>(message.GetWParam())), 1);
+    case UWM_SPICE_BODIES_ADDED: {
+        // A batch of a drop: each object in turn, as one drop of each would.
+        const bool satellites = message.Message() == UWM_SATELLITES_ADDED;
+        for (const uint32_t number : NumbersAdded(message))
+            InsertObjectColumn(satellites ? MakeSatelliteId(number) : MakeSPICEBodyId(number), 1);
         HandOver().Worker().RequestRecalc();
         return true;
-    case UWM_SPICE_BODIES_ADDED:
-        InsertObjectColumn(MakeSPICEBodyId(static_cast<uint32_t>(message.GetWParam())), 1);
-        HandOver().Worker().RequestRecalc();
-        return true;
+    }
     case UWM_MOVE_OBJECT_TAB:
         OnMoveColumn(static_cast<ObjectId>(message.GetWParam()),
                      static_cast<int16_t>((static_cast<uint32_t>(message.GetLParam()) >> 16) & 0xFFFF));

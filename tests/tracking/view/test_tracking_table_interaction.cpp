@@ -289,6 +289,23 @@ TEST_F(TrackingTableTest, DragCarriesTheSelectedSatellitesOnly)
     Close(view);
 }
 
+// A drop of several satellites comes as one added notice: each gets its
+// column, as a drop of each in turn would place it (the newest first).
+TEST_F(TrackingTableTest, ADropOfSeveralSatellitesGivesEachAColumn)
+{
+    ViewTracking* view = MakeView(pass_.aos);
+    for (uint32_t n = 0; n < 3; ++n)
+        ASSERT_TRUE(AddLowOrbit(services_.satellites, satellite_test::kEpoch, 93001 + n,
+                                "SAT" + std::to_string(n + 1), 7000 + 10 * n, 51, 20.0 * n, 0));
+    ClipboardData three;
+    ASSERT_TRUE(PutSatelliteTextOnDataSource(three, "93001,93002,93003"));
+    EXPECT_TRUE(view->DropData(three, QPoint(10, 10)));
+    Drain();
+    EXPECT_EQ(view->ColumnObjects(),
+              (std::vector<ObjectId>{MakeSatelliteId(93003), MakeSatelliteId(93002), MakeSatelliteId(93001)}));
+    Close(view);
+}
+
 TEST_F(TrackingTableTest, DroppingAShownObjectBetweenColumnsMovesItsColumn)
 {
     ViewTracking* view = MakeSixColumns();

@@ -19,8 +19,13 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTabBar>
+#include <QTimer>
 
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -292,55 +297,256 @@ void AfterAdding(Page* page)
     CurrentViewServices().SetModified();
 }
 
-// Satellites and bodies drop alike: ids as text before instance records,
-// the view's limit, a single object already shown moving its tab. Group:
-// the view's group of the kind; objectOf: the catalogue's live object for an
-// id in range, or null; accepts: whether one more fits; add: adds with the
-// default or the record's style (null). Caller holds the group lock.
-template <class Group, class ObjectOf, class Accepts, class Add>
-bool DropTrackables(ViewBase& view, Group& group, const ClipboardData& data, const QPoint& point,
-                    ClipboardFormat textFormat, ClipboardFormat recordFormat, uint32_t addedMessage,
-                    ObjectId (*makeId)(uint32_t), ObjectOf objectOf, Accepts accepts, Add add)
-{
-    bool added = false;
-    if (const auto text = data.Get(textFormat)) {
-        const std::vector<uint32_t> ids = ParseIdentifierText(*text, 1);
-        for (const uint32_t id : ids) {
-            auto* object = objectOf(id);
-            if (!object)
-                continue;
-            if (accepts() && add(id, object, nullptr)) {
-                view.HandOver().Target()->Post(addedMessage, id, 1);
-                added = true;
-                continue;
-            }
-            if (view.Objects().MovesDroppedSatelliteTab() && ids.size() == 1 && group.Lookup(makeId(id))) {
-                view.HandOver().Target()->Post(UWM_MOVE_OBJECT_TAB, makeId(id), PackDropPoint(point.x(), point.y()));
-                continue;
-            }
-            if (!accepts()) {
-                Warn(IDS_VIEW_SATELLITE_LIMIT);
-                break;
-            }
+// A drop adds at most this many objects per event-loop turn, and fewer when
+// a batch takes longer than kDropBatchTime: 30,000 new instances in one go
+// would hold the window for seconds.
+constexpr size_t kDropBatch = 500;
+constexpr auto kDropBatchTime = std::chrono::milliseconds(20);
+
+// The drops of one view still adding, in the order dropped, a batch per
+// event-loop turn. A child of the view, so it goes with the view; a view
+// that is closing (its worker told to stop) takes nothing more.
+class DropQueue final : public QObject {
+public:
+    // Adds the next batch; false once its drop is done.
+    using Step = std::function<bool()>;
+
+    static DropQueue* Find(ViewBase& view)
+    {
+        return view.findChild<DropQueue*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+    }
+    static DropQueue& Of(ViewBase& view)
+    {
+        if (DropQueue* queue = Find(view))
+            return *queue;
+        return *new DropQueue(view);
+    }
+
+    bool IsIdle() const { return steps_.empty(); }
+    void Append(Step step)
+    {
+        steps_.push_back(std::move(step));
+        if (!timer_.isActive())
+            timer_.start();
+    }
+
+private:
+    static constexpr const char* kName = "skyvaneDropQueue";
+
+    explicit DropQueue(ViewBase& view) : QObject(&view), view_(view)
+    {
+        setObjectName(QLatin1String(kName));
+        // A timer rather than a posted call: input, sockets and other
+        // timers get their turn between two batches.
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, &DropQueue::RunOne);
+    }
+
+    void RunOne()
+    {
+        if (view_.HandOver().Worker().StopRequested()) {
+            steps_.clear();
+            return;
         }
-    } else if (const auto records = data.Get(recordFormat)) {
-        // The engine's reader stops at the first record that does not read
-        // whole; nothing beyond the payload is trusted.
-        for (const auto& [id, style] : Group::ParseDragData(*records)) {
-            if (!accepts()) {
-                // Once per drop: the rest would only repeat it.
-                Warn(IDS_VIEW_SATELLITE_LIMIT);
-                break;
-            }
-            auto* object = objectOf(id);
-            if (object && add(id, object, style.Get())) {
-                view.HandOver().Target()->Post(addedMessage, id, 1);
-                added = true;
-            }
+        if (steps_.empty())
+            return;
+        // The step may drop more (a slot it calls): it is moved out first.
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        if (step())
+            steps_.push_front(std::move(step));
+        if (!steps_.empty())
+            timer_.start();
+    }
+
+    ViewBase& view_;
+    std::deque<Step> steps_;
+    QTimer timer_;
+};
+
+// One drop of satellites or bodies: ids as text before instance records,
+// the view's limit, a single object already shown moving its tab. The
+// objects are looked up in the catalogue when their batch comes, so one
+// deleted meanwhile is left out. Each batch that adds something posts one
+// added notice (ViewObjectMessages.h), marks the document modified and wakes
+// the worker; the list page is refreshed when the drop is done.
+template <class Group, class Style>
+class TrackableDrop {
+public:
+    struct Kind {
+        Group& (ViewBase::*group)();
+        ClipboardFormat textFormat;
+        ClipboardFormat recordFormat;
+        uint32_t addedMessage;
+        ObjectId (*makeId)(uint32_t);
+        // The catalogue's live object of an id in range, or null.
+        TrackableObject* (*objectOf)(uint32_t id);
+        // Whether one more fits.
+        bool (ViewObjectHandler::*accepts)() const;
+        // Adds with the default or the record's style (null).
+        bool (*add)(Group& group, uint32_t id, TrackableObject* object, Style* style);
+    };
+
+    TrackableDrop(ViewBase& view, const Kind& kind, const ClipboardData& data, const QPoint& point)
+        : view_(view), kind_(kind), point_(point)
+    {
+        if (const auto text = data.Get(kind.textFormat)) {
+            fromText_ = true;
+            ids_ = ParseIdentifierText(*text, 1);
+        } else if (const auto bytes = data.Get(kind.recordFormat)) {
+            // The engine's reader stops at the first record that does not
+            // read whole; nothing beyond the payload is trusted.
+            records_ = Group::ParseDragData(*bytes);
         }
     }
-    return added;
+
+    bool Done() const { return next_ >= (fromText_ ? ids_.size() : records_.size()); }
+    bool AddedAny() const { return addedAny_; }
+
+    // Adds the next batch; true while more remains.
+    bool Batch()
+    {
+        AddedNumbers added;
+        bool addedNow = false;
+        {
+            std::lock_guard lock(view_.HandOver().Worker().GroupLock());
+            Group& group = (view_.*kind_.group)();
+            const auto start = std::chrono::steady_clock::now();
+            const auto full = [&] {
+                return added.size() >= kDropBatch ||
+                       (!added.empty() && added.size() % 32 == 0 &&
+                        std::chrono::steady_clock::now() - start >= kDropBatchTime);
+            };
+            while (!Done() && !full()) {
+                if (fromText_)
+                    NextFromText(group, added);
+                else
+                    NextRecord(group, added);
+            }
+            if (!added.empty()) {
+                addedNow = addedAny_ = true;
+                const uint32_t first = added.front();
+                const auto count = static_cast<LParam>(added.size());
+                view_.HandOver().Target()->Post(kind_.addedMessage, first, count,
+                                                MessagePayload::Of(std::move(added)));
+                CurrentViewServices().SetModified();
+            }
+            if (Done() && addedAny_)
+                AfterAdding(view_.Objects().SatellitesPage());
+        }
+        if (addedNow || (Done() && addedAny_))
+            view_.HandOver().Worker().RequestRecalc();
+        return !Done();
+    }
+
+private:
+    bool Accepts() const { return (view_.Objects().*kind_.accepts)(); }
+
+    void NextFromText(Group& group, AddedNumbers& added)
+    {
+        const uint32_t id = ids_[next_++];
+        TrackableObject* object = kind_.objectOf(id);
+        if (!object)
+            return;
+        if (Accepts() && kind_.add(group, id, object, nullptr)) {
+            added.push_back(id);
+            return;
+        }
+        if (ids_.size() == 1 && view_.Objects().MovesDroppedSatelliteTab() && group.Lookup(kind_.makeId(id))) {
+            view_.HandOver().Target()->Post(UWM_MOVE_OBJECT_TAB, kind_.makeId(id), PackDropPoint(point_.x(), point_.y()));
+            return;
+        }
+        if (!Accepts()) {
+            Warn(IDS_VIEW_SATELLITE_LIMIT);
+            next_ = ids_.size();
+        }
+    }
+
+    void NextRecord(Group& group, AddedNumbers& added)
+    {
+        auto& [id, style] = records_[next_++];
+        if (!Accepts()) {
+            // Once per drop: the rest would only repeat it.
+            Warn(IDS_VIEW_SATELLITE_LIMIT);
+            next_ = records_.size();
+            return;
+        }
+        TrackableObject* object = kind_.objectOf(id);
+        if (object && kind_.add(group, id, object, style.Get()))
+            added.push_back(id);
+    }
+
+    ViewBase& view_;
+    const Kind& kind_;
+    QPoint point_;
+    bool fromText_ = false;
+    std::vector<uint32_t> ids_;
+    std::vector<std::pair<uint32_t, CSharedPtr<Style>>> records_;
+    size_t next_ = 0;
+    bool addedAny_ = false;
+};
+
+// Runs a drop: its first batch at once when no earlier drop of the view is
+// still adding, the rest on later turns behind those. True when something
+// was added now or is to come.
+template <class Drop>
+bool RunDrop(ViewBase& view, std::shared_ptr<Drop> drop)
+{
+    if (drop->Done())
+        return false;
+    DropQueue* queue = DropQueue::Find(view);
+    if (!queue || queue->IsIdle()) {
+        if (!drop->Batch())
+            return drop->AddedAny();
+    }
+    DropQueue::Of(view).Append([drop] { return drop->Batch(); });
+    return true;
 }
+
+using SatelliteDrop = TrackableDrop<SatelliteInstanceGroup, SatelliteInstance>;
+using BodyDrop = TrackableDrop<SPICEBodyInstanceGroup, SPICEBodyInstance>;
+
+const SatelliteDrop::Kind kSatelliteDrop{
+    &ViewBase::GetSatelliteGroup,
+    ClipboardFormat::Satellite,
+    ClipboardFormat::SatelliteInstance,
+    UWM_SATELLITES_ADDED,
+    &MakeSatelliteId,
+    [](uint32_t number) -> TrackableObject* {
+        SatelliteCatalog* catalog = CurrentViewServices().Satellites();
+        Satellite* satellite = nullptr;
+        if (!catalog || !InIdRange(number) || !catalog->Lookup(number, satellite) || !satellite ||
+            satellite->IsDeleted())
+            return nullptr;
+        return satellite;
+    },
+    &ViewObjectHandler::AcceptsSatellites,
+    [](SatelliteInstanceGroup& group, uint32_t number, TrackableObject* object, SatelliteInstance* style) {
+        auto* satellite = static_cast<Satellite*>(object);
+        return style ? group.AddSatelliteWithStyle(number, satellite, style) : group.AddSatellite(number, satellite);
+    },
+};
+
+const BodyDrop::Kind kBodyDrop{
+    &ViewBase::GetSPICEBodyGroup,
+    ClipboardFormat::SpiceBody,
+    ClipboardFormat::SpiceBodyInstance,
+    UWM_SPICE_BODIES_ADDED,
+    &MakeSPICEBodyId,
+    [](uint32_t key) -> TrackableObject* {
+        SPICEBodyCatalog* catalog = CurrentViewServices().Bodies();
+        if (!catalog || !InIdRange(key))
+            return nullptr;
+        SPICEBody* body = catalog->Lookup(key);
+        return body && !body->IsDeleted() ? body : nullptr;
+    },
+    &ViewObjectHandler::AcceptsBodies,
+    [](SPICEBodyInstanceGroup& group, uint32_t key, TrackableObject* object, SPICEBodyInstance* style) {
+        auto* body = static_cast<SPICEBody*>(object);
+        return style ? group.AddBodyWithStyle(key, body, style) : group.AddBody(key, body);
+    },
+};
 
 } // namespace
 
@@ -386,60 +592,12 @@ bool ViewObjectHandler::MovesDroppedObserverTab() const
 
 bool ViewObjectHandler::OnDropSatellites(const ClipboardData& data, const QPoint& point)
 {
-    SatelliteCatalog* catalog = CurrentViewServices().Satellites();
-    bool added = false;
-    {
-        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
-        SatelliteInstanceGroup& group = view_.GetSatelliteGroup();
-        added = DropTrackables(
-            view_, group, data, point, ClipboardFormat::Satellite, ClipboardFormat::SatelliteInstance,
-            UWM_SATELLITES_ADDED, &MakeSatelliteId,
-            [catalog](uint32_t number) -> Satellite* {
-                Satellite* satellite = nullptr;
-                if (!catalog || !InIdRange(number) || !catalog->Lookup(number, satellite) || !satellite ||
-                    satellite->IsDeleted())
-                    return nullptr;
-                return satellite;
-            },
-            [this] { return AcceptsSatellites(); },
-            [&group](uint32_t number, Satellite* satellite, SatelliteInstance* style) {
-                return style ? group.AddSatelliteWithStyle(number, satellite, style)
-                             : group.AddSatellite(number, satellite);
-            });
-        if (added)
-            AfterAdding(SatellitesPage());
-    }
-    if (added)
-        view_.HandOver().Worker().RequestRecalc();
-    return added;
+    return RunDrop(view_, std::make_shared<SatelliteDrop>(view_, kSatelliteDrop, data, point));
 }
 
 bool ViewObjectHandler::OnDropSPICEBodies(const ClipboardData& data, const QPoint& point)
 {
-    SPICEBodyCatalog* catalog = CurrentViewServices().Bodies();
-    bool added = false;
-    {
-        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
-        SPICEBodyInstanceGroup& group = view_.GetSPICEBodyGroup();
-        added = DropTrackables(
-            view_, group, data, point, ClipboardFormat::SpiceBody, ClipboardFormat::SpiceBodyInstance,
-            UWM_SPICE_BODIES_ADDED, &MakeSPICEBodyId,
-            [catalog](uint32_t key) -> SPICEBody* {
-                if (!catalog || !InIdRange(key))
-                    return nullptr;
-                SPICEBody* body = catalog->Lookup(key);
-                return body && !body->IsDeleted() ? body : nullptr;
-            },
-            [this] { return AcceptsBodies(); },
-            [&group](uint32_t key, SPICEBody* body, SPICEBodyInstance* style) {
-                return style ? group.AddBodyWithStyle(key, body, style) : group.AddBody(key, body);
-            });
-        if (added)
-            AfterAdding(SatellitesPage());
-    }
-    if (added)
-        view_.HandOver().Worker().RequestRecalc();
-    return added;
+    return RunDrop(view_, std::make_shared<BodyDrop>(view_, kBodyDrop, data, point));
 }
 
 bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint& point)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <numeric>
 #include <set>
+#include <span>
 #include <utility>
 
 namespace {
@@ -113,6 +114,11 @@ TextualTableModel::TextualTableModel(ViewBaseTextual& view, QObject* parent)
     : QAbstractTableModel(parent), view_(view), columns_(view.GetColumnCount())
 {
     RefreshHeadings();
+    // A timer, not a posted call: input and the other timers get their turn
+    // between two batches.
+    appendTimer_.setSingleShot(true);
+    appendTimer_.setInterval(0);
+    connect(&appendTimer_, &QTimer::timeout, this, &TextualTableModel::AppendBatch);
 }
 
 void TextualTableModel::RefreshHeadings()
@@ -207,6 +213,8 @@ int TextualTableModel::RowOf(ObjectId id) const
 
 void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
 {
+    // What is not in the list yet is of the result being replaced.
+    DropPendingRows();
     const size_t count = result ? view_.GetRowCount(*result) : 0;
     const bool workerOrder = result && view_.ResultRowOrder(*result).has_value();
     workerOrder_ = workerOrder;
@@ -225,6 +233,7 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
         if (same) {
             result_ = std::move(result);
             RepaintAll();
+            emit RowsComplete();
             return;
         }
     }
@@ -264,32 +273,89 @@ std::vector<size_t> TextualTableModel::Order() const
 {
     if (!order_.empty())
         return order_;
-    std::vector<size_t> order(rows_);
+    std::vector<size_t> order(total_);
     std::iota(order.begin(), order.end(), size_t{0});
     return order;
+}
+
+void TextualTableModel::DropPendingRows()
+{
+    if (rows_ >= total_)
+        return;
+    appendTimer_.stop();
+    total_ = rows_;
+    if (!order_.empty())
+        order_.resize(rows_);
+}
+
+void TextualTableModel::ShowRowsUpTo(size_t rows)
+{
+    rows = std::min(rows, total_);
+    if (rows <= rows_)
+        return;
+    beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(rows) - 1);
+    rows_ = rows;
+    endInsertRows();
+    if (rows_ == total_) {
+        appendTimer_.stop();
+        emit RowsComplete();
+    }
+}
+
+void TextualTableModel::AppendBatch()
+{
+    ShowRowsUpTo(rows_ + kRowBatch);
+    if (rows_ < total_)
+        appendTimer_.start();
 }
 
 void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
 {
     // The first rows, or fewer than before: start over (the list puts its
-    // selection back by id). More rows than before only appends the new ones:
-    // a reset has the row header drop and rebuild an entry per row (over a
-    // million for a Passes view of the whole catalogue) on the window's thread.
+    // selection back by id once every row is in). More rows than before only
+    // appends the new ones: a reset has the row header drop and rebuild an
+    // entry per row (over a million for a Passes view of the whole
+    // catalogue) on the window's thread.
     if (count < rows_ || rows_ == 0 || count == 0) {
         beginResetModel();
         result_ = std::move(result);
         order_ = std::move(order);
-        rows_ = count;
+        total_ = count;
+        rows_ = std::min(count, kRowBatch);
         endResetModel();
+        if (rows_ < total_)
+            appendTimer_.start();
+        else
+            emit RowsComplete();
         return;
     }
     const size_t previousRows = rows_;
-    const bool grows = count > rows_;
+    // The id of a row of the new result in the new order.
+    const std::span<const ObjectId> newRowIds =
+        order.empty() ? view_.ResultRowIds(*result) : std::span<const ObjectId>();
+    const auto newIdOf = [&](size_t row) {
+        if (newRowIds.size() == count)
+            return newRowIds[row];
+        return view_.GetRowId(*result, order.empty() ? row : order[row]);
+    };
+    // A batch of the new rows now, and as many more as the rows with a
+    // persistent index (selection, current) need to be shown again.
+    size_t shown = std::min(count, rows_ + kRowBatch);
+    if (shown < count) {
+        std::vector<ObjectId> kept;
+        for (const QModelIndex& index : persistentIndexList())
+            kept.push_back(RowId(index.row()));
+        for (const int row : FirstRowsOf(kept, count, newIdOf))
+            if (row >= 0)
+                shown = std::max(shown, static_cast<size_t>(row) + 1);
+    }
+    const bool grows = shown > rows_;
     if (grows)
-        beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(count) - 1);
+        beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(shown) - 1);
     const std::shared_ptr<const ViewResult> previous = std::exchange(result_, std::move(result));
     const std::vector<size_t> previousOrder = std::exchange(order_, std::move(order));
-    rows_ = count;
+    total_ = count;
+    rows_ = shown;
     if (grows)
         endInsertRows();
     // Persistent indexes (selection, current) follow their ids, read from
@@ -310,7 +376,7 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
     const std::span<const ObjectId> rowIds =
         order_.empty() ? view_.ResultRowIds(*result_) : std::span<const ObjectId>();
     const std::vector<int> rows =
-        rowIds.size() == rows_
+        rowIds.size() == total_
             ? FirstRowsOf(ids, rows_, [rowIds](size_t row) { return rowIds[row]; })
             : FirstRowsOf(ids, rows_, [this](size_t row) {
                   return view_.GetRowId(*result_, ResultRow(static_cast<int>(row)));
@@ -324,11 +390,15 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
     changePersistentIndexList(from, to);
     emit layoutChanged();
     RepaintAll();
+    if (rows_ < total_)
+        appendTimer_.start();
+    else
+        emit RowsComplete();
 }
 
 void TextualTableModel::Sort()
 {
-    if (!result_ || rows_ < 2 || workerOrder_)
+    if (!result_ || total_ < 2 || workerOrder_)
         return;
     if (order_.empty())
         order_ = Order();
@@ -345,22 +415,32 @@ void TextualTableModel::Sort()
     };
     if (std::is_sorted(order_.begin(), order_.end(), before))
         return;
+    std::vector<size_t> sorted = order_;
+    std::stable_sort(sorted.begin(), sorted.end(), before);
+    std::vector<int> rowOf;
+    if (!persistentIndexList().isEmpty()) {
+        rowOf.assign(view_.GetRowCount(result), -1);
+        for (size_t row = 0; row < sorted.size(); ++row)
+            rowOf[sorted[row]] = static_cast<int>(row);
+        // A row with a persistent index sorted beyond the rows in the list
+        // yet: the list gets the rows up to it.
+        int last = -1;
+        for (const QModelIndex& index : persistentIndexList())
+            last = std::max(last, rowOf[ResultRow(index.row())]);
+        if (last >= 0)
+            ShowRowsUpTo(static_cast<size_t>(last) + 1);
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
-    std::vector<size_t> resultRows;
-    resultRows.reserve(static_cast<size_t>(from.size()));
-    for (const QModelIndex& index : from)
-        resultRows.push_back(ResultRow(index.row()));
-    std::stable_sort(order_.begin(), order_.end(), before);
     if (!from.isEmpty()) {
-        std::vector<int> rowOf(view_.GetRowCount(result), -1);
-        for (size_t row = 0; row < order_.size(); ++row)
-            rowOf[order_[row]] = static_cast<int>(row);
         QModelIndexList to;
         to.reserve(from.size());
-        for (qsizetype i = 0; i < from.size(); ++i)
-            to.push_back(index(rowOf[resultRows[static_cast<size_t>(i)]], from[i].column()));
+        for (const QModelIndex& index : from)
+            to.push_back(this->index(rowOf[ResultRow(index.row())], index.column()));
+        order_ = std::move(sorted);
         changePersistentIndexList(from, to);
+    } else {
+        order_ = std::move(sorted);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -478,11 +558,26 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     connect(header, &QHeaderView::customContextMenuRequested, this, &TextualListCtrl::OnHeaderContextMenu);
     // Across a reset (rows came or went) the selection follows the ids.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        keptSelection_ = SelectedIds();
-        keptCurrent_ = currentIndex().isValid() ? model_->RowId(currentIndex().row()) : kNoObjectId;
-        keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
+        // A selection still to be put back stays wanted, with what was
+        // selected since.
+        const std::vector<ObjectId> selected = SelectedIds();
+        if (!restorePending_)
+            keptSelection_.clear();
+        keptSelection_.insert(keptSelection_.end(), selected.begin(), selected.end());
+        if (currentIndex().isValid() || !restorePending_) {
+            keptCurrent_ = currentIndex().isValid() ? model_->RowId(currentIndex().row()) : kNoObjectId;
+            keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
+        }
+        restorePending_ = true;
     });
-    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (!model_->RowsPending())
+            RestoreSelection();
+    });
+    connect(model_, &TextualTableModel::RowsComplete, this, [this] {
+        if (restorePending_)
+            RestoreSelection();
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
@@ -492,6 +587,7 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
 
 void TextualListCtrl::RestoreSelection()
 {
+    restorePending_ = false;
     QItemSelectionModel* selection = selectionModel();
     if (!selection || model_->columnCount() == 0 || (keptSelection_.empty() && keptCurrent_ == kNoObjectId)) {
         keptSelection_.clear();

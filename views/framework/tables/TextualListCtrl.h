@@ -17,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -34,8 +35,15 @@ public:
     // Swaps a new result in: rows already shown keep their place (by their
     // ObjectId), new rows come first; selection and current row follow
     // their ids. Does not sort. Rows the worker sorted (the view's
-    // ResultRowOrder) are shown in the result's order.
+    // ResultRowOrder) are shown in the result's order. Of many new rows the
+    // list gets kRowBatch at once and the rest a batch per event-loop turn:
+    // the row header keeps an entry per row, and building a million of them
+    // would hold the window. Order, Sort and the print order take every row
+    // of the result at once.
     void SetResult(std::shared_ptr<const ViewResult> result);
+    static constexpr size_t kRowBatch = 100000;
+    // Rows of the result still to come into the list.
+    bool RowsPending() const { return rows_ < total_; }
     // The rows shown are in the order the worker gave them.
     bool InWorkerOrder() const { return workerOrder_; }
     // Stable sort of the shown order with the view's comparison (not of
@@ -44,7 +52,7 @@ public:
     const std::shared_ptr<const ViewResult>& Result() const { return result_; }
     // The result's row shown at a model row.
     size_t ResultRow(int row) const { return order_.empty() ? static_cast<size_t>(row) : order_[static_cast<size_t>(row)]; }
-    // The result's rows in the order shown.
+    // The result's rows in the order shown, those still to come too.
     std::vector<size_t> Order() const;
     ObjectId RowId(int row) const;
     // The model row of an id, or -1.
@@ -59,7 +67,17 @@ public:
     void InsertColumnAt(int column);
     void RemoveColumnAt(int column);
 
+signals:
+    // The last batch of rows came in.
+    void RowsComplete();
+
 private:
+    // The list shows the rows of the order up to row (exclusive), inserted
+    // at the end.
+    void ShowRowsUpTo(size_t rows);
+    void AppendBatch();
+    // Forgets the rows still to come: the rows shown are the whole result.
+    void DropPendingRows();
     // Shows the result's rows in that order (indexes into the result; empty:
     // the result's own order of count rows, kept without an index: a
     // million-row result arrives many times over).
@@ -69,7 +87,10 @@ private:
     std::shared_ptr<const ViewResult> result_;
     // Empty while the rows are shown in the result's order.
     std::vector<size_t> order_;
+    // Rows in the list; rows of the result in the order shown.
     size_t rows_ = 0;
+    size_t total_ = 0;
+    QTimer appendTimer_;
     bool workerOrder_ = false;
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
@@ -150,6 +171,9 @@ private:
     bool quiet_ = false;
     std::vector<bool> fitted_; // by logical column
     bool widenPending_ = false;
+    // The selection and current row taken at a reset, put back once every
+    // row is in.
+    bool restorePending_ = false;
     std::vector<ObjectId> keptSelection_;
     ObjectId keptCurrent_ = kNoObjectId;
     int keptCurrentColumn_ = 0;

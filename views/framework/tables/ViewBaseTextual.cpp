@@ -358,11 +358,15 @@ void ViewBaseTextual::RefreshTable()
 
 std::vector<ObjectId> ViewBaseTextual::PrintOrder()
 {
+    // Every row of the result, those the list has not taken in yet too.
     const TextualTableModel& model = List()->Model();
     std::vector<ObjectId> order;
-    order.reserve(static_cast<size_t>(model.rowCount()));
-    for (int row = 0; row < model.rowCount(); ++row)
-        order.push_back(model.RowId(row));
+    if (!model.Result())
+        return order;
+    const std::vector<size_t> rows = model.Order();
+    order.reserve(rows.size());
+    for (const size_t row : rows)
+        order.push_back(GetRowId(*model.Result(), row));
     return order;
 }
 

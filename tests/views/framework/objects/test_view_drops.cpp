@@ -36,7 +36,11 @@ TEST_F(ViewDrops, FiveSatellitesOnAViewWithRoomForTwoAddTwoAndWarnOnce)
     const auto warnings = Warnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings.front(), StringText(IDS_VIEW_SATELLITE_LIMIT));
-    EXPECT_EQ(CountPosted(*view, UWM_SATELLITES_ADDED), 2u);
+    // One notice for the batch, with both numbers.
+    ASSERT_EQ(CountPosted(*view, UWM_SATELLITES_ADDED), 1u);
+    const auto added = std::find_if(view->posted.begin(), view->posted.end(),
+                                    [](const Posted& p) { return p.message == UWM_SATELLITES_ADDED; });
+    EXPECT_EQ(added->numbers, (std::vector<uint32_t>{49, 50}));
     EXPECT_GT(services_.modified, modifiedBefore);
     std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_TRUE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(50)));

@@ -16,6 +16,7 @@
 
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,136 @@ TEST_F(TextualPublishTest, ASelectionOfManyRowsComesBackAfterAResetAsOneRangePer
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(selected, kept);
     EXPECT_EQ(list->selectionModel()->selection().size(), 52);
+}
+
+// A result of hundreds of thousands of rows comes into the list a batch per
+// turn of the event loop and ends as one reset would have shown it; the
+// order, the sort and the print order take every row from the start; a held
+// row sorted or moved beyond the rows shown so far brings the rows up to it.
+TEST_F(TextualPublishTest, ABigResultComesInBatchesAndEndsWithEveryRow)
+{
+    constexpr size_t kBatch = TextualTableModel::kRowBatch;
+    const size_t count = 2 * kBatch + kBatch / 2 + 7;
+    std::vector<ObjectId> ids;
+    std::vector<QString> keys;
+    for (size_t i = 0; i < count; ++i) {
+        ids.push_back(MakeSatelliteId(static_cast<uint32_t>(i + 1)));
+        keys.push_back(QStringLiteral("%1").arg(i + 1, 7, 10, QLatin1Char('0')));
+    }
+    // A first result shows its rows last first; sorted by column 1 they
+    // come in result order.
+    const std::vector<ObjectId> reversed(ids.rbegin(), ids.rend());
+
+    FakeTableView view;
+    TextualTableModel model(view);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy complete(&model, &TextualTableModel::RowsComplete);
+    // The turns of the event loop, counted by a timer of the test's own.
+    int ticks = 0;
+    std::vector<int> ticksAtInsert;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ticksAtInsert.push_back(ticks); });
+    ticker.start();
+
+    model.SetResult(Result(ids, keys));
+    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch)) << "one batch at once";
+    EXPECT_TRUE(model.RowsPending());
+    EXPECT_EQ(model.Order().size(), count) << "the order holds every row";
+    EXPECT_EQ(Shown(model), std::vector<ObjectId>(reversed.begin(), reversed.begin() + kBatch));
+    // A held row of the first batch, sorted near the end: the list gets the
+    // rows up to it at once.
+    QPersistentModelIndex held(model.index(3, 1));
+    model.Sort();
+    ASSERT_TRUE(held.isValid());
+    EXPECT_EQ(held.row(), static_cast<int>(count) - 4);
+    EXPECT_EQ(model.RowId(held.row()), ids[count - 4]);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(count) - 3);
+    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    EXPECT_EQ(Shown(model), ids);
+
+    // Without a held row: batches on later turns.
+    held = QPersistentModelIndex();
+    model.SetResult(Result({}));
+    inserts.clear();
+    complete.clear();
+    ticksAtInsert.clear();
+    model.SetResult(Result(ids, keys));
+    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch));
+    model.Sort();
+    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch)) << "the sort shows the first rows of its order";
+    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    ticker.stop();
+    EXPECT_EQ(complete.count(), 1);
+    ASSERT_EQ(inserts.count(), 2);
+    EXPECT_EQ(inserts[1][2].toInt(), static_cast<int>(count) - 1);
+    ASSERT_EQ(ticksAtInsert.size(), 2u);
+    EXPECT_GT(ticksAtInsert[1], ticksAtInsert[0]) << "the loop turned between the batches";
+    EXPECT_EQ(Shown(model), ids) << "the same rows as one reset and a sort";
+
+    // A new result while rows are still to come: those of the old one are
+    // dropped, the rows shown keep their place and the rest comes in turn.
+    model.SetResult(Result({}));
+    model.SetResult(Result(ids));
+    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch));
+    QPersistentModelIndex first(model.index(0, 0));
+    const ObjectId firstId = model.RowId(0);
+    std::vector<ObjectId> moved = ids;
+    std::rotate(moved.begin(), moved.begin() + 1, moved.end());
+    model.SetResult(Result(moved));
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(model.RowId(first.row()), firstId) << "a held row follows its id";
+    EXPECT_TRUE(model.RowsPending());
+    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    EXPECT_EQ(model.rowCount(), static_cast<int>(count));
+    std::vector<ObjectId> shown = Shown(model);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, ids);
+}
+
+// A reset into many rows: the print order takes every row at once, and the
+// selection and current row come back by id once the last batch is in.
+TEST_F(TextualPublishTest, SelectionComesBackOnceABigResetHasEveryRow)
+{
+    constexpr size_t kBatch = TextualTableModel::kRowBatch;
+    const size_t count = kBatch + kBatch / 2;
+    std::vector<ObjectId> ids;
+    std::vector<FakeRow> rows;
+    for (size_t i = 0; i < count + 10; ++i) {
+        ids.push_back(MakeSatelliteId(static_cast<uint32_t>(i + 1)));
+        rows.push_back({ids.back(), {QStringLiteral("r"), QStringLiteral("k")}, false});
+    }
+    auto* view = new FakeTableView;
+    view->SetRows(std::move(rows));
+    MakeTableView(view);
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    ASSERT_EQ(model.rowCount(), static_cast<int>(count + 10));
+    // Sorted by id (the keys are equal): the two last ids are the last rows.
+    const ObjectId last = ids[count + 9];
+    const ObjectId beforeLast = ids[count + 8];
+    const int lastRow = model.RowOf(last);
+    ASSERT_EQ(lastRow, static_cast<int>(count + 9));
+    list->selectRow(model.RowOf(beforeLast));
+    list->selectionModel()->select(model.index(lastRow, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(model.index(lastRow, 2), QItemSelectionModel::NoUpdate);
+
+    // The ten first went: a reset, the rows again a batch per turn, the
+    // selected ones last.
+    const std::vector<ObjectId> fewer(ids.begin() + 10, ids.end());
+    model.SetResult(Result(fewer, std::vector<QString>(count, QStringLiteral("k"))));
+    ASSERT_TRUE(model.RowsPending());
+    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch));
+    EXPECT_EQ(view->PrintOrder().size(), count) << "printed and saved whole at once";
+    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    std::vector<ObjectId> selected = list->SelectedIds();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<ObjectId>{beforeLast, last}));
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(model.RowId(list->currentIndex().row()), last);
+    EXPECT_EQ(list->currentIndex().column(), 2);
 }
 
 } // namespace

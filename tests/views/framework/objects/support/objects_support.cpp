@@ -4,6 +4,7 @@
 
 #include "ui/CenterForm.h"
 #include "ui/ClipboardMime.h"
+#include "views/framework/objects/ViewObjectMessages.h"
 #include "app/workspace/WorkspaceDocument.h"
 #include "model/core/StringTable.h"
 #include "model/observers/Observer.h"
@@ -89,7 +90,10 @@ size_t ObjectsView::BodyCount()
 
 bool ObjectsView::OnPrivateMessage(PrivateMessageEvent& message)
 {
-    posted.push_back({message.Message(), message.GetWParam(), message.GetLParam()});
+    Posted entry{message.Message(), message.GetWParam(), message.GetLParam(), {}};
+    if (message.Message() == UWM_SATELLITES_ADDED || message.Message() == UWM_SPICE_BODIES_ADDED)
+        entry.numbers = NumbersAdded(message);
+    posted.push_back(std::move(entry));
     return ViewBase::OnPrivateMessage(message);
 }
 

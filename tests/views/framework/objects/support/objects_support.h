@@ -39,6 +39,8 @@ struct Posted {
     uint32_t message = 0;
     WParam wParam = 0;
     LParam lParam = 0;
+    // The numbers an added notice carries (NumbersAdded).
+    std::vector<uint32_t> numbers;
 };
 
 class ObjectsView final : public RestatableView<ViewBase> {
