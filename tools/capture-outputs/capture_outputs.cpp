@@ -153,15 +153,24 @@ bool SettleFrames(ViewBase& view)
     const auto pictureOf = [&view] { return std::dynamic_pointer_cast<const PictureFrame>(view.HandOver().CurrentResult()); };
     if (!pictureOf())
         return false;
+    ViewWorker& worker = view.HandOver().Worker();
     for (int i = 0; i < 2; ++i) {
         const auto old = pictureOf();
-        view.HandOver().Worker().RequestRecalc();
-        if (!PumpUntil([&] {
-                const auto frame = pictureOf();
-                return frame && frame != old && !frame->image.isNull();
-            }))
+        const long before = worker.Recalculations();
+        worker.RequestRecalc();
+        const auto drawn = [&] {
+            const auto frame = pictureOf();
+            return frame && frame != old && !frame->image.isNull();
+        };
+        // A view whose picture would not change draws nothing (a paused
+        // clock): a recalculation finished, its posted result delivered and
+        // still no new frame means the one shown is current. The result is
+        // posted before the count goes up, so the drain delivers it.
+        if (!PumpUntil([&] { return drawn() || (worker.Recalculations() > before && !worker.Recalculating()); }))
             std::fprintf(stderr, "capture: %s drew no new frame\n", qPrintable(view.GetViewClassName()));
         Drain();
+        if (!drawn())
+            PumpUntil(drawn, std::chrono::seconds(1));
     }
     return true;
 }
