@@ -707,6 +707,37 @@ bool PassSearch::CheckPassAgainstMask(const GeodeticPosition& observer, PassInfo
     return RefinePassWithHorizonMask(observer, pass, refraction, mask);
 }
 
+void PassSearch::SeedMaskCulmination(const GeodeticPosition& observer, PassInformation& pass, double from,
+                                      double to, bool refraction)
+{
+    // The top of the part above the mask is climbed to from its seed, which
+    // finds the peak nearest it: a long pass can have two. The best of the
+    // refinement's sample (when it lies in the part), the pass's own top
+    // (likewise) and samples spread over the part.
+    double bestTime = 0.0, best = -90.0;
+    const auto consider = [&](double t, double elevation) {
+        if (from < t && t < to && elevation > best) {
+            bestTime = t;
+            best = elevation;
+        }
+    };
+    consider(pass.maskCulminationTime, pass.maskCulminationElevation);
+    if (pass.found)
+        consider(pass.culminationTime, pass.culminationElevation);
+    constexpr int kSeedSamples = 64;
+    const ObserverFrame frame(observer);
+    for (int i = 1; i < kSeedSamples; ++i) {
+        const double t = from + (to - from) * i / kSeedSamples;
+        double elevation = 0.0, azimuth = 0.0;
+        if (object_.GetLookAnglesFrom(t, frame, elevation, azimuth, refraction))
+            consider(t, elevation);
+    }
+    if (best > -90.0) {
+        pass.maskCulminationTime = bestTime;
+        pass.maskCulminationElevation = best;
+    }
+}
+
 bool PassSearch::FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                               bool refraction, const CSharedPtr<HorizonMask>& mask)
 {
@@ -728,6 +759,7 @@ bool PassSearch::FindPassFrom(const GeodeticPosition& observer, double julianDat
             const double maskFrom = pass.maskAosTime != 0.0 ? pass.maskAosTime : pass.knownFrom;
             const double maskTo = pass.maskLosTime != 0.0 ? pass.maskLosTime : pass.knownTo;
             if (!(maskTo < start)) {
+                SeedMaskCulmination(observer, pass, maskFrom, maskTo, refraction);
                 FindCulmination(observer, maskFrom, maskTo, pass.maskCulminationTime, pass.maskCulminationElevation,
                                 refraction);
                 result = true;

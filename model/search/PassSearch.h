@@ -84,6 +84,9 @@ public:
 
 private:
     enum class CrossingSearch { Found, NotFound, Failed };
+    // A seed for FindCulmination of the part above the mask, from..to.
+    void SeedMaskCulmination(const GeodeticPosition& observer, PassInformation& pass, double from, double to,
+                             bool refraction);
     // HorizonWalk::DaysOnOneSideOfHorizon of a satellite; 0 (no day known to
     // keep its side, *sureDays 0) for any other object.
     double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction, bool forward,

@@ -839,9 +839,10 @@ struct DenseTop {
     double elevation = -90.0;
 };
 
-// The top of [aos, los] by samples a second apart, the best refined by samples
-// 10 ms apart within a second either side.
-DenseTop ScanTop(Satellite& satellite, const GeodeticPosition& observer, double aos, double los)
+// The top of [aos, los] by samples a step apart (a second unless given), the
+// best refined by samples 10 ms apart within a step either side.
+DenseTop ScanTop(Satellite& satellite, const GeodeticPosition& observer, double aos, double los,
+                 double step = kSecond)
 {
     DenseTop top;
     const auto look = [&](double t) {
@@ -851,9 +852,9 @@ DenseTop ScanTop(Satellite& satellite, const GeodeticPosition& observer, double 
             top.time = t;
         }
     };
-    for (double t = aos; t <= los; t += kSecond)
+    for (double t = aos; t <= los; t += step)
         look(t);
-    const double from = std::max(aos, top.time - kSecond), to = std::min(los, top.time + kSecond);
+    const double from = std::max(aos, top.time - step), to = std::min(los, top.time + step);
     for (double t = from; t <= to; t += 0.01 * kSecond)
         look(t);
     return top;
@@ -945,6 +946,52 @@ TEST(PassCulmination, EveryPassOfTwoDaysFromLondon)
         }
         EXPECT_GE(compared, 8);
     }
+}
+
+// Regression: the top of the part above a mask was climbed to from the best
+// of the samples the mask refinement took near its ends, which can lie below
+// the nearer of two peaks: a 10-hour pass of a 12-hour orbit over a roof mask
+// showed 23 degrees where it reaches 52.5.
+TEST(PassCulmination, TheTopAboveAMaskIsTheHighestOfTwoPeaks)
+{
+    CSharedPtr<Satellite> satellite;
+    for (satellite_test::NamedSatellite& s : satellite_test::LoadSatellites("eclipses/real_sets.tle"))
+        if (s.name == "COSMOS 1024 DEB")
+            satellite = s.satellite;
+    ASSERT_TRUE(satellite);
+    const GeodeticPosition observer = satellite_test::Observer(1.5, 2.5, 3.5);
+    const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 10.0f}, {90.0f, 20.5f}, {180.0f, 5.0f}, {360.0f, 30.0f}});
+    const double start = satellite->GetEpochJulianDate();
+    int compared = 0, twoPeaked = 0;
+    for (double t = start; t < start + 30.0;) {
+        PassInformation pass;
+        if (!PassSearch(*satellite).FindPassFrom(observer, t, pass, false, mask))
+            break;
+        ASSERT_TRUE(pass.found && pass.aboveMask);
+        const DenseTop want = ScanTop(*satellite, observer, pass.maskAosTime, pass.maskLosTime, 10.0 * kSecond);
+        EXPECT_NEAR(pass.maskCulminationElevation, want.elevation, 0.005)
+            << "pass at " << Seconds(pass.aosTime - start) << " after the epoch";
+        EXPECT_LE(std::fabs(pass.maskCulminationTime - want.time), kCulminationToleranceS * kSecond);
+        // A peak of the part above the mask other than its top, a degree lower
+        // or more, over a minute of samples either side.
+        const auto elevationAt = [&](double at) {
+            double e = 0.0, a = 0.0;
+            satellite->GetLookAngles(at, observer, e, a, false);
+            return e;
+        };
+        for (double s = pass.maskAosTime + 60.0 * kSecond; s < pass.maskLosTime - 60.0 * kSecond; s += 60.0 * kSecond) {
+            const double e = elevationAt(s);
+            if (std::fabs(s - want.time) > 600.0 * kSecond && e < want.elevation - 1.0 &&
+                e > elevationAt(s - 60.0 * kSecond) && e > elevationAt(s + 60.0 * kSecond)) {
+                ++twoPeaked;
+                break;
+            }
+        }
+        ++compared;
+        t = pass.losTime + 5e-5;
+    }
+    EXPECT_GE(compared, 20);
+    EXPECT_GE(twoPeaked, 3) << "passes with a second, lower peak above the mask";
 }
 
 } // namespace
