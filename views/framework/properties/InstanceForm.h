@@ -59,7 +59,8 @@ InstanceFormRow<Editor, Record> FormRow(uint32_t message, T Record::* member, vo
     row.read = [member, get, noChoice](const Editor& editor) -> std::function<void(Record&)> {
         const T v = static_cast<T>((editor.*get)());
         if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-            if ((noChoice == FormNoChoice::kNegative && v < 0) || (noChoice == FormNoChoice::kMinusOne && v == -1))
+            if ((noChoice == FormNoChoice::kNegative && v < 0) ||
+                (noChoice == FormNoChoice::kMinusOne && v == static_cast<T>(-1)))
                 return {};
         }
         return [member, v](Record& record) { record.*member = v; };

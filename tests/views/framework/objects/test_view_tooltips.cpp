@@ -229,14 +229,16 @@ TEST(ToolTipWrapping, LinesFitAndNothingIsLost)
     for (const Case& c : cases) {
         const QString wrapped = WrapToolTipText(c.text, font, c.width);
         for (const QString& line : wrapped.split(QLatin1Char('\n')))
-            if (line.size() > 1)
+            if (line.size() > 1) {
                 EXPECT_LE(metrics.horizontalAdvance(line), c.width) << c.what << ": " << line.toStdString();
+            }
         QString a = wrapped;
         QString b = c.text;
         EXPECT_EQ(a.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), b.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')))
             << c.what;
-        if (metrics.horizontalAdvance(c.text) <= c.width)
+        if (metrics.horizontalAdvance(c.text) <= c.width) {
             EXPECT_EQ(wrapped, c.text) << c.what;
+        }
     }
     EXPECT_EQ(WrapToolTipText(QStringLiteral("one\n\ntwo"), font, 500), QStringLiteral("one\n\ntwo"));
     // Text that looks like markup stays plain text.

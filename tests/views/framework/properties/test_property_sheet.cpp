@@ -284,8 +284,9 @@ TEST_F(PropertySheet, TheFontListHasNoVerticalFacesAndNoDuplicates)
     }
     EXPECT_EQ(combo.itemText(0), QStringLiteral("Already There"));
     for (const QString& family : QFontDatabase::families())
-        if (!family.startsWith(QLatin1Char('@')))
+        if (!family.startsWith(QLatin1Char('@'))) {
             EXPECT_TRUE(seen.contains(family)) << family.toStdString();
+        }
     ViewPropertyPage::FillFontNameCombo(nullptr);
 }
 

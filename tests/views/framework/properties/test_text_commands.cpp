@@ -116,8 +116,9 @@ protected:
     {
         QString answer = QStringLiteral("unchanged");
         const bool done = view->ExecuteCommand(command, answer);
-        if (!done)
+        if (!done) {
             EXPECT_TRUE(answer.isEmpty()) << command.toStdString() << " left " << answer.toStdString();
+        }
         if (reply)
             *reply = answer;
         return done;
@@ -198,8 +199,9 @@ TEST_F(TextCommands, EveryKeywordAnswersAsItsTableSays)
     for (const Case& c : cases) {
         QString reply;
         EXPECT_EQ(Run(view, QString::fromUtf8(c.command), &reply), c.done) << c.command;
-        if (c.reply && c.done)
+        if (c.reply && c.done) {
             EXPECT_EQ(reply, QString::fromUtf8(c.reply)) << c.command;
+        }
     }
 }
 

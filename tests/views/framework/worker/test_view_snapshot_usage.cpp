@@ -126,8 +126,9 @@ TEST_F(SnapshotUsage, TheSatellitesOfAClosedLargeViewGoOnTheReclaimersThread)
     EXPECT_EQ(threads.erase(std::this_thread::get_id()), 1u);
     // The memory goes back to the system there too.
     ASSERT_EQ(trims.size(), 1u);
-    if (!threads.empty())
+    if (!threads.empty()) {
         EXPECT_EQ(trims[0], *threads.begin());
+    }
 }
 
 } // namespace
