@@ -1,0 +1,72 @@
+#pragma once
+// Object labels measured and laid out once and kept between a view's screen
+// frames. A layer that draws the same names frame after frame (a sky plot of
+// the whole catalogue: 30,000 labels) otherwise shapes every name twice a
+// frame, once to place it and once to paint it. A kept label paints the
+// pixels ViewGdiplusProjection::PlaceLabel and PaintLabel give it: the same
+// text line at the same point through the same glyph drawing.
+//
+// Threads: one drawing thread's (the screen worker's); outputs draw their
+// labels afresh.
+
+#include "views/framework/output/FontSettings.h"
+#include "views/graphics/ViewGdiplusProjection.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QSizeF>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class QPaintDevice;
+class QPainter;
+
+class LabelLayouts {
+public:
+    struct Label {
+        QString text; // the name as shown (ShownName)
+        QSizeF size;  // the box PlaceLabel measures
+        // The text line as drawText lays it out; null until first painted,
+        // and for a text drawText treats specially (line breaks, tabs,
+        // right-to-left), which is painted as before.
+        std::unique_ptr<QTextLayout> layout;
+        bool simple = false;
+        bool used = false;
+    };
+
+    // Takes the labels of a drawing in a font (the committed font at a size in
+    // points, made by make) on the painter's device: another font, size or
+    // device drops what is kept. Returns the font to draw them in.
+    template <class MakeFont>
+    const QFont& Use(QPainter& painter, const FontSettings& settings, float points, MakeFont&& make)
+    {
+        if (!Matches(painter, settings, points))
+            Reset(painter, settings, points, make());
+        return font_;
+    }
+    // The label of a name, measured with the font of the last Use (kept).
+    Label& Find(const std::string& name);
+    // PaintLabel's picture of a kept label.
+    void Paint(QPainter& painter, Label& label, const ViewGdiplusProjection::PlacedLabel& placed,
+               const QColor& textColor, const QColor& backgroundColor, bool drawBackground);
+    // Forgets the labels not found since the last call (the objects gone).
+    void DropUnused();
+    size_t Size() const { return labels_.size(); }
+
+private:
+    bool Matches(QPainter& painter, const FontSettings& settings, float points) const;
+    void Reset(QPainter& painter, const FontSettings& settings, float points, const QFont& font);
+
+    FontSettings settings_;
+    float points_ = -1;
+    const QPaintDevice* device_ = nullptr;
+    int dpiX_ = 0, dpiY_ = 0;
+    QFont font_;
+    std::optional<QFontMetricsF> metrics_;
+    std::unordered_map<std::string, Label> labels_;
+};
