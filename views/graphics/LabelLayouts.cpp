@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
 #include <QTextLine>
 #include <QTextOption>
 
@@ -25,11 +26,11 @@ bool OneLine(const QString& text)
 
 // The line as drawText lays out a text it draws without clipping or
 // wrapping (the painter's direction, trailing spaces kept).
-std::unique_ptr<QTextLayout> LayOut(const QString& text, QPainter& painter)
+std::unique_ptr<QTextLayout> LayOut(const QString& text, const QFont& font, Qt::LayoutDirection direction)
 {
-    auto layout = std::make_unique<QTextLayout>(text, painter.font());
+    auto layout = std::make_unique<QTextLayout>(text, font);
     QTextOption option;
-    option.setTextDirection(painter.layoutDirection());
+    option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft);
     option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
     layout->setTextOption(option);
@@ -60,6 +61,7 @@ bool LabelLayouts::Matches(QPainter& painter, const FontSettings& settings, floa
 void LabelLayouts::Reset(QPainter& painter, const FontSettings& settings, float points, const QFont& font)
 {
     labels_.clear();
+    found_ = 0;
     settings_ = settings;
     points_ = points;
     device_ = painter.device();
@@ -67,18 +69,34 @@ void LabelLayouts::Reset(QPainter& painter, const FontSettings& settings, float 
     dpiY_ = device_ ? device_->logicalDpiY() : 0;
     font_ = font;
     metrics_.emplace(font_, device_);
+    // The font as the painter draws text in it.
+    painter.save();
+    painter.setFont(font_);
+    drawnFont_ = painter.font();
+    direction_ = painter.layoutDirection();
+    painter.restore();
 }
 
 LabelLayouts::Label& LabelLayouts::Find(const std::string& name)
 {
     auto [found, added] = labels_.try_emplace(name);
     Label& label = found->second;
-    label.used = true;
+    if (label.frame != frame_) {
+        label.frame = frame_;
+        ++found_;
+    }
     if (added) {
         label.text = ShownName(QString::fromStdString(name));
-        // As PlaceLabel measures it (the box does not depend on the point).
-        label.size = metrics_->boundingRect(QRectF(0, 0, 0, 0), Qt::TextDontClip, label.text).size();
-        label.simple = OneLine(label.text);
+        if (OneLine(label.text))
+            label.layout = LayOut(label.text, drawnFont_, direction_);
+        if (label.layout) {
+            // The box drawText measures for its one line.
+            const QTextLine line = label.layout->lineAt(0);
+            label.size = QSizeF(line.naturalTextWidth(), line.ascent() + line.descent()); // not rounded up
+        } else {
+            // As PlaceLabel measures it (the box does not depend on the point).
+            label.size = metrics_->boundingRect(QRectF(0, 0, 0, 0), Qt::TextDontClip, label.text).size();
+        }
     }
     return label;
 }
@@ -88,40 +106,38 @@ void LabelLayouts::Paint(QPainter& painter, Label& label, const ViewGdiplusProje
 {
     if (label.text.isEmpty())
         return;
-    if (!label.simple) {
+    if (!label.layout) {
         ViewGdiplusProjection::PaintLabel(painter, font_, placed, label.text, textColor, backgroundColor,
                                           drawBackground);
         return;
     }
     const QRectF& box = placed.box;
-    painter.save();
+    // The pen and font put back by hand: a whole catalogue's saved painter
+    // states cost more than its labels' glyphs.
+    const QPen pen = painter.pen();
+    const QFont font = painter.font();
     if (drawBackground)
         ViewGdiplusProjection::PaintLabelBackground(painter, box, backgroundColor);
     painter.setFont(font_);
     painter.setPen(textColor);
-    if (!label.layout) {
-        label.layout = LayOut(label.text, painter);
-        label.simple = label.layout != nullptr;
-    }
-    if (label.layout) {
-        // drawText's offsets of the line in the box.
-        const QTextLine line = label.layout->lineAt(0);
-        double xoff = 0;
-        if (placed.alignment & Qt::AlignRight)
-            xoff = box.width() - line.horizontalAdvance();
-        else if (placed.alignment & Qt::AlignHCenter)
-            xoff = (box.width() - line.horizontalAdvance()) / 2;
-        const double yoff = (box.height() - label.size.height()) / 2;
-        line.draw(&painter, QPointF(box.x() + xoff, box.y() + yoff));
-    } else {
-        painter.drawText(box, placed.alignment | Qt::AlignVCenter | Qt::TextDontClip, label.text);
-    }
-    painter.restore();
+    // drawText's offsets of the line in the box.
+    const QTextLine line = label.layout->lineAt(0);
+    double xoff = 0;
+    if (placed.alignment & Qt::AlignRight)
+        xoff = box.width() - line.horizontalAdvance();
+    else if (placed.alignment & Qt::AlignHCenter)
+        xoff = (box.width() - line.horizontalAdvance()) / 2;
+    const double yoff = (box.height() - label.size.height()) / 2;
+    line.draw(&painter, QPointF(box.x() + xoff, box.y() + yoff));
+    painter.setPen(pen);
+    painter.setFont(font);
 }
 
 void LabelLayouts::DropUnused()
 {
-    std::erase_if(labels_, [](const auto& entry) { return !entry.second.used; });
-    for (auto& [name, label] : labels_)
-        label.used = false;
+    // Most frames find every label they keep: nothing to walk through.
+    if (found_ < labels_.size())
+        std::erase_if(labels_, [this](const auto& entry) { return entry.second.frame != frame_; });
+    ++frame_;
+    found_ = 0;
 }

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,12 +32,11 @@ public:
     struct Label {
         QString text; // the name as shown (ShownName)
         QSizeF size;  // the box PlaceLabel measures
-        // The text line as drawText lays it out; null until first painted,
-        // and for a text drawText treats specially (line breaks, tabs,
-        // right-to-left), which is painted as before.
+        // The text line as drawText lays it out; null for a text drawText
+        // treats specially (line breaks, tabs, right-to-left), which is
+        // measured and painted as before.
         std::unique_ptr<QTextLayout> layout;
-        bool simple = false;
-        bool used = false;
+        uint64_t frame = 0; // the last frame that found it
     };
 
     // Takes the labels of a drawing in a font (the committed font at a size in
@@ -54,7 +54,7 @@ public:
     // PaintLabel's picture of a kept label.
     void Paint(QPainter& painter, Label& label, const ViewGdiplusProjection::PlacedLabel& placed,
                const QColor& textColor, const QColor& backgroundColor, bool drawBackground);
-    // Forgets the labels not found since the last call (the objects gone).
+    // Ends a frame: forgets the labels it did not find (the objects gone).
     void DropUnused();
     size_t Size() const { return labels_.size(); }
 
@@ -67,6 +67,10 @@ private:
     const QPaintDevice* device_ = nullptr;
     int dpiX_ = 0, dpiY_ = 0;
     QFont font_;
+    QFont drawnFont_; // font_ as set on the painter
+    Qt::LayoutDirection direction_ = Qt::LeftToRight;
     std::optional<QFontMetricsF> metrics_;
     std::unordered_map<std::string, Label> labels_;
+    uint64_t frame_ = 1;
+    size_t found_ = 0; // labels found in this frame
 };

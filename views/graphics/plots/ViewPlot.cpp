@@ -122,11 +122,12 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingConte
     const bool screen = drawing.OnScreen();
     const QRect image(QPoint(0, 0), rect.size());
     if (!screen || QRect(x - halfSize - 2, y - halfSize - 2, 2 * halfSize + 5, 2 * halfSize + 5).intersects(image)) {
-        painter.save();
-        // Markers are whole pixels of the exact colour.
+        // Markers are whole pixels of the exact colour (the shape puts the
+        // pen and brush back; a whole catalogue's saved states cost more).
+        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::Antialiasing, false);
         DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
-        painter.restore();
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
     }
     if (attributes.displayLabel && !screen) {
         DrawLabel(painter, QString::fromStdString(name), color, ColorFromRef(attributes.colorBackground),

@@ -124,10 +124,11 @@ private:
     // A screen frame first searches passes and samples new tracks for a
     // while, then draws what it has: the objects past that point show their
     // position only, and the following frame, asked for at once, goes on
-    // (what was found stays in the instances). The first objects of a frame
-    // are always done whole, so a small catalogue draws in one frame.
+    // (what was found stays in the instances). A small catalogue is always
+    // done whole, so it draws in one frame.
     struct FrameBudget {
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        bool whole = false; // a small catalogue: everything, every frame
         int granted = 0;
         bool spent = false;
         // Whether one more search or track may be made in this frame.

@@ -211,10 +211,13 @@ bool TrackKept(const TrackableObjectInstance& instance, bool forward, double fro
     return first <= to && last >= from;
 }
 
-// Screen frames spend about this long on new passes and tracks; the first
-// objects of a frame are always done.
+// Screen frames of a catalogue larger than kWholeCatalogue spend about
+// kFrameWork on new passes and tracks, and always make the first
+// kAlwaysGranted of them (so that every frame goes on, however long its
+// positions took).
 constexpr auto kFrameWork = std::chrono::milliseconds(150);
-constexpr int kAlwaysGranted = 500;
+constexpr size_t kWholeCatalogue = 500;
+constexpr int kAlwaysGranted = 50;
 
 } // namespace
 
@@ -237,7 +240,7 @@ void ViewRadar::BeginKeptTracks(const QRect& rect, const DrawingContext& drawing
 
 bool ViewRadar::FrameBudget::Grant()
 {
-    if (++granted <= kAlwaysGranted)
+    if (whole || ++granted <= kAlwaysGranted)
         return true;
     if (!spent)
         spent = std::chrono::steady_clock::now() - start > kFrameWork;
@@ -275,6 +278,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     for (const auto& entry : drawing.snapshot->bodies)
         if (entry.instance && entry.object)
             entries.push_back({entry.id, entry.instance.Get(), entry.object.Get(), false});
+    budget.whole = entries.size() <= kWholeCatalogue;
 
     // A window frame in next-pass mode finds every pass first and draws the
     // tracks of the passes still ahead as one layer under the objects: the
@@ -516,11 +520,11 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     if (date > aos) {
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
     } else {
-        painter.save();
+        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::Antialiasing, false);
         const QPoint at = Pixel(losPoint, rect);
         DrawShapeGdiplus(painter, pen, at.x(), at.y(), attributes.shape, halfSize, 0.0);
-        painter.restore();
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(aosPoint, rect), halfSize);
     }
     store();

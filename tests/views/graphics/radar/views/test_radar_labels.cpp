@@ -84,6 +84,7 @@ TEST(RadarLabels, KeptLayoutsPaintTheFreshLabelsPixels)
         {"DejaVu Sans", 7.5f, true, false},
         {"DejaVu Serif", 13.0f, false, true},
         {"Liberation Sans", 11.25f, true, true},
+        {"DejaVu Sans Mono", 10.5f, false, false},
     };
     const QSize size(520, 300);
     const int halfSize = 3;
