@@ -2,10 +2,14 @@
 
 #include "views/framework/ShownText.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 #include <QTextLine>
 #include <QTextOption>
 
@@ -61,6 +65,7 @@ bool LabelLayouts::Matches(QPainter& painter, const FontSettings& settings, floa
 void LabelLayouts::Reset(QPainter& painter, const FontSettings& settings, float points, const QFont& font)
 {
     labels_.clear();
+    rawFonts_.clear();
     found_ = 0;
     settings_ = settings;
     points_ = points;
@@ -86,27 +91,51 @@ LabelLayouts::Label& LabelLayouts::Find(const std::string& name)
         ++found_;
     }
     if (added) {
-        label.text = ShownName(QString::fromStdString(name));
-        if (OneLine(label.text))
-            label.layout = LayOut(label.text, drawnFont_, direction_);
-        if (label.layout) {
-            // The box drawText measures for its one line.
-            const QTextLine line = label.layout->lineAt(0);
-            label.size = QSizeF(line.naturalTextWidth(), line.ascent() + line.descent()); // not rounded up
-        } else {
+        const QString text = ShownName(QString::fromStdString(name));
+        if (!OneLine(text) || !KeepGlyphs(text, label)) {
+            label.text = text;
             // As PlaceLabel measures it (the box does not depend on the point).
-            label.size = metrics_->boundingRect(QRectF(0, 0, 0, 0), Qt::TextDontClip, label.text).size();
+            label.size = metrics_->boundingRect(QRectF(0, 0, 0, 0), Qt::TextDontClip, text).size();
         }
     }
     return label;
 }
 
+bool LabelLayouts::KeepGlyphs(const QString& text, Label& label)
+{
+    const std::unique_ptr<QTextLayout> layout = LayOut(text, drawnFont_, direction_);
+    if (!layout)
+        return false;
+    const QTextLine line = layout->lineAt(0);
+    // The box drawText measures for its one line (its height not rounded up).
+    label.size = QSizeF(line.naturalTextWidth(), line.ascent() + line.descent());
+    label.advance = line.horizontalAdvance();
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        if (glyphs.size() != positions.size() || glyphs.size() > 0xFFFF)
+            return false;
+        const QRawFont font = run.rawFont();
+        auto found = std::find(rawFonts_.begin(), rawFonts_.end(), font);
+        if (found == rawFonts_.end()) {
+            if (rawFonts_.size() > 0xFFFF)
+                return false;
+            found = rawFonts_.insert(rawFonts_.end(), font);
+        }
+        label.runs.push_back({uint16_t(found - rawFonts_.begin()), uint16_t(glyphs.size())});
+        label.glyphs.insert(label.glyphs.end(), glyphs.begin(), glyphs.end());
+        label.positions.insert(label.positions.end(), positions.begin(), positions.end());
+    }
+    label.glyphs.shrink_to_fit();
+    label.positions.shrink_to_fit();
+    label.runs.shrink_to_fit();
+    return !label.glyphs.empty();
+}
+
 void LabelLayouts::Paint(QPainter& painter, Label& label, const ViewGdiplusProjection::PlacedLabel& placed,
                          const QColor& textColor, const QColor& backgroundColor, bool drawBackground)
 {
-    if (label.text.isEmpty())
-        return;
-    if (!label.layout) {
+    if (label.glyphs.empty()) {
         ViewGdiplusProjection::PaintLabel(painter, font_, placed, label.text, textColor, backgroundColor,
                                           drawBackground);
         return;
@@ -121,14 +150,21 @@ void LabelLayouts::Paint(QPainter& painter, Label& label, const ViewGdiplusProje
     painter.setFont(font_);
     painter.setPen(textColor);
     // drawText's offsets of the line in the box.
-    const QTextLine line = label.layout->lineAt(0);
     double xoff = 0;
     if (placed.alignment & Qt::AlignRight)
-        xoff = box.width() - line.horizontalAdvance();
+        xoff = box.width() - label.advance;
     else if (placed.alignment & Qt::AlignHCenter)
-        xoff = (box.width() - line.horizontalAdvance()) / 2;
+        xoff = (box.width() - label.advance) / 2;
     const double yoff = (box.height() - label.size.height()) / 2;
-    line.draw(&painter, QPointF(box.x() + xoff, box.y() + yoff));
+    const QPointF origin(box.x() + xoff, box.y() + yoff);
+    size_t first = 0;
+    for (const Label::Run& run : label.runs) {
+        QGlyphRun glyphs;
+        glyphs.setRawFont(rawFonts_[run.font]);
+        glyphs.setRawData(label.glyphs.data() + first, label.positions.data() + first, run.count);
+        painter.drawGlyphRun(origin, glyphs);
+        first += run.count;
+    }
     painter.setPen(pen);
     painter.setFont(font);
 }

@@ -16,13 +16,14 @@
 #include <QFontMetricsF>
 #include <QSizeF>
 #include <QString>
-#include <QTextLayout>
+#include <QRawFont>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QPaintDevice;
 class QPainter;
@@ -30,12 +31,21 @@ class QPainter;
 class LabelLayouts {
 public:
     struct Label {
-        QString text; // the name as shown (ShownName)
-        QSizeF size;  // the box PlaceLabel measures
-        // The text line as drawText lays it out; null for a text drawText
-        // treats specially (line breaks, tabs, right-to-left), which is
-        // measured and painted as before.
-        std::unique_ptr<QTextLayout> layout;
+        // The name as shown (ShownName) for a text drawText treats specially
+        // (line breaks, tabs, right-to-left), which is measured and painted
+        // as before; empty for one kept as glyphs.
+        QString text;
+        QSizeF size; // the box PlaceLabel measures
+        // The glyphs of the text line as drawText lays it out, each run in
+        // one font, placed from the line's origin.
+        struct Run {
+            uint16_t font = 0; // in rawFonts_
+            uint16_t count = 0;
+        };
+        std::vector<Run> runs;
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
+        double advance = 0;
         uint64_t frame = 0; // the last frame that found it
     };
 
@@ -61,6 +71,8 @@ public:
 private:
     bool Matches(QPainter& painter, const FontSettings& settings, float points) const;
     void Reset(QPainter& painter, const FontSettings& settings, float points, const QFont& font);
+    // Keeps the glyphs of a text drawText draws as one plain line.
+    bool KeepGlyphs(const QString& text, Label& label);
 
     FontSettings settings_;
     float points_ = -1;
@@ -71,6 +83,7 @@ private:
     Qt::LayoutDirection direction_ = Qt::LeftToRight;
     std::optional<QFontMetricsF> metrics_;
     std::unordered_map<std::string, Label> labels_;
+    std::vector<QRawFont> rawFonts_; // the fonts of the kept glyphs
     uint64_t frame_ = 1;
     size_t found_ = 0; // labels found in this frame
 };
