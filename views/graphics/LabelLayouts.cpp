@@ -2,8 +2,6 @@
 
 #include "views/framework/ShownText.h"
 
-#include <algorithm>
-
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPaintDevice>
@@ -12,6 +10,8 @@
 #include <QTextLayout>
 #include <QTextLine>
 #include <QTextOption>
+
+#include <algorithm>
 
 namespace {
 
@@ -110,16 +110,22 @@ bool LabelLayouts::KeepGlyphs(const QString& text, Label& label)
     // The box drawText measures for its one line (its height not rounded up).
     label.size = QSizeF(line.naturalTextWidth(), line.ascent() + line.descent());
     label.advance = line.horizontalAdvance();
+    const auto fail = [&label] {
+        label.runs.clear();
+        label.glyphs.clear();
+        label.positions.clear();
+        return false;
+    };
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         if (glyphs.size() != positions.size() || glyphs.size() > 0xFFFF)
-            return false;
+            return fail();
         const QRawFont font = run.rawFont();
         auto found = std::find(rawFonts_.begin(), rawFonts_.end(), font);
         if (found == rawFonts_.end()) {
             if (rawFonts_.size() > 0xFFFF)
-                return false;
+                return fail();
             found = rawFonts_.insert(rawFonts_.end(), font);
         }
         label.runs.push_back({uint16_t(found - rawFonts_.begin()), uint16_t(glyphs.size())});
@@ -129,7 +135,7 @@ bool LabelLayouts::KeepGlyphs(const QString& text, Label& label)
     label.glyphs.shrink_to_fit();
     label.positions.shrink_to_fit();
     label.runs.shrink_to_fit();
-    return !label.glyphs.empty();
+    return !label.glyphs.empty() || fail();
 }
 
 void LabelLayouts::Paint(QPainter& painter, Label& label, const ViewGdiplusProjection::PlacedLabel& placed,

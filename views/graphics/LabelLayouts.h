@@ -1,5 +1,5 @@
 #pragma once
-// Object labels measured and laid out once and kept between a view's screen
+// Object labels measured and shaped once and kept between a view's screen
 // frames. A layer that draws the same names frame after frame (a sky plot of
 // the whole catalogue: 30,000 labels) otherwise shapes every name twice a
 // frame, once to place it and once to paint it. A kept label paints the
@@ -14,9 +14,9 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QSizeF>
 #include <QString>
-#include <QRawFont>
 
 #include <cstdint>
 #include <memory>
