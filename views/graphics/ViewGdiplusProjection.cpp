@@ -86,10 +86,17 @@ ViewGdiplusProjection::PlacedLabel ViewGdiplusProjection::PlaceLabel(const QFont
                                                                     int y, const QRect& rect, int vertical,
                                                                     int horizontal)
 {
-    PlacedLabel placed;
     if (text.isEmpty())
-        return placed;
+        return {};
     const QRectF measured = metrics.boundingRect(QRectF(x, y, 0, 0), Qt::TextDontClip, text);
+    return PlaceLabel(measured.size(), markerSize, x, y, rect, vertical, horizontal);
+}
+
+ViewGdiplusProjection::PlacedLabel ViewGdiplusProjection::PlaceLabel(const QSizeF& measured, int markerSize, int x,
+                                                                    int y, const QRect& rect, int vertical,
+                                                                    int horizontal)
+{
+    PlacedLabel placed;
     const double bw = measured.width(), bh = measured.height();
     const double width = rect.width(), height = rect.height();
     const double s = markerSize;
@@ -131,19 +138,23 @@ void ViewGdiplusProjection::PaintLabel(QPainter& painter, const QFont& font, con
         return;
     const QRectF& box = placed.box;
     painter.save();
-    if (drawBackground) {
-        const double bh = box.height();
-        QPainterPath pill;
-        pill.setFillRule(Qt::WindingFill);
-        pill.addRect(box);
-        pill.addEllipse(QRectF(box.left() - bh / 2, box.top(), bh, bh));
-        pill.addEllipse(QRectF(box.left() + box.width() - bh / 2, box.top(), bh, bh));
-        painter.fillPath(pill, backgroundColor);
-    }
+    if (drawBackground)
+        PaintLabelBackground(painter, box, backgroundColor);
     painter.setFont(font);
     painter.setPen(textColor);
     painter.drawText(box, placed.alignment | Qt::AlignVCenter | Qt::TextDontClip, text);
     painter.restore();
+}
+
+void ViewGdiplusProjection::PaintLabelBackground(QPainter& painter, const QRectF& box, const QColor& backgroundColor)
+{
+    const double bh = box.height();
+    QPainterPath pill;
+    pill.setFillRule(Qt::WindingFill);
+    pill.addRect(box);
+    pill.addEllipse(QRectF(box.left() - bh / 2, box.top(), bh, bh));
+    pill.addEllipse(QRectF(box.left() + box.width() - bh / 2, box.top(), bh, bh));
+    painter.fillPath(pill, backgroundColor);
 }
 
 QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& name, const QColor& textColor,

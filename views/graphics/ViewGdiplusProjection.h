@@ -48,8 +48,13 @@ public:
     QFont LabelFontFor(QPainter& painter, const QRect& rect, bool printingFonts = false) const;
     static PlacedLabel PlaceLabel(const QFontMetricsF& metrics, const QString& text, int markerSize, int x, int y,
                                   const QRect& rect, int vertical, int horizontal);
+    // The same for a text measured before (the box PlaceLabel measures).
+    static PlacedLabel PlaceLabel(const QSizeF& measured, int markerSize, int x, int y, const QRect& rect,
+                                  int vertical, int horizontal);
     static void PaintLabel(QPainter& painter, const QFont& font, const PlacedLabel& placed, const QString& text,
                            const QColor& textColor, const QColor& backgroundColor, bool drawBackground);
+    // The pill behind a label's box.
+    static void PaintLabelBackground(QPainter& painter, const QRectF& box, const QColor& backgroundColor);
     // The date and time in the display zone and that zone's name ("UTC",
     // or the computer's zone by its abbreviation or offset), right-aligned one text
     // height in from the top right, on the timestamp colour's contrast at

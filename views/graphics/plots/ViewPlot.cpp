@@ -4,7 +4,6 @@
 
 #include "model/core/Report.h"
 #include "ui/MarkerShapes.h"
-#include "views/framework/ShownText.h"
 #include "views/framework/output/PictureOutput.h"
 #include "views/graphics/plots/PlotOutputRules.h"
 
@@ -92,6 +91,7 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
         FillBackground(painter, local);
         DrawLayers(painter, local, *scope);
     }
+    labels_.DropUnused();
     if (HandOver().Worker().StopRequested())
         return nullptr;
     // The published copy shares the pixels until the next frame paints the
@@ -122,26 +122,27 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingConte
     const bool screen = drawing.OnScreen();
     const QRect image(QPoint(0, 0), rect.size());
     if (!screen || QRect(x - halfSize - 2, y - halfSize - 2, 2 * halfSize + 5, 2 * halfSize + 5).intersects(image)) {
-        painter.save();
-        // Markers are whole pixels of the exact colour.
+        // Markers are whole pixels of the exact colour (the shape puts the
+        // pen and brush back; a whole catalogue's saved states cost more).
+        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::Antialiasing, false);
         DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
-        painter.restore();
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
     }
     if (attributes.displayLabel && !screen) {
         DrawLabel(painter, QString::fromStdString(name), color, ColorFromRef(attributes.colorBackground),
                   attributes.opaque, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
     } else if (attributes.displayLabel && !name.empty()) {
         // DrawLabel's steps, painting only a label that reaches the image
-        // (with its pill's ends and a few pixels of glyph overhang).
-        const QString text = ShownName(QString::fromStdString(name));
-        const QFont font = LabelFontFor(painter, rect);
-        const QFontMetricsF metrics(font, painter.device());
-        const PlacedLabel placed = PlaceLabel(metrics, text, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
+        // (with its pill's ends and a few pixels of glyph overhang); each name
+        // is measured and laid out once while the font stays.
+        labels_.Use(painter, CommittedFont(), GetLabelFontSize(painter, rect),
+                    [&] { return LabelFontFor(painter, rect); });
+        LabelLayouts::Label& label = labels_.Find(name);
+        const PlacedLabel placed = PlaceLabel(label.size, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
         const double h = placed.box.height();
         if (placed.box.adjusted(-h / 2 - 4, -4, h / 2 + 4, 4).intersects(QRectF(image)))
-            PaintLabel(painter, font, placed, text, color, ColorFromRef(attributes.colorBackground),
-                       attributes.opaque);
+            labels_.Paint(painter, label, placed, color, ColorFromRef(attributes.colorBackground), attributes.opaque);
     }
     if (drawing.frame)
         drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,

@@ -18,6 +18,7 @@
 #include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/DrawingContext.h"
 #include "views/framework/picture/PictureViewPart.h"
+#include "views/graphics/LabelLayouts.h"
 #include "views/graphics/ViewGdiplusProjection.h"
 #include "views/framework/output/PictureOutput.h"
 
@@ -99,6 +100,7 @@ private:
 
     PictureViewPart picture_{*this};
     QImage workerImage_; // the worker's own
+    LabelLayouts labels_; // the worker's object labels
     std::atomic<int> imageCreations_{0};
 
     std::atomic<bool> printing_{false};

@@ -124,10 +124,16 @@ private:
     // A screen frame first searches passes and samples new tracks for a
     // while, then draws what it has: the objects past that point show their
     // position only, and the following frame, asked for at once, goes on
-    // (what was found stays in the instances). The first objects of a frame
-    // are always done whole, so a small catalogue draws in one frame.
+    // (what was found stays in the instances). A small catalogue is always
+    // done whole, so it draws in one frame; a large one always makes a few
+    // from where the frame before stopped.
     struct FrameBudget {
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        static constexpr size_t kNone = size_t(-1);
+        bool whole = false; // a small catalogue: everything, every frame
+        size_t object = 0;  // the index of the object being drawn
+        size_t resume = 0;  // where the frame before stopped
+        size_t stopped = kNone;
         int granted = 0;
         bool spent = false;
         // Whether one more search or track may be made in this frame.
@@ -201,6 +207,9 @@ private:
     QRect keptRect_;
     GeodeticPosition keptCenter_;
     bool keptRefraction_ = true;
+    // The object where the last screen frame stopped making new passes and
+    // tracks (kNone: it made them all), where the next one goes on.
+    size_t resumeWork_ = FrameBudget::kNone;
 
     std::unordered_map<ObjectId, AheadTrack> aheadTracks_;
     QRect aheadRect_;

@@ -211,10 +211,14 @@ bool TrackKept(const TrackableObjectInstance& instance, bool forward, double fro
     return first <= to && last >= from;
 }
 
-// Screen frames spend about this long on new passes and tracks; the first
-// objects of a frame are always done.
+// Screen frames of a catalogue larger than kWholeCatalogue spend about
+// kFrameWork on new passes and tracks, and always make kAlwaysGranted of
+// them from the object where the frame before stopped (so that the frames
+// go round the whole catalogue, however long their positions take and
+// however many objects near its start have no pass to find).
 constexpr auto kFrameWork = std::chrono::milliseconds(150);
-constexpr int kAlwaysGranted = 500;
+constexpr size_t kWholeCatalogue = 500;
+constexpr int kAlwaysGranted = 50;
 
 } // namespace
 
@@ -237,10 +241,12 @@ void ViewRadar::BeginKeptTracks(const QRect& rect, const DrawingContext& drawing
 
 bool ViewRadar::FrameBudget::Grant()
 {
-    if (++granted <= kAlwaysGranted)
+    if (whole || (object >= resume && ++granted <= kAlwaysGranted))
         return true;
     if (!spent)
         spent = std::chrono::steady_clock::now() - start > kFrameWork;
+    if (spent && object >= resume && stopped == kNone)
+        stopped = object;
     return !spent;
 }
 
@@ -275,6 +281,8 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     for (const auto& entry : drawing.snapshot->bodies)
         if (entry.instance && entry.object)
             entries.push_back({entry.id, entry.instance.Get(), entry.object.Get(), false});
+    budget.whole = entries.size() <= kWholeCatalogue;
+    budget.resume = resumeWork_ < entries.size() ? resumeWork_ : 0;
 
     // A window frame in next-pass mode finds every pass first and draws the
     // tracks of the passes still ahead as one layer under the objects: the
@@ -287,6 +295,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         for (size_t i = 0; i < entries.size(); ++i) {
             if (HandOver().Worker().StopRequested())
                 return;
+            budget.object = i;
             PlanObject(rect, drawing, context, entries[i].id, entries[i].instance, *entries[i].object, plans[i]);
         }
         std::vector<AheadLayerEntry> layer;
@@ -303,6 +312,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     for (size_t i = 0; i < entries.size(); ++i) {
         if (drawing.OnScreen() && HandOver().Worker().StopRequested())
             return;
+        budget.object = i;
         DrawObject(painter, rect, settings, drawing, context, entries[i].id, entries[i].instance,
                    *entries[i].object, entries[i].satellite, plans.empty() ? nullptr : &plans[i]);
     }
@@ -312,6 +322,8 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     // What this frame left undone comes in the next.
     if (budget.spent)
         HandOver().Worker().RequestRecalc();
+    if (drawing.OnScreen())
+        resumeWork_ = budget.stopped;
 }
 
 void ViewRadar::BeginAheadTracks(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context)
@@ -516,11 +528,11 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     if (date > aos) {
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
     } else {
-        painter.save();
+        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::Antialiasing, false);
         const QPoint at = Pixel(losPoint, rect);
         DrawShapeGdiplus(painter, pen, at.x(), at.y(), attributes.shape, halfSize, 0.0);
-        painter.restore();
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(aosPoint, rect), halfSize);
     }
     store();

@@ -16,6 +16,7 @@
 #include "model/elements/TwoLineElements.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
+#include "views/framework/ViewServices.h"
 #include "views/framework/picture/PictureFrame.h"
 #include "views/framework/worker/ViewObjects.h"
 #include "views/graphics/radar/ViewRadar.h"
@@ -71,13 +72,13 @@ std::vector<OrbitMeanElementsMessageNameId> PassSets()
     return sets;
 }
 
-ViewObjectSnapshot SmallCatalogue()
+ViewObjectSnapshot SmallCatalogue(uint32_t count = 24)
 {
     const std::vector<OrbitMeanElementsMessageNameId> sets = PassSets();
     EXPECT_EQ(sets.size(), 4u);
     const uint32_t colors[] = {0x00FF00, 0x00FFFF, 0xFF8040, 0x8080FF};
     ViewObjectSnapshot snapshot;
-    for (uint32_t k = 0; k < 24 && !sets.empty(); ++k) {
+    for (uint32_t k = 0; k < count && !sets.empty(); ++k) {
         OrbitMeanElementsMessageNameId record = sets[k % sets.size()];
         record.raOfAscNode = std::fmod(record.raOfAscNode + 53.0 * k, 360.0);
         record.meanAnomaly = std::fmod(record.meanAnomaly + 37.0 * k, 360.0);
@@ -156,6 +157,34 @@ TEST(RadarPictures, SmallCatalogueDrawsTheKeptPictures)
         SetDate(*radar, kDate + 10.0 / 1440.0);
         ExpectKeptPicture(radar->Frame(snapshot), QString("%1-later.png").arg(mode.name));
     }
+}
+
+// A catalogue of up to 500 objects is done whole in every frame, however
+// long its searches take: each object's pass is the one a search of its own
+// finds.
+TEST(RadarPictures, FiveHundredObjectsFindEveryPassInTheFirstFrame)
+{
+    const ViewObjectSnapshot snapshot = SmallCatalogue(500);
+    ASSERT_EQ(snapshot.satellites.size(), 500u);
+    const std::unique_ptr<PictureRadar> radar = MakeRadar(true);
+    SetDate(*radar, kDate);
+    ASSERT_FALSE(radar->Frame(snapshot).isNull());
+    const GeodeticPosition center = radar->CenterPosition();
+    const bool refraction = CurrentViewServices().RefractionCorrection();
+    int passes = 0;
+    for (const auto& entry : snapshot.satellites) {
+        CSharedPtr<SatelliteInstance> fresh(new SatelliteInstance(entry.object.Get(), nullptr));
+        CachedPassInformation want, got;
+        const bool found = fresh->GetOrFindPass(*entry.object, center, kDate, refraction, {}, nullptr, want);
+        SystemTime epoch{};
+        entry.object->GetEpoch(epoch);
+        ASSERT_EQ(entry.instance->GetCachedPass(center, kDate, got, refraction, nullptr, epoch), found)
+            << "satellite " << GetIdIndex(entry.id);
+        if (found)
+            EXPECT_EQ(got.pass.aosTime, want.pass.aosTime) << "satellite " << GetIdIndex(entry.id);
+        passes += found ? 1 : 0;
+    }
+    EXPECT_GT(passes, 250) << "most of the sets pass over the place within their search";
 }
 
 } // namespace radar_pictures
