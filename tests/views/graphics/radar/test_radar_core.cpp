@@ -33,8 +33,9 @@ TEST(RadarProjection, TheTable)
         double elevation = 0, azimuth = 0;
         UnprojectPoint(c.x, c.y, 400, 300, elevation, azimuth);
         EXPECT_NEAR(elevation, c.elevation, 1e-9);
-        if (c.elevation < 90)
+        if (c.elevation < 90) {
             EXPECT_NEAR(azimuth, c.azimuth, 1e-9);
+        }
     }
     EXPECT_DOUBLE_EQ(HorizonRadius(400, 300), 150);
 }

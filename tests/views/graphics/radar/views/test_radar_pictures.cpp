@@ -180,8 +180,9 @@ TEST(RadarPictures, FiveHundredObjectsFindEveryPassInTheFirstFrame)
         entry.object->GetEpoch(epoch);
         ASSERT_EQ(entry.instance->GetCachedPass(center, kDate, got, refraction, nullptr, epoch), found)
             << "satellite " << GetIdIndex(entry.id);
-        if (found)
+        if (found) {
             EXPECT_EQ(got.pass.aosTime, want.pass.aosTime) << "satellite " << GetIdIndex(entry.id);
+        }
         passes += found ? 1 : 0;
     }
     EXPECT_GT(passes, 250) << "most of the sets pass over the place within their search";
