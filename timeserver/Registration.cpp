@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -260,9 +259,13 @@ bool FindLineValue(const std::vector<std::string>& lines, std::string_view group
 // The value of a hex digit, -1 for any other character.
 int SettingsHexDigit(char c)
 {
-    int value = -1;
-    std::from_chars(&c, &c + 1, value, 16);
-    return value;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // A value as QSettings writes it in an INI file: texts separated by commas
