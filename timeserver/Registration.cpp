@@ -2,6 +2,7 @@
 
 #include "model/core/AtomicFile.h"
 #include "model/core/TextEncoding.h"
+#include "platform/com/Guid.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -256,18 +257,6 @@ bool FindLineValue(const std::vector<std::string>& lines, std::string_view group
     return false;
 }
 
-// The value of a hex digit, -1 for any other character.
-int SettingsHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A value as QSettings writes it in an INI file: texts separated by commas
 // outside quotes, blanks around them dropped, backslash escapes read.
 std::vector<std::string> ParseSettingsList(std::string_view raw)
@@ -302,8 +291,8 @@ std::vector<std::string> ParseSettingsList(std::string_view raw)
             case '0': part += '\0'; break;
             case 'x': {
                 char32_t code = 0;
-                while (i + 1 < raw.size() && SettingsHexDigit(raw[i + 1]) >= 0)
-                    code = std::min<char32_t>(code * 16 + static_cast<char32_t>(SettingsHexDigit(raw[++i])), 0x110000);
+                while (i + 1 < raw.size() && HexDigitValue(raw[i + 1]) >= 0)
+                    code = std::min<char32_t>(code * 16 + static_cast<char32_t>(HexDigitValue(raw[++i])), 0x110000);
                 AppendUtf8(part, code > 0x10FFFF ? char32_t{0xFFFD} : code);
                 break;
             }

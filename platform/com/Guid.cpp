@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-namespace {
-
-int HexValue(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -15,12 +13,14 @@ int HexValue(char c)
     return -1;
 }
 
+namespace {
+
 // Reads `digits` hex digits at `pos`; false on any other character.
 bool ReadHex(std::string_view text, std::size_t pos, int digits, std::uint64_t& value)
 {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        int v = HexValue(text[pos + i]);
+        int v = HexDigitValue(text[pos + i]);
         if (v < 0)
             return false;
         value = value * 16 + static_cast<unsigned>(v);

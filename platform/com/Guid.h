@@ -38,6 +38,9 @@ inline constexpr bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b;
 // Upper-case braced text, 38 characters.
 std::string GuidToString(const GUID& guid);
 
+// The value of a hex digit of either case, -1 for any other character.
+int HexDigitValue(char c);
+
 // Reads the braced text (hex digits in either case, surrounding blanks not
 // allowed). S_OK, or CO_E_CLASSSTRING with `guid` unchanged.
 HRESULT GuidFromString(std::string_view text, GUID& guid);
