@@ -17,7 +17,6 @@
 
 #include "catalog_fixture.h"
 
-#include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/search/PassSearch.h"
 
@@ -66,21 +65,8 @@ std::vector<OrbitMeanElementsMessageNameId> RealElementSets()
 {
     std::vector<OrbitMeanElementsMessageNameId> sets;
     for (const char* file : {"eclipses/real_sets.tle", "sgp4/benchmark_sets.tle", "gpdata/vanguard.tle"}) {
-        std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/" + file);
-        std::string line, previous, name;
-        while (std::getline(in, line)) {
-            if (line.rfind("2 ", 0) == 0 && previous.rfind("1 ", 0) == 0) {
-                OrbitMeanElementsMessageNameId record;
-                uint32_t number = 0;
-                if (ParseTwoLineElements(previous, line, record, number)) {
-                    record.objectName = name.empty() ? "OBJECT" : name;
-                    sets.push_back(record);
-                }
-            } else if (!line.empty() && line[0] != '#' && line.rfind("1 ", 0) != 0) {
-                name = line;
-            }
-            previous = line;
-        }
+        const auto read = catalog_fixture::ReadNamedElementSets(std::string(SKYVANE_TEST_DATA_DIR) + "/" + file);
+        sets.insert(sets.end(), read.begin(), read.end());
     }
     return sets;
 }

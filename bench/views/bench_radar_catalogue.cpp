@@ -11,12 +11,12 @@
 
 #include "view_bench_scenes.h"
 
+#include "catalog_fixture.h"
+
 #include "model/core/ProfileStore.h"
-#include "model/elements/TwoLineElements.h"
 #include "views/graphics/radar/ViewRadar.h"
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,23 +37,7 @@ public:
 
 std::vector<OrbitMeanElementsMessageNameId> ReadSets(const char* file)
 {
-    std::vector<OrbitMeanElementsMessageNameId> sets;
-    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/" + file);
-    std::string line, previous, name;
-    while (std::getline(in, line)) {
-        if (line.rfind("2 ", 0) == 0 && previous.rfind("1 ", 0) == 0) {
-            OrbitMeanElementsMessageNameId record;
-            uint32_t number = 0;
-            if (ParseTwoLineElements(previous, line, record, number)) {
-                record.objectName = name.empty() ? "OBJECT" : name;
-                sets.push_back(record);
-            }
-        } else if (!line.empty() && line[0] != '#' && line.rfind("1 ", 0) != 0) {
-            name = line;
-        }
-        previous = line;
-    }
-    return sets;
+    return catalog_fixture::ReadNamedElementSets(std::string(SKYVANE_TEST_DATA_DIR) + "/" + file);
 }
 
 // A set moved to the bench's epoch (half a day before the frame), its plane

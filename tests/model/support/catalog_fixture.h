@@ -6,15 +6,41 @@
 // precision, so a six-significant-digit store must round them.
 
 #include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/elements/TwoLineElements.h"
 #include "model/objects/Satellite.h"
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace catalog_fixture {
+
+// The element sets of a file of two-line sets, each named by the line before
+// it ("OBJECT" when there is none), in file order; comment lines (#) and pairs
+// that do not parse are passed over.
+inline std::vector<OrbitMeanElementsMessageNameId> ReadNamedElementSets(const std::string& path)
+{
+    std::vector<OrbitMeanElementsMessageNameId> sets;
+    std::ifstream in(path);
+    std::string line, previous, name;
+    while (std::getline(in, line)) {
+        if (line.rfind("2 ", 0) == 0 && previous.rfind("1 ", 0) == 0) {
+            OrbitMeanElementsMessageNameId record;
+            uint32_t number = 0;
+            if (ParseTwoLineElements(previous, line, record, number)) {
+                record.objectName = name.empty() ? "OBJECT" : name;
+                sets.push_back(record);
+            }
+        } else if (!line.empty() && line[0] != '#' && line.rfind("1 ", 0) != 0) {
+            name = line;
+        }
+        previous = line;
+    }
+    return sets;
+}
 
 struct GeneratedSatellite {
     OrbitMeanElementsMessageNameId record;

@@ -13,7 +13,7 @@
 // there and copy them over the kept ones.
 
 #include "TestPaths.h"
-#include "model/elements/TwoLineElements.h"
+#include "catalog_fixture.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
 #include "views/framework/ViewServices.h"
@@ -27,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,21 +52,11 @@ public:
 std::vector<OrbitMeanElementsMessageNameId> PassSets()
 {
     std::vector<OrbitMeanElementsMessageNameId> sets;
-    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
-    std::string line, previous, name;
-    while (std::getline(in, line)) {
-        if (line.rfind("2 ", 0) == 0 && previous.rfind("1 ", 0) == 0) {
-            OrbitMeanElementsMessageNameId record;
-            uint32_t number = 0;
-            if ((name == "ISS-LIKE" || name == "MOLNIYA-LIKE" || name == "LOW-INCLINATION" || name == "SUN-SYNC") &&
-                ParseTwoLineElements(previous, line, record, number)) {
-                record.objectName = name;
-                sets.push_back(record);
-            }
-        } else if (!line.empty() && line[0] != '#' && line.rfind("1 ", 0) != 0) {
-            name = line;
-        }
-        previous = line;
+    for (const OrbitMeanElementsMessageNameId& set :
+         catalog_fixture::ReadNamedElementSets(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle")) {
+        const std::string& name = set.objectName;
+        if (name == "ISS-LIKE" || name == "MOLNIYA-LIKE" || name == "LOW-INCLINATION" || name == "SUN-SYNC")
+            sets.push_back(set);
     }
     return sets;
 }
