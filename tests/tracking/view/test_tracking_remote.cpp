@@ -59,8 +59,14 @@ TEST_F(TrackingViewTest, RemoteClientTracksAndReadsTheStatus)
     ASSERT_TRUE(tracked);
     EXPECT_EQ(tracked->substr(0, 2), "1|") << *tracked;
     EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(90025));
-    // The update that follows commands the plug-in.
-    ASSERT_TRUE(PumpUntil([&] { return !plugin->Commands().empty(); }));
+    // The update that follows commands the plug-in. The worker notes the
+    // command as taken only after the plug-in accepted it, so wait for both.
+    const AntennaPositionMemory& memory = view->Controller().Host().Positions();
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto commands = plugin->Commands();
+        return !commands.empty() && memory.commandedAzimuth.load() == commands.back().azimuth &&
+               memory.commandedElevation.load() == commands.back().elevation;
+    }));
     Drain();
 
     ASSERT_TRUE(wire.Send("Antenna|TRACKING_STATUS"));
