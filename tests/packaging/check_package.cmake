@@ -39,8 +39,10 @@ foreach(plugin MeosAntennaDriver OrbitalAntennaDriver Rc2800PDriver Rc2800PNewDr
     fail("plug-in ${plugin}.so is not installed in ${PROGRAM_DIR}/plugins/rotor")
   endif()
 endforeach()
-# Every data folder of the build's program folder, with the same files.
+# Every data folder of the build's program folder, with the same files. The
+# output-capture tool is built there only on demand and never installed.
 file(GLOB built_entries LIST_DIRECTORIES true RELATIVE ${BUILD_DIR}/bin ${BUILD_DIR}/bin/*)
+list(REMOVE_ITEM built_entries capture_outputs)
 foreach(entry ${built_entries})
   if(IS_DIRECTORY ${BUILD_DIR}/bin/${entry})
     file(GLOB_RECURSE built RELATIVE ${BUILD_DIR}/bin/${entry} ${BUILD_DIR}/bin/${entry}/*)
