@@ -112,7 +112,8 @@ protected:
 // A frame of a drawn view known to show the latest change: results posted
 // while the change was made (a long one lets the worker publish several)
 // are delivered first; of the frames after them, one already under way may
-// carry the state before the change, the second cannot.
+// carry the state before the change, the second cannot. What taking the
+// frame posted (its tool rectangles to the child frame) is delivered too.
 template <class View>
 auto SettleFrames(View* view)
 {
@@ -125,7 +126,9 @@ auto SettleFrames(View* view)
             return f && f != old && !f->image.isNull();
         }));
     }
-    return view->CurrentFrame();
+    const auto frame = view->CurrentFrame();
+    QCoreApplication::sendPostedEvents();
+    return frame;
 }
 
 } // namespace viewtest
