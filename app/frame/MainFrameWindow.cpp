@@ -16,6 +16,7 @@
 #include "app/frame/InstalledTools.h"
 #include "ui/ToolDialogs.h"
 #include "app/frame/ViewClock.h"
+#include "app/frame/WindowList.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/MessagesDlg.h"
@@ -344,6 +345,7 @@ void CMainFrame::CreateMenus()
         add(window, id);
     window->addSeparator();
     add(window, kBorders);
+    new MdiWindowList(mdiArea_, window, this);
 
     QMenu* help = bar->addMenu(Text(IDS_MENU_HELP));
     add(help, command_id::kHelp);
