@@ -334,9 +334,10 @@ TEST(OrbitMeanElementsMessage, CompactFormWritesEveryDigitInItsOrder)
 }
 
 // Doubles that need all seventeen digits, tiny and huge exponents and
-// negative values come back exactly; a file written the old way (six
-// digits) reads as it always did, and is written back unchanged.
-TEST(OrbitMeanElementsMessage, CompactFormRoundTripIsExactAndOldFilesReadAsBefore)
+// negative values come back exactly; a file whose numbers have six
+// significant digits (the compact form's "%lg") reads as written, and is
+// written back unchanged.
+TEST(OrbitMeanElementsMessage, CompactFormRoundTripIsExactAndSixDigitFilesReadAsWritten)
 {
     OrbitMeanElementsMessageNameId r(IssMessage());
     r.meanMotion = 14.131963321234567;
@@ -368,23 +369,23 @@ TEST(OrbitMeanElementsMessage, CompactFormRoundTripIsExactAndOldFilesReadAsBefor
         EXPECT_EQ(values.first, values.second) << name << ": want " << FormatDoubleExact(values.second) << ", got "
                                                << FormatDoubleExact(values.first);
 
-    const char* old = "1998-067A,2024-02-29T12:00:00.000000,14.132,0.0011386,98.9411,219.583,173.246,186.878,999,"
-                      "12345,1e-05,-2.5e-07,0";
-    pugi::xml_node oldElement = d.append_child("ID26536");
-    oldElement.append_attribute("VRSN") = "0";
-    oldElement.append_attribute("NAME") = "NOAA 16";
-    oldElement.append_attribute("OMM") = old;
-    OrbitMeanElementsMessage oldBack;
-    ASSERT_TRUE(oldBack.ReadXmlAttributes(oldElement));
-    EXPECT_EQ(oldBack.meanMotion, 14.132);
-    EXPECT_EQ(oldBack.eccentricity, 0.0011386);
-    EXPECT_EQ(oldBack.raOfAscNode, 219.583);
-    EXPECT_EQ(oldBack.bstar, 1e-05);
-    EXPECT_EQ(oldBack.meanMotionDot, -2.5e-07);
-    EXPECT_EQ(oldBack.revAtEpoch, 12345);
+    const char* sixDigits = "1998-067A,2024-02-29T12:00:00.000000,14.132,0.0011386,98.9411,219.583,173.246,"
+                            "186.878,999,12345,1e-05,-2.5e-07,0";
+    pugi::xml_node sixDigitElement = d.append_child("ID26536");
+    sixDigitElement.append_attribute("VRSN") = "0";
+    sixDigitElement.append_attribute("NAME") = "NOAA 16";
+    sixDigitElement.append_attribute("OMM") = sixDigits;
+    OrbitMeanElementsMessage sixDigitBack;
+    ASSERT_TRUE(sixDigitBack.ReadXmlAttributes(sixDigitElement));
+    EXPECT_EQ(sixDigitBack.meanMotion, 14.132);
+    EXPECT_EQ(sixDigitBack.eccentricity, 0.0011386);
+    EXPECT_EQ(sixDigitBack.raOfAscNode, 219.583);
+    EXPECT_EQ(sixDigitBack.bstar, 1e-05);
+    EXPECT_EQ(sixDigitBack.meanMotionDot, -2.5e-07);
+    EXPECT_EQ(sixDigitBack.revAtEpoch, 12345);
     pugi::xml_node rewritten = d.append_child("ID26536");
-    oldBack.WriteXmlAttributes(rewritten, "NOAA 16");
-    EXPECT_STREQ(rewritten.attribute("OMM").value(), old);
+    sixDigitBack.WriteXmlAttributes(rewritten, "NOAA 16");
+    EXPECT_STREQ(rewritten.attribute("OMM").value(), sixDigits);
 }
 
 TEST(OrbitMeanElementsMessage, TwoLineSetsAbove99999KeepTheirNumberThroughMessages)
