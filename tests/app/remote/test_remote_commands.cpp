@@ -200,6 +200,58 @@ TEST_F(RemoteCommandsTest, UpdatesOutsideTheElementSetFormatsLeaveTheGoodSet)
     EXPECT_EQ(iss->FormatTwoLineElements(2), goodLine2);
 }
 
+// Regression: GP|UPDATE took an EPOCH of "2026-12-14T12:00:00.000000e999"
+// and GP|GET handed it out again as it stood; a REV_AT_EPOCH of -1 was kept,
+// 1e308 stored as 1 and 99999999999999999999 as 2147483647. Each is refused
+// like any bad epoch (the reply stays the command's plain success, nothing
+// changes), and a revolution number beyond five digits is kept whole.
+TEST_F(RemoteCommandsTest, UpdatesWithAnEpochBesideTheLayoutOrAnUnreadableRevolutionNumberChangeNothing)
+{
+    Satellite* iss = Iss();
+    ASSERT_NE(iss, nullptr);
+    const std::string goodGet = Run("GP|GET|25544");
+    const std::string keys = "OBJECT_NAME,NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+                             "ARG_OF_PERICENTER,MEAN_ANOMALY,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT,REV_AT_EPOCH";
+    const auto values = [](const std::string& epoch, const std::string& revolutions) {
+        return "BAD,25544," + epoch + ",15.5,0.0006,51.64,247.46,130.5,325,0.0001,0.00002,0," + revolutions;
+    };
+    const std::string refused[] = {
+        values("2026-12-14T12:00:00.000000e999", "100"),
+        values("2025-01-01T00:00:00.000000xyz", "100"),
+        values("2025-01-01T00:00:00.000000", "-1"),
+        values("2025-01-01T00:00:00.000000", "1e308"),
+        values("2025-01-01T00:00:00.000000", "99999999999999999999"),
+    };
+    for (const std::string& row : refused) {
+        const std::string arguments = "UPDATE|" + keys + "|" + row;
+        EXPECT_EQ(Run("GP|" + arguments), "1|GP|" + arguments);
+        EXPECT_EQ(Run("GP|GET|25544"), goodGet) << row;
+    }
+    // From two lines: five revolution columns holding "-1".
+    std::string line2 = kIssLine2;
+    line2.replace(63, 5, "   -1");
+    int sum = 0;
+    for (size_t i = 0; i < 68; ++i)
+        sum += line2[i] >= '0' && line2[i] <= '9' ? line2[i] - '0' : line2[i] == '-' ? 1 : 0;
+    line2[68] = static_cast<char>('0' + sum % 10);
+    EXPECT_EQ(Run("TLE|UPDATE|BAD|" + std::string(kIssLine1) + "|" + line2).substr(0, 2), "1|");
+    EXPECT_EQ(Run("GP|GET|25544"), goodGet);
+    EXPECT_EQ(changes_, 0);
+
+    // Six digits: kept whole by GP|GET; a two-line set holds the last five.
+    const std::string whole = "UPDATE|" + keys + "|" + values("2025-01-01T00:00:00.000000", "123456");
+    EXPECT_EQ(Run("GP|" + whole), "1|GP|" + whole);
+    EXPECT_EQ(changes_, 1);
+    std::string reply;
+    ASSERT_TRUE(ExecuteGPCommand(host_, "GET|25544", reply));
+    std::vector<std::string> fields;
+    SplitCsvLine(reply.substr(reply.find('|') + 1), fields);
+    ASSERT_EQ(fields.size(), 16u);
+    EXPECT_EQ(fields[2], "2025-01-01T00:00:00.000000");
+    EXPECT_EQ(fields[12], "123456");
+    EXPECT_EQ(iss->FormatTwoLineElements(2).substr(63, 5), "23456");
+}
+
 TEST_F(RemoteCommandsTest, NotAcceptingAnswersEveryTopicWithTheText)
 {
     accepting_ = false;

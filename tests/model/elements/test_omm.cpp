@@ -128,8 +128,10 @@ TEST(OrbitMeanElementsMessage, KeywordConversions)
         {"MEAN_MOTION", "fast", 0.0},            // unreadable: 0
         {"BSTAR", "-.11606E-4", -0.11606e-4},
         {"ELEMENT_SET_NO", "999", 999},
-        {"ELEMENT_SET_NO", "12abc", 12},
-        {"REV_AT_EPOCH", "99999999999", 2147483647},  // saturates instead of wrapping
+        // A counter that does not read wholly stays 0; the set is refused
+        // (ReceivedSetsHoldOnlyWhatTheFormatsWrite).
+        {"ELEMENT_SET_NO", "12abc", 0},
+        {"REV_AT_EPOCH", "99999999999", 0},
         {"EPHEMERIS_TYPE", "x", 0},
         {"NORAD_CAT_ID", " 25544", 25544},
         {"NORAD_CAT_ID", "-7", -7},
@@ -455,6 +457,126 @@ TEST(OrbitMeanElementsMessage, EpochText)
             EXPECT_NEAR(r.epochJulianDay + r.epochDayFraction, c.julianDate, 1e-7) << "days";
         }
     }
+}
+
+// Regression: an EPOCH of "2026-12-14T12:00:00.000000e999" was taken (the
+// scan read "00.000000e999" as 0 seconds) and handed out again as it stood,
+// and REV_AT_EPOCH "1e308" was stored as 1, "99999999999999999999" as
+// 2147483647 and "-1" as -1. A received set holds the message layout's
+// epoch and counters that read as the whole numbers they are, or is refused.
+TEST(OrbitMeanElementsMessage, ReceivedSetsHoldOnlyWhatTheFormatsWrite)
+{
+    const struct {
+        const char* epoch;
+        bool layout;
+    } epochs[] = {
+        {"2024-02-29T12:00:00.000000", true},
+        {"2024-02-29T12:00:00", true},
+        {"2024-02-29T12:00:00.5", true},
+        {"2024-02-29T12:00:00.123456789012", true},
+        {"2024-02-29T12:00:00.000000Z", true},
+        {"2024-02-29T12:00:00Z", true},
+        {"  2024-02-29T12:00:00.000000\n", true}, // blanks around it, as XML collapses them
+        {"2026-12-14T12:00:00.000000e999", false},
+        {"2026-12-14T12:00:00.000000E-3", false},
+        {"2024-02-29T12:00:00.000000xyz", false},
+        {"2024-02-29T12:00:00.", false},
+        {"2024-02-29T12:00:00.000000ZZ", false},
+        {"2024-02-29T12:00:00 UTC", false},
+        {"2024-2-9T12:00:00", false},
+        {"24-02-29T12:00:00", false},
+        {"2024-02-29T12:00:0", false},
+        {"2024-02-29T12:00", false},
+        {"2024-02-29 12:00:00", false},
+        {"2024-02-29T12:00:+0.5", false},
+        {"2024- 2-29T12:00:00", false},
+        {"2024-02-30T12:00:00", false}, // the layout, but no date
+        {"2024-02-29T24:00:00", false},
+        {"", false},
+    };
+    for (const auto& e : epochs) {
+        const std::string text = e.epoch;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsOmmEpochText(text), e.layout);
+        std::map<std::string, std::string> message = IssMessage();
+        message["EPOCH"] = text;
+        const OrbitMeanElementsMessageNameId r(message);
+        std::string reason;
+        EXPECT_EQ(r.HoldsFormatValues(reason), e.layout);
+        if (!e.layout) {
+            EXPECT_EQ(reason, "epoch '" + text + "' is not a UTC date and time");
+        }
+        EXPECT_EQ(r.epoch, text) << "the text is kept as received";
+    }
+
+    // Counters: kept whole, or refused; never another number.
+    const struct {
+        const char* keyword;
+        const char* value;
+        bool holds;
+        int32_t stored; // when it holds
+    } counters[] = {
+        {"REV_AT_EPOCH", "44123", true, 44123},
+        {"REV_AT_EPOCH", "123456", true, 123456}, // beyond a two-line set's five digits: kept
+        {"REV_AT_EPOCH", "2147483647", true, 2147483647},
+        {"REV_AT_EPOCH", "0", true, 0},
+        {"REV_AT_EPOCH", "12345.0", true, 12345},
+        {"REV_AT_EPOCH", "1.2345e4", true, 12345},
+        {"REV_AT_EPOCH", "", true, 0},
+        {"REV_AT_EPOCH", "-1", false, 0},
+        {"REV_AT_EPOCH", "1e308", false, 0},
+        {"REV_AT_EPOCH", "99999999999999999999", false, 0},
+        {"REV_AT_EPOCH", "2147483648", false, 0},
+        {"REV_AT_EPOCH", "12345.5", false, 0},
+        {"REV_AT_EPOCH", "12abc", false, 0},
+        {"REV_AT_EPOCH", "0x10", false, 0},
+        {"REV_AT_EPOCH", "nan", false, 0},
+        {"ELEMENT_SET_NO", "999", true, 999},
+        {"ELEMENT_SET_NO", "1e308", false, 0},
+        {"EPHEMERIS_TYPE", "-1", true, -1},
+        {"EPHEMERIS_TYPE", "99999999999999999999", false, 0},
+    };
+    for (const auto& c : counters) {
+        SCOPED_TRACE(testing::Message() << c.keyword << " = " << c.value);
+        std::map<std::string, std::string> message = IssMessage();
+        message[c.keyword] = c.value;
+        // Both ways a message is read: a keyword map and keyword lists.
+        std::vector<std::string> keywords, values;
+        for (const auto& [k, v] : message) {
+            keywords.push_back(k);
+            values.push_back(v);
+        }
+        for (const OrbitMeanElementsMessageNameId& r :
+             {OrbitMeanElementsMessageNameId(message), OrbitMeanElementsMessageNameId(keywords, values)}) {
+            std::string reason;
+            ASSERT_EQ(r.HoldsFormatValues(reason), c.holds) << reason;
+            const int32_t field = std::string(c.keyword) == "REV_AT_EPOCH"     ? r.revAtEpoch
+                                  : std::string(c.keyword) == "ELEMENT_SET_NO" ? r.elementSetNo
+                                                                               : r.ephemerisType;
+            if (c.holds) {
+                EXPECT_EQ(field, c.stored);
+            } else {
+                const std::string range = std::string(c.keyword) == "REV_AT_EPOCH" ? "0" : "-2147483648";
+                EXPECT_NE(reason.find(std::string("'") + c.value + "' is not a whole number from " + range +
+                                      " to 2147483647"),
+                          std::string::npos)
+                    << reason;
+            }
+        }
+    }
+    // A later good text of the same keyword is the one that counts.
+    const OrbitMeanElementsMessageNameId twice({"NORAD_CAT_ID", "EPOCH", "REV_AT_EPOCH", "REV_AT_EPOCH"},
+                                               {"25544", "2024-02-29T12:00:00", "1e308", "77"});
+    std::string reason;
+    EXPECT_TRUE(twice.HoldsFormatValues(reason)) << reason;
+    EXPECT_EQ(twice.revAtEpoch, 77);
+
+    // A two-line set's five columns may hold a minus sign: refused as well.
+    OrbitMeanElementsMessageNameId fromLines;
+    fromLines.epoch = "2024-02-29T12:00:00.000000";
+    fromLines.revAtEpoch = -1;
+    EXPECT_FALSE(fromLines.HoldsFormatValues(reason));
+    EXPECT_EQ(reason, "revolution number at epoch '-1' is not a whole number from 0 to 2147483647");
 }
 
 TEST(OrbitMeanElementsMessage, DesignatorAndPieceNumbers)
