@@ -305,11 +305,30 @@ TEST_F(RemoteCommandsTest, GetThenUpdateLeavesElementsUnchanged)
     }
 }
 
+// The fields of a reply line as a client reads them: split at the bars
+// outside double quotes.
+std::vector<std::string> ReplyFields(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == '|' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
 // A name read from an element-set file may hold anything but the message's
 // NUL: the GP GET reply quotes it where a CSV reader would split it (comma,
-// double quote, CR, LF), so its values read back as 16 fields, the name
-// whole, and a GP UPDATE with them keeps it.
-TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteOrALineBreak)
+// double quote, CR, LF) and where a reader of the reply line would (the
+// bar), so the line reads as its six fields, its values as 16 fields, the
+// name whole, and a GP UPDATE with them keeps it.
+// Regression: a satellite named "PIPE|SAT" gave "1|GP|<keys>|PIPE|SAT,...".
+TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteABarOrALineBreak)
 {
     struct Case {
         const char* name;
@@ -322,6 +341,9 @@ TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteOrALineBreak)
         {"LINE\r\nBREAK", "\"LINE\r\nBREAK\""},
         {"CR\rONLY", "\"CR\rONLY\""},
         {"LF\nONLY", "\"LF\nONLY\""},
+        {"PIPE|SAT", "\"PIPE|SAT\""},
+        {"|", "\"|\""},
+        {"A|\"B\"|C,D\r\nE", "\"A|\"\"B\"\"|C,D\r\nE\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -338,6 +360,12 @@ TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteOrALineBreak)
         SplitCsvLine(line.substr(valuesStart, valuesEnd - valuesStart), values);
         ASSERT_EQ(values.size(), 16u);
         EXPECT_EQ(values[0], c.name);
+        // ok, keyword, keys, values, then the arguments GET and 25544.
+        const std::vector<std::string> fields = ReplyFields(line);
+        ASSERT_EQ(fields.size(), 6u) << line;
+        EXPECT_EQ(fields[3], line.substr(valuesStart, valuesEnd - valuesStart));
+        EXPECT_EQ(fields[4], "GET");
+        EXPECT_EQ(fields[5], "25544");
 
         // Back through GP UPDATE under another name first: the name returns.
         ASSERT_TRUE(catalog_.UpdateFromElements(TleRecord("OTHER", kIssLine1, kIssLine2), false, true));
