@@ -572,7 +572,7 @@ bool IsOmmEpochText(const std::string& text)
     }
     if (i < t.size() && t[i] == 'Z')
         ++i;
-    return i == t.size() && IsValidOmmEpoch(std::string(t));
+    return i == t.size();
 }
 
 bool IsValidOmmEpoch(const std::string& text)

@@ -115,7 +115,8 @@ public:
     bool SetField(const std::string& keyword, const std::string& value);
 
     // Whether the fields hold what the element-set formats write, as a
-    // received set must: EPOCH in the message layout (IsOmmEpochText), the
+    // received set must: EPOCH in the message layout (IsOmmEpochText; that
+    // it names a real time is IsUsableElementSet's check), the
     // texts of EPHEMERIS_TYPE, ELEMENT_SET_NO and REV_AT_EPOCH whole numbers
     // of 32 bits, and REV_AT_EPOCH not negative. A counter that does not read
     // is never stored as another number; the set is refused instead. False
@@ -150,9 +151,10 @@ bool ComputeLaunchPieceNumber(const std::string& letters, int32_t& pieceNumber);
 bool IsValidOmmEpoch(const std::string& text);
 // An EPOCH text in the layout the message formats write, YYYY-MM-DDThh:mm:ss
 // with optional decimals of the seconds and an optional closing Z (blanks
-// around it, which XML collapses, are allowed), that IsValidOmmEpoch takes.
-// IsValidOmmEpoch alone reads the seconds as any decimal number and ignores
-// what follows them, so it takes "...:00.000000e999" or "...:00xyz".
+// around it, which XML collapses, are allowed); whether it names a real time
+// is IsValidOmmEpoch's question. IsValidOmmEpoch alone reads the seconds as
+// any decimal number and ignores what follows them, so it takes
+// "...:00.000000e999" or "...:00xyz".
 bool IsOmmEpochText(const std::string& text);
 
 // sscanf for the element-set formats, always in the C locale: whitespace in

@@ -468,36 +468,38 @@ TEST(OrbitMeanElementsMessage, ReceivedSetsHoldOnlyWhatTheFormatsWrite)
 {
     const struct {
         const char* epoch;
-        bool layout;
+        bool layout; // the message layout
+        bool real;   // and a real time: a received set with it is taken
     } epochs[] = {
-        {"2024-02-29T12:00:00.000000", true},
-        {"2024-02-29T12:00:00", true},
-        {"2024-02-29T12:00:00.5", true},
-        {"2024-02-29T12:00:00.123456789012", true},
-        {"2024-02-29T12:00:00.000000Z", true},
-        {"2024-02-29T12:00:00Z", true},
-        {"  2024-02-29T12:00:00.000000\n", true}, // blanks around it, as XML collapses them
-        {"2026-12-14T12:00:00.000000e999", false},
-        {"2026-12-14T12:00:00.000000E-3", false},
-        {"2024-02-29T12:00:00.000000xyz", false},
-        {"2024-02-29T12:00:00.", false},
-        {"2024-02-29T12:00:00.000000ZZ", false},
-        {"2024-02-29T12:00:00 UTC", false},
-        {"2024-2-9T12:00:00", false},
-        {"24-02-29T12:00:00", false},
-        {"2024-02-29T12:00:0", false},
-        {"2024-02-29T12:00", false},
-        {"2024-02-29 12:00:00", false},
-        {"2024-02-29T12:00:+0.5", false},
-        {"2024- 2-29T12:00:00", false},
-        {"2024-02-30T12:00:00", false}, // the layout, but no date
-        {"2024-02-29T24:00:00", false},
-        {"", false},
+        {"2024-02-29T12:00:00.000000", true, true},
+        {"2024-02-29T12:00:00", true, true},
+        {"2024-02-29T12:00:00.5", true, true},
+        {"2024-02-29T12:00:00.123456789012", true, true},
+        {"2024-02-29T12:00:00.000000Z", true, true},
+        {"2024-02-29T12:00:00Z", true, true},
+        {"  2024-02-29T12:00:00.000000\n", true, true}, // blanks around it, as XML collapses them
+        {"2026-12-14T12:00:00.000000e999", false, false},
+        {"2026-12-14T12:00:00.000000E-3", false, false},
+        {"2024-02-29T12:00:00.000000xyz", false, false},
+        {"2024-02-29T12:00:00.", false, false},
+        {"2024-02-29T12:00:00.000000ZZ", false, false},
+        {"2024-02-29T12:00:00 UTC", false, false},
+        {"2024-2-9T12:00:00", false, false},
+        {"24-02-29T12:00:00", false, false},
+        {"2024-02-29T12:00:0", false, false},
+        {"2024-02-29T12:00", false, false},
+        {"2024-02-29 12:00:00", false, false},
+        {"2024-02-29T12:00:+0.5", false, false},
+        {"2024- 2-29T12:00:00", false, false},
+        {"2024-02-30T12:00:00", true, false}, // the layout, but no date
+        {"2024-02-29T24:00:00", true, false},
+        {"", false, false},
     };
     for (const auto& e : epochs) {
         const std::string text = e.epoch;
         SCOPED_TRACE(text);
         EXPECT_EQ(IsOmmEpochText(text), e.layout);
+        EXPECT_EQ(IsOmmEpochText(text) && IsValidOmmEpoch(text), e.real);
         std::map<std::string, std::string> message = IssMessage();
         message["EPOCH"] = text;
         const OrbitMeanElementsMessageNameId r(message);
