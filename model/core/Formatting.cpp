@@ -168,9 +168,10 @@ std::string FormatFixedWidth(double value, int n)
     return StrFormat("%*.*f", n, n, value);
 }
 
-std::string CsvField(std::string_view text)
+std::string CsvField(std::string_view text, std::string_view alsoQuoted)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos &&
+        text.find_first_of(alsoQuoted) == std::string_view::npos)
         return std::string(text);
     std::string quoted;
     quoted.reserve(text.size() + 2);

@@ -27,9 +27,11 @@ void FormatLongitude(double degrees, std::string& text, int precision, bool hemi
 // "%*.*f" with n for the width and the number of decimals.
 std::string FormatFixedWidth(double value, int n);
 
-// One CSV field: a text with a comma, a double quote or a line break is
-// enclosed in double quotes with its double quotes doubled.
-std::string CsvField(std::string_view text);
+// One CSV field: a text with a comma, a double quote or a line break, or
+// with any character of alsoQuoted (a separator of the line the CSV text is
+// part of, such as the remote replies' vertical bar), is enclosed in double
+// quotes with its double quotes doubled.
+std::string CsvField(std::string_view text, std::string_view alsoQuoted = {});
 // Splits one CSV line into fields (double quotes group text containing
 // commas; two double quotes inside quotes stand for one). The list is
 // replaced. An empty text gives one empty field, a trailing comma a final

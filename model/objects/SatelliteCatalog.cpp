@@ -256,7 +256,7 @@ bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& 
     // Checked before any lock: a nonsense set never replaces a good one.
     std::string reason;
     Sgp4StateBuild built;
-    if (!IsUsableElementSet(record, &reason, &built)) {
+    if (!record.HoldsFormatValues(reason) || !IsUsableElementSet(record, &reason, &built)) {
         if (!NamesOnlyItsNumber(record))
             ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, ElementSetObjectText(record).c_str(),
                                          reason.c_str()));

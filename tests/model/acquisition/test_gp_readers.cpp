@@ -758,6 +758,66 @@ TEST_F(UnusableElementSets, FieldsOutsideTheElementSetFormatsAreRefused)
     EXPECT_EQ(satellite_->FormatTwoLineElements(2).substr(0, 16), "2 25544  51.6416");
 }
 
+// Regression: an EPOCH of "2026-12-14T12:00:00.000000e999" was stored and
+// handed out again as it stood, and a REV_AT_EPOCH of -1, 1e308 (stored as 1)
+// or 99999999999999999999 (stored as 2147483647) was taken. Each is refused
+// like any bad epoch, in every keyword format and from two lines; a
+// revolution number beyond a two-line set's five digits is kept whole.
+TEST_F(UnusableElementSets, EpochTextsBesideTheLayoutAndUnreadableRevolutionNumbersAreRefused)
+{
+    const std::pair<const char*, const char*> refused[] = {
+        {"EPOCH", "2026-12-14T12:00:00.000000e999"}, {"EPOCH", "2024-06-01T00:00:00.000000xyz"},
+        {"EPOCH", "2024-6-1T00:00:00"},              {"REV_AT_EPOCH", "-1"},
+        {"REV_AT_EPOCH", "1e308"},                   {"REV_AT_EPOCH", "99999999999999999999"},
+        {"REV_AT_EPOCH", "12345.5"},
+    };
+    for (const OmmText& format : kOmmTexts) {
+        for (const auto& [key, value] : refused) {
+            std::map<std::string, std::string> fields = IssFields();
+            fields["EPOCH"] = "2024-06-01T00:00:00.000000"; // later than the good set's
+            fields[key] = value;
+            const std::string what = std::string(format.format) + " " + key + " " + value;
+            const std::string reason = std::string(key) == "EPOCH"
+                                           ? std::string("epoch '") + value + "' is not a UTC date and time"
+                                           : std::string("revolution number at epoch '") + value +
+                                                 "' is not a whole number from 0 to 2147483647";
+            ScopedCapture capture;
+            ImportAndExpectTheGoodSetToStand(format.make(fields), what);
+            EXPECT_TRUE(capture->HasLine("The element set of BAD ISS (25544) was refused: " + reason))
+                << what << "\n" << capture->Dump();
+            EXPECT_EQ(capture->SeverityOf("BAD ISS"), static_cast<int>(MessageSeverity::Warning)) << what;
+            EXPECT_EQ(satellite_->GetEpochText(), before_.epoch) << what;
+            EXPECT_EQ(satellite_->GetElements().revAtEpoch, before_.revAtEpoch) << what;
+        }
+    }
+    // Two lines whose revolution columns hold a minus sign.
+    const std::string line1 = "1 25544U 98067A   24153.00000000  .00002000  00000-0  10000-3 0  9990";
+    std::string line2 = "2 25544  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    line2.replace(63, 5, "   -1");
+    {
+        ScopedCapture capture;
+        ImportAndExpectTheGoodSetToStand("BAD ISS\n" + WithChecksum(line1) + "\n" + WithChecksum(line2) + "\n",
+                                         "two-line revolution number -1");
+        EXPECT_TRUE(capture->HasLine("The element set of BAD ISS (25544) was refused: revolution number at epoch "
+                                     "'-1' is not a whole number from 0 to 2147483647"))
+            << capture->Dump();
+    }
+
+    // Beyond five digits: kept whole, and a two-line set writes its last five.
+    for (const OmmText& format : kOmmTexts) {
+        SCOPED_TRACE(format.format);
+        std::map<std::string, std::string> fields = IssFields();
+        fields["REV_AT_EPOCH"] = "123456";
+        ScopedCapture capture;
+        EXPECT_TRUE(GPReadFromFile::ImportText(format.make(fields), CatalogRecordSink(catalog_)));
+        EXPECT_FALSE(capture->HasLine("refused")) << capture->Dump();
+        EXPECT_EQ(satellite_->GetElements().revAtEpoch, 123456);
+        EXPECT_EQ(satellite_->FormatTwoLineElements(2).substr(63, 5), "23456");
+        ASSERT_TRUE(catalog_.UpdateFromElements(OrbitMeanElementsMessageNameId(IssFields()), true, true));
+        EXPECT_EQ(satellite_->GetElements().revAtEpoch, 0);
+    }
+}
+
 // The edges of each range are sets like any other.
 TEST_F(UnusableElementSets, TheEdgesOfTheFormatsAreTaken)
 {
@@ -823,9 +883,9 @@ TEST_F(UnusableElementSets, AfterARefusedEpochTheScheduledUpdateStillTakesANewer
     EXPECT_FALSE(catalog_.UpdateFromElements(newer, true, false));
 }
 
-// Epochs compare as times: "2024-1-9" is earlier than "2024-01-10" though its
-// text sorts after it, and a text with fewer digits of the seconds is no
-// newer for that.
+// Epochs compare as times: "2024-01-09T00:00:00.5" is later than
+// "2024-01-09T00:00:00Z" though its text sorts before it, and a text with
+// fewer digits of the seconds is no newer for that.
 TEST_F(UnusableElementSets, EpochsCompareAsTimesNotTexts)
 {
     const auto update = [&](const char* epoch, bool force) {
@@ -833,8 +893,9 @@ TEST_F(UnusableElementSets, EpochsCompareAsTimesNotTexts)
         fields["EPOCH"] = epoch;
         return catalog_.UpdateFromElements(OrbitMeanElementsMessageNameId(fields), true, force);
     };
-    ASSERT_TRUE(update("2024-1-9T00:00:00", true));
-    EXPECT_TRUE(update("2024-01-10T00:00:00.000000", false)) << "a later time whose text sorts first";
+    ASSERT_TRUE(update("2024-01-09T00:00:00Z", true));
+    EXPECT_TRUE(update("2024-01-09T00:00:00.5", false)) << "a later time whose text sorts first";
+    EXPECT_TRUE(update("2024-01-10T00:00:00.000000", false)) << "a later day";
     EXPECT_FALSE(update("2024-01-10T00:00:00", false)) << "the same time written shorter";
     EXPECT_FALSE(update("2024-01-09T23:59:59.999999", false)) << "an earlier time";
     EXPECT_TRUE(update("2024-01-10T00:00:00.000001", false)) << "one microsecond later";
