@@ -818,6 +818,26 @@ TEST_F(UnusableElementSets, EpochTextsBesideTheLayoutAndUnreadableRevolutionNumb
     }
 }
 
+// A refused set was read from the file but changed nothing: the closing
+// count takes it as read, not as updated.
+TEST_F(UnusableElementSets, ARefusedSetCountsAsReadNotAsUpdated)
+{
+    const std::string line1 = "1 25544U 98067A   24153.00000000  .00002000  00000-0  10000-3 0  9990";
+    const std::string bad = "2 25544 -10.0000 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    const std::string good = "VANGUARD 1\n"
+                             "1 00005U 58002B   20287.20333880 -.00000016  00000-0 -22483-4 0  9998\n"
+                             "2 00005  34.2443 225.5254 1845686 162.2516 205.2356 10.84869164218149\n";
+    ScopedCapture capture;
+    GPImportCounts counts;
+    ASSERT_TRUE(GPReadFromFile::ImportText("BAD ISS\n" + WithChecksum(line1) + "\n" + WithChecksum(bad) + "\n" + good,
+                                           CatalogRecordSink(catalog_), nullptr, &counts));
+    EXPECT_EQ(counts.read, 2);
+    EXPECT_EQ(counts.updated, 1);
+    EXPECT_TRUE(capture->HasLine("Updated 1 GP data of 2 GP data read.")) << capture->Dump();
+    EXPECT_TRUE(catalog_.LookupShared(5));
+    EXPECT_TRUE(SameMeanElements(satellite_->GetElements().GetMeanElements(), before_.GetMeanElements()));
+}
+
 // The edges of each range are sets like any other.
 TEST_F(UnusableElementSets, TheEdgesOfTheFormatsAreTaken)
 {
