@@ -152,6 +152,12 @@ bool WorkspaceDocument::OpenDocument(const QString& path)
         context.Warning(FormatStringId(IDS_DOCUMENT_OPEN_BUSY, path.toStdString().c_str()));
         return false;
     }
+    // Nor from the save question's: its Yes saves the document it asked
+    // about, to that document's file.
+    if (asking_) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_OPEN_WHILE_ASKING, path.toStdString().c_str()));
+        return false;
+    }
     // What an opening cut short by the program's end gives back.
     const DocumentServices& services = workspace_.Services();
     const bool wasModified = context.IsModified();
@@ -249,8 +255,24 @@ bool WorkspaceDocument::SaveModified(const std::function<QMessageBox::StandardBu
     const DocumentServices& services = workspace_.Services();
     if (!(services.isModified && services.isModified()) || !workspace_.HasViews())
         return true;
+    // The question and a Save As it may lead to.
+    struct Asking {
+        bool& flag;
+        explicit Asking(bool& f) : flag(f) { flag = true; }
+        ~Asking() { flag = false; }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+    } asking(asking_);
+    const QString asked = path_;
     switch (ask()) {
-    case QMessageBox::Yes: return Save(parent);
+    case QMessageBox::Yes:
+        // Never another file than the one the question was about.
+        if (path_ != asked) {
+            WorkspaceContext(workspace_).Warning(FormatStringId(IDS_DOCUMENT_CHANGED_WHILE_ASKING,
+                                                                asked.toStdString().c_str()));
+            return false;
+        }
+        return Save(parent);
     case QMessageBox::No: return true;
     default: return false;
     }

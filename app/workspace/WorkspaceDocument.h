@@ -74,7 +74,10 @@ public:
     bool SaveAs(QWidget* parent);
     // Before the main window closes: when the document is modified and a
     // view is open, asks (Yes/No/Cancel). False when the close must stop:
-    // Cancel, or Yes with a save that failed or was cancelled.
+    // Cancel, or Yes with a save that failed or was cancelled. While the
+    // question is open no document is opened (a warning says so), and Yes
+    // saves only to the path the document had when it was asked: should
+    // that have changed, nothing is saved and the close stops.
     bool SaveModified(const std::function<QMessageBox::StandardButton()>& ask, QWidget* parent);
 
     // Replaces the save dialog (tests): returns the chosen path or empty.
@@ -85,4 +88,5 @@ private:
     QString path_;
     std::function<QString(QWidget*)> chooser_;
     std::function<void()> closeAfterOpening_;
+    bool asking_ = false;
 };

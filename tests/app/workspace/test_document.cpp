@@ -286,6 +286,38 @@ TEST_F(DocumentTest, FailedSaveWarnsKeepsOldFileModifiedFlagAndStaysOpen)
     ::chmod(folder.c_str(), 0755);
 }
 
+// While the save question is open (its event loop serves a second start of
+// the program, a remote client), no document opens: Yes then saves the
+// document it asked about, to the file that document came from, and never
+// into another one.
+TEST_F(DocumentTest, NothingOpensWhileTheSaveQuestionIsOpenAndYesSavesToTheFileAskedAbout)
+{
+    const std::string own = Write("own.skv", "<Skyvane><Views><TestView NAME=\"Own\"/></Views></Skyvane>");
+    const std::string other = Write("other.skv", "<Skyvane><Views><TestView NAME=\"Other\"/></Views></Skyvane>");
+    const std::string otherBefore = ReadAll(other);
+    ASSERT_TRUE(workspace_->Document().OpenDocument(QString::fromStdString(own)));
+    app_->SetModified();
+    warnings_.clear();
+    bool opened = true;
+    EXPECT_TRUE(workspace_->Document().SaveModified(
+        [&] {
+            opened = workspace_->Document().OpenDocument(QString::fromStdString(other));
+            return QMessageBox::Yes;
+        },
+        window_.get()));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(warnings_, (std::vector<std::string>{FormatStringId(IDS_DOCUMENT_OPEN_WHILE_ASKING, other.c_str())}));
+    EXPECT_EQ(workspace_->Document().Path(), QString::fromStdString(own));
+    EXPECT_EQ(ReadAll(other), otherBefore) << "the other file is never written";
+    EXPECT_NE(ReadAll(own).find("Own"), std::string::npos);
+    EXPECT_EQ(ReadAll(own).find("Other"), std::string::npos);
+    EXPECT_FALSE(app_->IsModified());
+
+    // Once answered, documents open again.
+    EXPECT_TRUE(workspace_->Document().OpenDocument(QString::fromStdString(other)));
+    EXPECT_EQ(workspace_->Document().Path(), QString::fromStdString(other));
+}
+
 TEST_F(DocumentTest, SaveAsAddsTheExtensionAndAnEmptyChoiceDoesNothing)
 {
     MakeView("A");
