@@ -507,6 +507,7 @@ void CSkyvaneApp::LoadDefaultsXml(const pugi::xml_node& defaults)
 
 void CSkyvaneApp::SetModified()
 {
+    modifications_.fetch_add(1);
     if (!modified_.exchange(true))
         NotifyCommandStateChanged();
 }

@@ -34,7 +34,7 @@ public:
     ~ReadingEnd()
     {
         context_.ClearObserverIdRemap();
-        if (!wasModified_ && context_.IsModified())
+        if (!wasModified_ && !context_.ChangedMeanwhile() && context_.IsModified())
             context_.ClearModified();
     }
     ReadingEnd(const ReadingEnd&) = delete;
