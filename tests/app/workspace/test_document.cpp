@@ -222,15 +222,15 @@ TEST_F(DocumentTest, ReadingCases)
 
 // Pins the fault where a document that could not be read was reported as
 // one that does not exist.
-TEST_F(DocumentTest, AFolderInPlaceOfTheDocumentIsReportedWithTheSystemsReason)
+TEST_F(DocumentTest, AFolderInPlaceOfTheDocumentIsReportedAsNoFile)
 {
     const std::string path = (dir_.path() + "/folder.skv").toStdString();
     ASSERT_TRUE(std::filesystem::create_directory(path));
     warnings_.clear();
     EXPECT_FALSE(workspace_->Document().OpenDocument(QString::fromStdString(path)));
     Drain();
-    EXPECT_EQ(warnings_, (std::vector<std::string>{FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(),
-                                                                    std::strerror(EISDIR))}));
+    EXPECT_EQ(warnings_, (std::vector<std::string>{FormatStringId(IDS_DOCUMENT_NOT_A_FILE, path.c_str(), "a folder")}));
+    EXPECT_TRUE(workspace_->Document().Path().isEmpty());
 }
 
 TEST_F(DocumentTest, FailedSaveWarnsKeepsOldFileModifiedFlagAndStaysOpen)
