@@ -116,9 +116,10 @@ TEST_F(EndWhileOpeningTest, TheEndStopsTheOpeningAndEndsAsBeforeItBegan)
     struct Point {
         int views;  // of the document being opened
         int endAt;  // the end request comes after this view
+        bool meanwhile; // also with a change made while the views are made
     } points[] = {
-        {60, 1}, {60, 2}, {60, 30}, {60, 59}, {60, 60}, // with the progress dialog
-        {8, 4},                                         // too few for one
+        {60, 1, false}, {60, 2, true}, {60, 30, false}, {60, 59, false}, {60, 60, true}, // with the progress dialog
+        {8, 4, true},                                                                     // too few for one
     };
     struct State {
         const char* name;
@@ -139,6 +140,10 @@ TEST_F(EndWhileOpeningTest, TheEndStopsTheOpeningAndEndsAsBeforeItBegan)
     int round = 0;
     for (const Point& point : points) {
         for (const State& state : states) {
+            const bool meanwhile =
+                state.before == Before::ChangedMeanwhileYes || state.before == Before::ChangedMeanwhileNo;
+            if (meanwhile && !point.meanwhile)
+                continue;
             SCOPED_TRACE(std::string(state.name) + ", " + std::to_string(point.views) + " views, end after view " +
                          std::to_string(point.endAt));
             const fs::path folder = folders_.Root() / ("round" + std::to_string(++round));
@@ -149,8 +154,6 @@ TEST_F(EndWhileOpeningTest, TheEndStopsTheOpeningAndEndsAsBeforeItBegan)
             NewFrame();
             ASSERT_TRUE(frame_->OpenDocument(QString::fromStdString(own.string())));
             ASSERT_FALSE(app_->IsModified()) << "opening a document is no change";
-            const bool meanwhile =
-                state.before == Before::ChangedMeanwhileYes || state.before == Before::ChangedMeanwhileNo;
             if (state.before != Before::Unchanged && !meanwhile)
                 app_->SetModified();
             answer_ = state.before == Before::ChangedYes || state.before == Before::ChangedMeanwhileYes

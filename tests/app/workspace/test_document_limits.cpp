@@ -195,9 +195,8 @@ TEST_F(DocumentLimitsTest, APathThatIsNoFileIsRefusedBeforeItIsRead)
         SCOPED_TRACE(c.name);
         const Reading reading = ReadInOwnProcess(c.path, 30000, true);
         EXPECT_FALSE(reading.opened);
-        EXPECT_EQ(reading.warnings,
-                  QStringList{QString::fromStdString(FormatStringId(IDS_DOCUMENT_NOT_A_FILE, c.path.toStdString().c_str(),
-                                                                    c.kind))});
+        const std::string warning = FormatStringId(IDS_DOCUMENT_NOT_A_FILE, c.path.toStdString().c_str(), c.kind);
+        EXPECT_EQ(reading.warnings, QStringList{QString::fromStdString(warning)});
     }
 }
 
