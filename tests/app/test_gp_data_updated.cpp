@@ -187,7 +187,7 @@ TEST_F(GPDataUpdatedTest, AllOffDeletesNothingButTellsTheReceiversInOrderThenThe
     const std::string stamp = "CATALOG_STAMP=\"8-6489bd86fccf7bad\"";
     for (const char* name : {"SatGPValues.xml", "SatGroups.xml"}) {
         std::string text;
-        ASSERT_EQ(ReadFileBytes((folders_.User() / name).string(), text), 0);
+        ASSERT_TRUE(ReadRegularFile((folders_.User() / name).string(), 1 << 30, text).Ok());
         EXPECT_NE(text.substr(0, 80).find(stamp), std::string::npos) << name << ": " << text.substr(0, 80);
     }
 }

@@ -14,9 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -195,6 +202,57 @@ TEST(GPReaders, ImportFileOffersTheTextOnlyToReadersOfItsExtension)
     ScopedCapture capture;
     EXPECT_TRUE(ReadFile(folder.File("missing.tle")).empty());
     EXPECT_TRUE(capture->HasLine("No GP data could be found."));
+}
+
+// A path that is no file is refused, with its kind named, before it is
+// opened for reading: /dev/zero never ends and a named pipe without a
+// writer never answers, and both once held the element-set worker (and the
+// program's end, which waits for it) for good. Each reader's own ReadFile
+// refuses them too. A reading that does not come back within a minute
+// fails the test instead of holding it.
+TEST(GPReaders, APathThatIsNoFileIsRefusedBeforeItIsRead)
+{
+    TempFolder folder;
+    const std::string fifo = folder.File("pipe.tle");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = folder.File("folder.tle");
+    std::filesystem::create_directories(directory);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* kind;
+    } cases[] = {
+        {"an endless device", "/dev/zero", "a character device"},
+        {"a named pipe without a writer", fifo, "a named pipe"},
+        {"a folder", directory, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedCapture capture;
+        auto imported = std::async(std::launch::async, [&c] { return ReadFile(c.path).size(); });
+        const bool back = imported.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+        if (!back) {
+            ADD_FAILURE() << "the import did not come back";
+            // Lets a reader blocked on the pipe go; one that never ends
+            // cannot be waited for.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            if (imported.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                std::_Exit(EXIT_FAILURE);
+        }
+        EXPECT_EQ(imported.get(), 0u);
+        EXPECT_TRUE(capture->HasLine("'" + c.path + "' is " + c.kind + ", not a file; no GP data was read from it."))
+            << capture->Dump();
+        EXPECT_FALSE(capture->HasLine("No GP data could be found.")) << capture->Dump();
+        Collected collected;
+        GPReadFromFileXML xml(collected.Sink());
+        GPReadFromFileJSON json(collected.Sink());
+        GPReadFromFileKVN kvn(collected.Sink());
+        EXPECT_FALSE(xml.ReadFile(c.path));
+        EXPECT_FALSE(json.ReadFile(c.path));
+        EXPECT_FALSE(kvn.ReadFile(c.path));
+    }
 }
 
 TEST(GPReaders, ImportTextTriesXmlKvnJsonCsvTleInThatOrder)
