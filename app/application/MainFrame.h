@@ -50,6 +50,9 @@ public:
     virtual void SetClockInterval(int ms) = 0;
     // Opens a document into the workspace; false when it could not be read.
     virtual bool OpenDocument(const QString& path) = 0;
+    // True while a document's views are being made, the event loop turning
+    // in between (another opening is refused then).
+    virtual bool OpeningDocument() const { return false; }
     // Runs a remote text command on the view named topic (case-insensitive;
     // MDI views before floating ones). False with message 61510 in reply when
     // no view has the name.

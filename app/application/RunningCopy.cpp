@@ -1,15 +1,27 @@
 #include "app/application/RunningCopy.h"
 
 #include "app/application/CommandLineInfo.h"
+#include "model/core/StringTable.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-RunningCopy::RunningCopy(std::function<void()> quit) : quit_(std::move(quit)) {}
+namespace {
+// How often a held hand-over looks whether an opening it waits for is done.
+constexpr int kOpeningPollMs = 100;
+} // namespace
+
+RunningCopy::RunningCopy(std::function<void()> quit) : quit_(std::move(quit))
+{
+    retry_.setSingleShot(true);
+    retry_.setInterval(kOpeningPollMs);
+    QObject::connect(&retry_, &QTimer::timeout, [this] { OpenHanded(); });
+}
 
 void RunningCopy::AttachServer(InstanceServer* server)
 {
@@ -18,28 +30,77 @@ void RunningCopy::AttachServer(InstanceServer* server)
         server_->SetAcceptance([this] { return Answer(); });
 }
 
-HandOverAnswer RunningCopy::Answer() const
+HandOverAnswer RunningCopy::Answer()
 {
     if (ending_)
         return HandOverAnswer::Refuse;
     if (!frame_ || !frame_->Window() || endAsked_)
         return HandOverAnswer::Hold;
+    // Behind the opening under way and behind those held before it.
+    if (Busy() || (server_ && server_->HeldCount() > 0)) {
+        if (!retry_.isActive())
+            retry_.start();
+        return HandOverAnswer::Hold;
+    }
+    takePending_ = true;
     return HandOverAnswer::Take;
+}
+
+bool RunningCopy::Busy() const
+{
+    return opening_ || takePending_ || !handed_.empty() || (frame_ && frame_->OpeningDocument());
 }
 
 void RunningCopy::HandOver(const QStringList& arguments)
 {
+    takePending_ = false;
     if (!frame_)
         return;
     std::vector<std::string> handed;
     for (const QString& argument : arguments)
         handed.push_back(argument.toStdString());
     if (const std::string document = CommandLineInfo::Parse(handed).FileName(); !document.empty())
-        frame_->OpenDocument(QString::fromStdString(document));
+        handed_.push_back(QString::fromStdString(document));
     if (QMainWindow* window = frame_->Window()) {
         window->raise();
         window->activateWindow();
     }
+    OpenHanded();
+}
+
+void RunningCopy::OpenHanded()
+{
+    // Called again from the turns of the opening below: that loop takes it.
+    if (opening_)
+        return;
+    while (!handed_.empty() && frame_ && !endAsked_ && !ending_) {
+        if (frame_->OpeningDocument()) {
+            retry_.start();
+            return;
+        }
+        const QString document = handed_.front();
+        handed_.pop_front();
+        opening_ = true;
+        frame_->OpenDocument(document);
+        opening_ = false;
+    }
+    TakeNextHeld();
+}
+
+void RunningCopy::TakeNextHeld()
+{
+    if (!server_ || !frame_ || !frame_->Window() || ending_ || endAsked_ || server_->HeldCount() == 0)
+        return;
+    // The end of the opening under way takes the next.
+    if (opening_ || takePending_ || !handed_.empty())
+        return;
+    // One this copy did not start (its own document, a drop, a recent file).
+    if (frame_->OpeningDocument()) {
+        retry_.start();
+        return;
+    }
+    if (server_->TakeOneHeld())
+        takePending_ = true;
 }
 
 void RunningCopy::Started(MainFrame& frame)
@@ -52,8 +113,7 @@ void RunningCopy::Started(MainFrame& frame)
         QTimer::singleShot(0, [this] { RunEnd(); });
         return;
     }
-    if (server_)
-        server_->ReleaseHeld(true);
+    OpenHanded();
 }
 
 void RunningCopy::OnClose(MainFrame::CloseStage stage)
@@ -62,8 +122,8 @@ void RunningCopy::OnClose(MainFrame::CloseStage stage)
     case MainFrame::CloseStage::Asked: endAsked_ = true; return;
     case MainFrame::CloseStage::Kept:
         endAsked_ = false;
-        if (server_ && !ending_)
-            server_->ReleaseHeld(true);
+        if (!ending_)
+            OpenHanded();
         return;
     }
 }
@@ -102,8 +162,13 @@ void RunningCopy::End()
 void RunningCopy::Ended()
 {
     ending_ = true;
+    retry_.stop();
     // The frame goes with the exit; a late signal only counts.
     frame_ = nullptr;
     if (server_)
         server_->ReleaseHeld(false);
+    // Taken just before the end was asked for: their copies have ended.
+    for (const QString& document : std::exchange(handed_, {}))
+        std::fprintf(stderr, "skyvane: %s\n",
+                     FormatStringId(IDS_HANDED_DOCUMENT_NOT_OPENED, document.toStdString().c_str()).c_str());
 }

@@ -9,7 +9,10 @@
 // event loop would become the document the question's Yes saves. Held
 // documents are opened when the close is cancelled (or its save failed);
 // when the program ends they are refused, and the second copy starts on its
-// own once this one is gone.
+// own once this one is gone. Documents open one at a time: a hand-over that
+// comes while a document opens (its event loop turns between views, where a
+// second opening would be refused) is held until that opening is done, and
+// the held ones are then taken one by one, in the order they came.
 //
 // The first end signal closes the main window as the user does (which may
 // ask to save); a later one, or one without a shown main window, ends the
@@ -21,7 +24,9 @@
 #include "app/application/SingleInstance.h"
 
 #include <QStringList>
+#include <QTimer>
 
+#include <deque>
 #include <functional>
 
 class RunningCopy {
@@ -50,7 +55,12 @@ public:
     bool Ending() const { return ending_; }
 
 private:
-    HandOverAnswer Answer() const;
+    HandOverAnswer Answer();
+    // A document is opening, or one taken waits to open.
+    bool Busy() const;
+    // Opens the taken documents, then takes the next held hand-over.
+    void OpenHanded();
+    void TakeNextHeld();
     void OnClose(MainFrame::CloseStage stage);
     void RunEnd();
     void End();
@@ -61,4 +71,11 @@ private:
     int endRequests_ = 0;
     bool endAsked_ = false;
     bool ending_ = false;
+    // Taken (the second copy told so), not yet opened.
+    std::deque<QString> handed_;
+    // A hand-over answered "OK" whose arguments have not arrived yet.
+    bool takePending_ = false;
+    bool opening_ = false;
+    // Looks again once an opening this copy did not start is done.
+    QTimer retry_;
 };

@@ -295,6 +295,19 @@ void InstanceServer::ReleaseHeld(bool take)
     }
 }
 
+bool InstanceServer::TakeOneHeld()
+{
+    while (!held_.empty()) {
+        const Held held = held_.front();
+        held_.erase(held_.begin());
+        if (held.socket && held.socket->state() == QLocalSocket::ConnectedState) {
+            Take(held.socket, held.arguments);
+            return true;
+        }
+    }
+    return false;
+}
+
 int InstanceServer::HeldCount() const
 {
     return static_cast<int>(std::count_if(held_.begin(), held_.end(), [](const Held& held) {

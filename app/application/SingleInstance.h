@@ -86,6 +86,9 @@ public:
     // Answers the held hand-overs whose copies still wait: take (each
     // handler call from the event loop, in the order they came) or refuse.
     void ReleaseHeld(bool take);
+    // Takes the first held hand-over whose copy still waits; false when
+    // none waits.
+    bool TakeOneHeld();
     // The held hand-overs whose copies still wait.
     int HeldCount() const;
     QString SocketPath() const;

@@ -373,9 +373,20 @@ void CSkyvaneApp::OnKernelsLoaded()
         SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::FromSpiceBody(sun)));
     kernelsLoaded_ = true;
     MarkStartupStep("SPICE kernels");
-    if (const std::string document = std::exchange(pendingDocument_, {}); !document.empty() && frame_)
-        frame_->OpenDocument(QString::fromStdString(document));
+    OpenPendingDocument();
     MarkReadyWhenDone();
+}
+
+void CSkyvaneApp::OpenPendingDocument()
+{
+    if (pendingDocument_.empty() || !frame_ || exited_)
+        return;
+    if (frame_->OpeningDocument()) {
+        constexpr int kOpeningPollMs = 100;
+        QTimer::singleShot(kOpeningPollMs, this, [this] { OpenPendingDocument(); });
+        return;
+    }
+    frame_->OpenDocument(QString::fromStdString(std::exchange(pendingDocument_, {})));
 }
 
 void CSkyvaneApp::MarkReadyWhenDone()

@@ -236,6 +236,9 @@ private:
     // The kernels' loader, and what start-up does once it is done.
     void StartKernelLoader();
     void OnKernelsLoaded();
+    // The command line's document; after the opening under way, if any
+    // (a document handed over meanwhile), which would refuse it.
+    void OpenPendingDocument();
     void MarkReadyWhenDone();
     void ReadDefaultInstances();
     void WriteDefaultInstances();

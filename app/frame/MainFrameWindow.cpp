@@ -1477,6 +1477,8 @@ void CMainFrame::OpenDocumentCommand()
 
 bool CMainFrame::OpenDocument(const QString& path) { return workspace_->Document().OpenDocument(path); }
 
+bool CMainFrame::OpeningDocument() const { return workspace_->OpeningViews(); }
+
 QString CMainFrame::DocumentPath() const { return workspace_->Document().Path(); }
 
 bool CMainFrame::SaveDocument(bool saveAs)

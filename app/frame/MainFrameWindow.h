@@ -78,6 +78,7 @@ public:
     void RefreshBarsAndStartClock() override;
     void SetClockInterval(int ms) override;
     bool OpenDocument(const QString& path) override;
+    bool OpeningDocument() const override;
     bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) override;
     void ExecuteViewCommandLater(const QString& topic, const QString& arguments,
                                  std::function<void(bool ok, const QString& reply)> done) override;

@@ -82,8 +82,14 @@ void MdiWindowList::Rebuild()
     entries_.push_back(menu_->addSeparator());
     QMdiSubWindow* active = area_->currentSubWindow();
     const size_t shown = std::min(windows.size(), static_cast<size_t>(kMenuEntries));
+    std::vector<QMdiSubWindow*> listed(windows.begin(), windows.begin() + static_cast<std::ptrdiff_t>(shown));
+    // An active view past the ninth takes the last place, so the menu always
+    // shows which view is active.
+    if (active && std::find(listed.begin(), listed.end(), active) == listed.end() &&
+        std::find(windows.begin(), windows.end(), active) != windows.end())
+        listed.back() = active;
     for (size_t i = 0; i < shown; ++i) {
-        QPointer<QMdiSubWindow> window = windows[i];
+        QPointer<QMdiSubWindow> window = listed[i];
         QAction* entry = menu_->addAction(MenuText(static_cast<int>(i) + 1, window->windowTitle()));
         // Only the active view carries a mark, without empty boxes beside the others.
         entry->setCheckable(window == active);

@@ -2,8 +2,8 @@
 // The Window menu's list of the open views and the keys that step through
 // them, as every multiple-document program on the desktop has them: the
 // menu ends with the views numbered 1-9 in the order they were opened (the
-// active one checked), "More Windows..." past nine opens a list of them
-// all; Ctrl+F6 and Ctrl+Tab activate the next view, Ctrl+Shift+F6 and
+// active one checked, in the ninth place when it comes later), "More
+// Windows..." past nine opens a list of them all; Ctrl+F6 and Ctrl+Tab activate the next view, Ctrl+Shift+F6 and
 // Ctrl+Shift+Tab the previous one. User-interface thread.
 
 #include <QObject>

@@ -12,6 +12,7 @@
 #include "app/tools/GPUpdateSchedule.h"
 #include "model/acquisition/Celestrak.h"
 #include "model/acquisition/GPUpdateWorker.h"
+#include "model/core/AtomicFile.h"
 #include "model/core/ProfileStore.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
@@ -51,16 +52,22 @@ constexpr int kProgressWatchMs = 250;
 // The folder of the element-set files chosen last (section TLE_UPDATE).
 constexpr const char* kLocalFileFolderKey = "LOCAL_FILE_FOLDER";
 
-// Empty when the path can be opened for reading as a regular file; else why not.
+// Empty when the path can be opened for reading as a regular file; else the
+// message that says why not.
 std::string WhyUnreadable(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return std::strerror(errno);
+        return FormatStringId(IDS_GP_FILE_UNREADABLE, path.c_str(), std::strerror(errno));
     struct stat info{};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool known = ::fstat(fd, &info) == 0;
+    const int error = errno;
     ::close(fd);
-    return regular ? std::string() : std::strerror(EISDIR);
+    if (!known)
+        return FormatStringId(IDS_GP_FILE_UNREADABLE, path.c_str(), std::strerror(error));
+    if (!S_ISREG(info.st_mode))
+        return FormatStringId(IDS_GP_NOT_A_FILE, path.c_str(), FileTypeText(info.st_mode).c_str());
+    return {};
 }
 
 } // namespace
@@ -413,7 +420,7 @@ void CTLEUpdate::UpdateFromFile(std::optional<std::vector<std::string>> paths)
         if (why.empty())
             readable.push_back(path);
         else
-            ReportError(FormatStringId(IDS_GP_FILE_UNREADABLE, path.c_str(), why.c_str()));
+            ReportError(why);
     }
     if (StartGPFileImport(*context_.worker, readable))
         progressWatch_->start();

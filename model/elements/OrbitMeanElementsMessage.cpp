@@ -250,7 +250,9 @@ void OrbitMeanElementsMessage::Clear()
     inclination = raOfAscNode = eccentricity = meanMotion = argOfPericenter = meanAnomaly = 0.0;
     epochJulianDay = 0.0;
     elementSetNo = revAtEpoch = ephemerisType = 0;
-    classificationType = "U";
+    // assign rather than = "U": GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // the literal's replace once inlined here.
+    classificationType.assign(1, 'U');
     launchYear = launchNumber = launchPieceNumber = -1;
 }
 
@@ -322,7 +324,7 @@ bool OrbitMeanElementsMessage::ReadXmlAttributes(const pugi::xml_node& element)
     if (!GetAttributeText(element, "VRSN", text))
         return false;
     if (!GetAttributeText(element, "CLSN", classificationType))
-        classificationType = "U";
+        classificationType.assign(1, 'U');
     ephemerisType = GetAttributeText(element, "EPHM", text) ? ToInt32(CStrToL(text.c_str())) : 0;
 
     // Read in place: the catalogue store holds one such text per satellite.

@@ -13,6 +13,7 @@
 #include "app/application/SingleInstance.h"
 #include "app/application/ViewFactoryRegistry.h"
 #include "app/workspace/Workspace.h"
+#include "model/core/Notifications.h"
 #include "event_pump.h"
 #include "frame_test_support.h"
 
@@ -29,10 +30,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace handover_test {
 namespace {
@@ -76,6 +80,29 @@ fs::path WriteDocument(const fs::path& path, const char* viewName, int views)
     text << "</Views></Skyvane>";
     std::ofstream(path, std::ios::binary) << text.str();
     return path;
+}
+
+// The warnings reported while `run` runs.
+std::vector<std::string> CollectWarnings(const std::function<void()>& run)
+{
+    struct Sink final : NotificationSink {
+        std::mutex mutex;
+        std::vector<std::string> warnings;
+        void Post(Notification notification) override
+        {
+            if (notification.lParam != static_cast<int64_t>(MessageSeverity::Warning) || notification.text.empty())
+                return;
+            std::lock_guard lock(mutex);
+            warnings.push_back(notification.text);
+        }
+    };
+    const std::shared_ptr<NotificationSink> before = AttachedNotificationSink();
+    const auto sink = std::make_shared<Sink>();
+    AttachNotificationSink(sink);
+    run();
+    AttachNotificationSink(before);
+    std::lock_guard lock(sink->mutex);
+    return sink->warnings;
 }
 
 enum class Ask { CtrlQ, EndSignalPath, RealSigterm };
@@ -286,6 +313,137 @@ TEST_F(HandOverWhileAskingTest, SigtermWhileAChangeIsUnsavedHoldsTheHandOverUnti
     EXPECT_EQ(ReadAll(b), bBefore);
     EXPECT_EQ(Occurrences(ReadAll(a), "<TestView"), static_cast<size_t>(kOwnViews));
     EXPECT_EQ(Occurrences(ReadAll(a), kHandedView), 0u);
+    frame_.reset();
+}
+
+// Two second copies started together while the question is open: after
+// Cancel both documents open, one after the other. Pins the fault where
+// the second was taken while the first's views were being made and was
+// refused as "being opened", the user's document lost.
+TEST_F(HandOverWhileAskingTest, TwoDocumentsHandedOverTogetherBothOpenAfterCancel)
+{
+    const fs::path a = WriteDocument(folders_.Root() / "a.skv", "TestView", kOwnViews);
+    const fs::path b = WriteDocument(folders_.Root() / "b.skv", kHandedView, kHandedViews);
+    const fs::path c = WriteDocument(folders_.Root() / "c.skv", kHandedView, kHandedViews);
+    frame_ = std::make_unique<CMainFrame>(*app_);
+    ASSERT_TRUE(frame_->LoadFrame());
+    frame_->show();
+    ASSERT_TRUE(frame_->OpenDocument(QString::fromStdString(a.string())));
+    app_->SetModified();
+    handedMade_ = 0;
+
+    int quits = 0;
+    RunningCopy copy([&quits] { ++quits; });
+    InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
+    ASSERT_TRUE(server.Listen(socket_));
+    copy.AttachServer(&server);
+    copy.Started(*frame_);
+
+    std::vector<std::future<HandOverResult>> handed;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || answered)
+            return;
+        if (handed.empty()) {
+            for (const fs::path& document : {b, c}) {
+                const QStringList arguments{QString::fromStdString(document.string())};
+                const QString socket = socket_;
+                handed.push_back(std::async(std::launch::async, [socket, arguments] {
+                    return HandToRunningCopy(socket, arguments, 10000);
+                }));
+            }
+            return;
+        }
+        if (server.HeldCount() < 2)
+            return;
+        answered = true;
+        QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    });
+    poll.start();
+    frame_->activateWindow();
+    QApplication::setActiveWindow(frame_.get());
+    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    poll.stop();
+    ASSERT_TRUE(answered) << "both hand-overs held while the question is open";
+
+    const auto done = [](std::future<HandOverResult>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    EXPECT_TRUE(apptest::PumpUntil([&] { return done(handed[0]) && done(handed[1]) && handedMade_ == 2 * kHandedViews; }));
+    for (std::future<HandOverResult>& f : handed) {
+        if (done(f)) {
+            EXPECT_EQ(f.get(), HandOverResult::Handed);
+        }
+    }
+    DrainEvents();
+    EXPECT_EQ(handedMade_, 2 * kHandedViews) << "each handed-over document opened";
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(frame_->isVisible());
+    frame_->SetCloseWatcher({});
+    frame_->SetEndHandler({});
+    frame_.reset();
+    app_->ClearModified();
+}
+
+// A document handed over while the program's own document is opening (the
+// event loop turning between its views) waits for that opening and then
+// opens; before, it was taken at once and refused as "being opened".
+TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAnOpeningOpensAfterIt)
+{
+    constexpr int kSlowViews = 12;
+    const fs::path a = WriteDocument(folders_.Root() / "a.skv", "SlowView", kSlowViews);
+    const fs::path b = WriteDocument(folders_.Root() / "b.skv", kHandedView, kHandedViews);
+    frame_ = std::make_unique<CMainFrame>(*app_);
+    ASSERT_TRUE(frame_->LoadFrame());
+    frame_->show();
+
+    RunningCopy copy([] {});
+    InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
+    ASSERT_TRUE(server.Listen(socket_));
+    copy.AttachServer(&server);
+    copy.Started(*frame_);
+
+    // At the third of A's views the second copy starts on B, and the opening
+    // goes on only once the hand-over has been answered or held.
+    std::future<HandOverResult> handed;
+    int slowMade = 0;
+    int handedMadeDuringA = -1;
+    ViewFactoryRegistry::Instance().Register("SlowView", [&](const pugi::xml_node*) {
+        if (++slowMade == 3) {
+            const QStringList arguments{QString::fromStdString(b.string())};
+            const QString socket = socket_;
+            handed = std::async(std::launch::async,
+                                [socket, arguments] { return HandToRunningCopy(socket, arguments, 10000); });
+            apptest::PumpUntil([&] {
+                return server.HeldCount() >= 1 ||
+                       handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+        }
+        if (slowMade == kSlowViews)
+            handedMadeDuringA = handedMade_;
+        return Workspace::Current()->CreateViewFrame(new TestView(QStringLiteral("slow")), false) != nullptr;
+    });
+    handedMade_ = 0;
+    const std::vector<std::string> warnings = CollectWarnings([&] {
+        EXPECT_TRUE(frame_->OpenDocument(QString::fromStdString(a.string())));
+        EXPECT_TRUE(apptest::PumpUntil([&] {
+            return handed.valid() && handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+                   handedMade_ == kHandedViews;
+        }));
+    });
+    ViewFactoryRegistry::Instance().Unregister("SlowView");
+
+    EXPECT_EQ(slowMade, kSlowViews);
+    EXPECT_EQ(handedMadeDuringA, 0) << "nothing of B is made while A opens";
+    ASSERT_TRUE(handed.valid());
+    EXPECT_EQ(handed.get(), HandOverResult::Handed);
+    EXPECT_EQ(handedMade_, kHandedViews) << "B opened after A";
+    EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? std::string() : warnings.front());
+    frame_->SetCloseWatcher({});
+    frame_->SetEndHandler({});
     frame_.reset();
 }
 

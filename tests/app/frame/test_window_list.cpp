@@ -106,6 +106,20 @@ TEST_F(WindowListTest, TheMenuNumbersTheViewsInTheOrderTheyOpenedAndChecksTheAct
     EXPECT_EQ(entries.join(QLatin1Char('|')).toStdString(), want.join(QLatin1Char('|')).toStdString());
     EXPECT_EQ(checked.toStdString(), "&2 View 2");
 
+    // The active view past the ninth takes the ninth place, checked.
+    menu->hide();
+    frame_->MdiArea()->setActiveSubWindow(windows[9]);
+    DrainEvents();
+    menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
+    DrainEvents();
+    checked.clear();
+    const QStringList tenth = ListEntries(menu, &checked);
+    ASSERT_EQ(tenth.size(), 10);
+    EXPECT_EQ(tenth[7].toStdString(), "&8 View 8");
+    EXPECT_EQ(tenth[8].toStdString(), "&9 View 10");
+    EXPECT_EQ(checked.toStdString(), "&9 View 10");
+    menu->hide();
+
     // Its number chooses a view, as the mnemonic of an open menu does; a
     // minimised view comes back.
     windows[6]->showMinimized();

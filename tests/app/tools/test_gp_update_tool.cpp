@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -641,15 +643,21 @@ TEST_F(GPUpdateToolTest, UnreadableChosenFilesAreReportedAndLeftOut)
     WriteFile(good, kTle);
     const std::string missing = folder_.Path() + "/in/missing.tle";
     const std::string folder = folder_.Path() + "/in";
+    const std::string fifo = folder_.Path() + "/in/pipe.tle";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::unique_ptr<CTLEUpdate> dialog = Open();
 
-    chosen_ = std::vector<std::string>{missing, folder};
+    // Each named with what it is: a pipe or a folder is no "directory" error.
+    chosen_ = std::vector<std::string>{missing, folder, fifo};
     dialog->UpdateFromFile();
     Settle();
     EXPECT_EQ(LinesWith("cannot be read"),
-              (std::vector<std::string>{"The GP data file " + missing + " cannot be read: No such file or directory",
-                                        "The GP data file " + folder + " cannot be read: Is a directory"}));
+              (std::vector<std::string>{"The GP data file " + missing + " cannot be read: No such file or directory"}));
+    EXPECT_EQ(LinesWith("not a file"),
+              (std::vector<std::string>{"'" + folder + "' is a folder, not a file; no GP data was read from it.",
+                                        "'" + fifo + "' is a named pipe, not a file; no GP data was read from it."}));
     EXPECT_EQ(log_->SeverityOf("cannot be read"), static_cast<int>(MessageSeverity::Error));
+    EXPECT_EQ(log_->SeverityOf("not a file"), static_cast<int>(MessageSeverity::Error));
     EXPECT_EQ(log_->GPDataChanged(), 0);
     EXPECT_TRUE(worker_.IsIdle());
 
