@@ -107,6 +107,13 @@ public:
     static ViewBase* ViewOfSubWindow(QMdiSubWindow* window);
     // Adds the horizon mask of every view centred on an observer with a mask.
     void GetHorizonMasksInUse(std::map<std::string, CSharedPtr<HorizonMask>>& masks) const;
+    bool IsViewPropertiesVisible() const { return viewProperties_; }
+    void SetViewPropertiesVisible(bool visible)
+    {
+        viewProperties_ = visible;
+        RequestCommandUpdate();
+    }
+    void SwitchViewProperties(ViewBase* view, bool restore) override;
 
     // --- View clock -------------------------------------------------------------
     int ClockInterval() const { return clockInterval_; }
@@ -117,7 +124,7 @@ public:
     // the idle text back, IDT_VIEW_CLOCK ticks.
     void OnTimer(int timerId);
 
-    // --- Status bar and reports ------------------------------------------------
+    // --- Status bar, reports and private messages ------------------------------
     StatusBar* GetStatusBar() const { return statusBar_; }
     const QString& IdleStatusText() const { return idleText_; }
     // Stores the idle text; shown at once unless a report is on display.
@@ -134,6 +141,9 @@ public:
     MessageLogWindow* GetMessageLogWindow() const { return messageLog_; }
     void ShowMessages();
     void HideMessages();
+    // Handles a private message that the frame itself does not (the usage
+    // counts and mask notices for the editors, for example); null removes it.
+    void SetMessageHandler(uint32_t message, std::function<void(PrivateMessageEvent& message)> handler);
 
     // --- Commands ---------------------------------------------------------------
     // The action of a menu or toolbar command, or null.
@@ -148,6 +158,8 @@ public:
     // Whatever changes a state a command reads asks for it (directly or
     // through NotifyCommandStateChanged); nothing polls.
     void RequestCommandUpdate();
+
+    // --- Tool dialogs -----------------------------------------------------------
     // The tool dialog of its show command, or null. A dialog that is made
     // when first opened is made now (hidden) when it does not exist yet.
     QWidget* ToolDialog(int commandId);
@@ -157,7 +169,7 @@ public:
     // registrations); true when it exists afterwards.
     bool CreateToolDialog(int commandId);
 
-    // --- Bars, full screen, borders, view properties ---------------------------
+    // --- Bars ---------------------------------------------------------------------
     enum class ListBar { Satellites, Observers };
     // Puts the group-list bar in place of the frame's stand-in (the frame
     // takes it over); refill runs at the end of start-up while the bar's
@@ -170,18 +182,15 @@ public:
     bool IsObserverBarShown() const { return observerBarShown_; }
     void ShowSatelliteBar(bool show);
     void ShowObserverBar(bool show);
+
+    // --- Placement and full screen ---------------------------------------------
     bool IsFullScreenMode() const { return fullScreen_; }
     void SetFullScreenMode(bool on);
+
+    // --- Arrangement and borders -----------------------------------------------
     bool Borders() const { return borders_; }
     void SetBorders(bool on);
     void Arrange(int commandId);
-    bool IsViewPropertiesVisible() const { return viewProperties_; }
-    void SetViewPropertiesVisible(bool visible)
-    {
-        viewProperties_ = visible;
-        RequestCommandUpdate();
-    }
-    void SwitchViewProperties(ViewBase* view, bool restore) override;
 
     // --- What the workspace asks of the frame --------------------------------
     QWidget* MainWindow() override { return this; }
@@ -199,9 +208,6 @@ public:
     // A blocking wait the close runs off the user-interface thread (after
     // the element-set update's), while the event loop keeps running.
     void AddShutdownWait(std::function<void()> wait);
-    // Handles a private message that the frame itself does not (the usage
-    // counts and mask notices for the editors, for example); null removes it.
-    void SetMessageHandler(uint32_t message, std::function<void(PrivateMessageEvent& message)> handler);
 
 protected:
     void customEvent(QEvent* event) override;
@@ -218,7 +224,7 @@ public:
 
 private:
     struct CommandState;
-    // The table of the frame's menu and toolbar commands (MainFrameWindow.cpp).
+    // The table of the frame's menu and toolbar commands (MainFrameCommands.cpp).
     struct FrameCommand;
     static std::span<const FrameCommand> FrameCommands();
     static const FrameCommand* FindFrameCommand(int commandId);

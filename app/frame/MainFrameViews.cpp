@@ -1,0 +1,171 @@
+// The views the main window holds (MDI children and floating views): made in
+// their frames, found by name for remote commands, posted to, ticked by the
+// view clock, and which of them shows its property sheet.
+
+#include "app/frame/MainFrameWindow.h"
+
+#include "app/application/SkyvaneApp.h"
+#include "app/frame/StatusBar.h"
+#include "app/frame/ViewClock.h"
+#include "app/workspace/ChildFrame.h"
+#include "app/workspace/Workspace.h"
+#include "model/core/StringIds.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
+#include "views/framework/ViewBase.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <utility>
+
+QMdiSubWindow* CMainFrame::AddMdiView(ViewBase* view)
+{
+    ViewFrame* frame = workspace_->CreateViewFrame(view, false);
+    return frame ? qobject_cast<QMdiSubWindow*>(frame->FrameWidget()) : nullptr;
+}
+
+QWidget* CMainFrame::AddFloatingViewFrame(ViewBase* view)
+{
+    ViewFrame* frame = workspace_->CreateViewFrame(view, true);
+    return frame ? frame->FrameWidget() : nullptr;
+}
+
+ViewBase* CMainFrame::ViewOfSubWindow(QMdiSubWindow* window)
+{
+    if (!window)
+        return nullptr;
+    if (const auto* frame = dynamic_cast<const ViewFrame*>(window))
+        return frame->View();
+    QWidget* content = window->widget();
+    if (auto* view = qobject_cast<ViewBase*>(content))
+        return view;
+    return content ? content->findChild<ViewBase*>() : nullptr;
+}
+
+std::vector<ViewBase*> CMainFrame::MdiViews() const
+{
+    std::vector<ViewBase*> views;
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    views.reserve(static_cast<size_t>(windows.size()));
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (ViewBase* view = ViewOfSubWindow(*it))
+            views.push_back(view);
+    return views;
+}
+
+const std::vector<ViewBase*>& CMainFrame::FloatingViews() const { return workspace_->FloatingViews(); }
+
+void CMainFrame::AddFloatingView(ViewBase* view)
+{
+    if (view)
+        workspace_->AddTopLevelView(view);
+}
+
+void CMainFrame::RemoveFloatingView(ViewBase* view) { workspace_->RemoveTopLevelView(view); }
+
+ViewBase* CMainFrame::GetActiveChildView() const { return ViewOfSubWindow(mdiArea_->currentSubWindow()); }
+
+void CMainFrame::PostToAllViews(uint32_t message, WParam wParam, LParam lParam)
+{
+    for (ViewBase* view : MdiViews())
+        view->HandOver().Target()->Post(message, wParam, lParam);
+    for (ViewBase* view : FloatingViews())
+        view->HandOver().Target()->Post(message, wParam, lParam);
+}
+
+bool CMainFrame::IsViewIdInUse(int viewId) const
+{
+    for (ViewBase* view : MdiViews())
+        if (view->ViewId() == viewId)
+            return true;
+    return std::any_of(FloatingViews().begin(), FloatingViews().end(),
+                       [viewId](const ViewBase* view) { return view->ViewId() == viewId; });
+}
+
+void CMainFrame::GetHorizonMasksInUse(std::map<std::string, CSharedPtr<HorizonMask>>& masks) const
+{
+    auto add = [&masks](const ViewBase* view) {
+        CSharedPtr<HorizonMask> mask;
+        if (view->GetCenterObserverHorizonMask(mask) && mask)
+            masks[mask->GetName()] = mask;
+    };
+    for (ViewBase* view : MdiViews())
+        add(view);
+    for (ViewBase* view : FloatingViews())
+        add(view);
+    // Views that offer their centre through the workspace's interface.
+    workspace_->GetHorizonMasksInUse(masks);
+}
+
+ViewBase* CMainFrame::FindViewByName(const QString& name) const
+{
+    auto matches = [&name](const ViewBase* view) {
+        return QString::compare(view->Name(), name, Qt::CaseInsensitive) == 0;
+    };
+    for (ViewBase* view : MdiViews())
+        if (matches(view))
+            return view;
+    for (ViewBase* view : FloatingViews())
+        if (matches(view))
+            return view;
+    return nullptr;
+}
+
+bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply)
+{
+    if (ViewBase* view = FindViewByName(topic))
+        return view->ExecuteCommand(arguments, reply);
+    reply = Text(IDS_NO_COMMAND_TARGET);
+    return false;
+}
+
+void CMainFrame::ExecuteViewCommandLater(const QString& topic, const QString& arguments,
+                                         std::function<void(bool ok, const QString& reply)> done)
+{
+    if (ViewBase* view = FindViewByName(topic)) {
+        view->ExecuteCommandLater(arguments, std::move(done));
+        return;
+    }
+    done(false, Text(IDS_NO_COMMAND_TARGET));
+}
+
+void CMainFrame::SetClockInterval(int ms)
+{
+    const int interval = view_clock::ClampInterval(ms);
+    if (interval == clockInterval_)
+        return;
+    clockInterval_ = interval;
+    clockTimer_.setTimerType(interval < 100 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    clockTimer_.start(interval);
+}
+
+void CMainFrame::OnClockTick()
+{
+    view_clock::Tick(MdiViews(), FloatingViews(), static_cast<uint32_t>(app_.GetUpdateRateMs()));
+}
+
+void CMainFrame::OnTimer(int timerId)
+{
+    if (timerId == IDT_VIEW_CLOCK) {
+        OnClockTick();
+    } else if (timerId == IDT_STATUS_MESSAGE) {
+        StopStatusTimer();
+        if (statusBar_)
+            statusBar_->SetMessageText(idleText_);
+    }
+}
+
+void CMainFrame::SwitchViewProperties(ViewBase* view, bool restore)
+{
+    for (ViewBase* other : MdiViews())
+        if (other != view)
+            other->Sheet().HidePropertySheet();
+    if (view)
+        for (ViewBase* other : FloatingViews())
+            if (other != view)
+                other->Sheet().HidePropertySheet();
+    if (viewProperties_ && view)
+        view->Sheet().ShowPropertySheet(restore);
+}
