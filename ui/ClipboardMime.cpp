@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QMimeData>
+#include <QWidget>
 
 namespace {
 

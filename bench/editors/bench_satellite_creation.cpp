@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -39,7 +40,7 @@ struct Scene {
 
 void BM_CreateSatellites(benchmark::State& state)
 {
-    size_t created = 0;
+    int64_t created = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<Scene>();
