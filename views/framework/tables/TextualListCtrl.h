@@ -7,9 +7,9 @@
 // and resized sections mark the document modified (never narrower than 10
 // pixels; a section dropped back where it was marks nothing).
 // Every row has the one height the font gives, so the list keeps nothing
-// per row: a result of a million rows costs the window no more than one of
-// ten (a table view's row header would keep, build and search an entry per
-// row on every new result).
+// per row: its layout, scrolling and painting cost as much for a million
+// rows as for ten (a table view's row header would keep, build and search
+// an entry per row on every new result).
 // Right clicks open the object's or the view's menu, a double click the
 // object's catalogue page; drag and Ctrl+C carry the selected rows' objects
 // as "SATELLITE", "SPICE_BODY" and "OBSERVER" texts.
