@@ -25,6 +25,14 @@
 // - SortChangeOnTheWorker: off the user-interface thread: the rows of the
 //   tab built from the caches and sorted for another column, what the
 //   worker does after a click on a heading.
+// - FirstHandOverCpu: the window thread's CPU time for the first big
+//   result: the list showed none of its rows (a result of the same tab
+//   without rows came before), and the time runs until the list holds
+//   every row, its columns are widened and it has painted. Goal: under 20
+//   ms (counters cpu_ms, the mean, and max_cpu_ms, the slowest), whatever
+//   the number of rows: no work proportional to them on the window thread,
+//   which a busy machine would stretch into a window that stops answering.
+// - MovedRowsCpu: the same CPU time for HandOverMovedRows' results.
 //
 // Measure pinned to two cores (taskset -c 0,1) and on all cores; the pass
 // caches are filled first (the first computation, about 15 s on 8 cores).
@@ -43,6 +51,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -52,6 +61,13 @@ constexpr int kPassCount = 50;
 constexpr size_t kSatellites = 30000;
 constexpr double kHour = 1.0 / 24.0;
 
+// CPU seconds the calling thread has used.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Two results an hour apart in the view's order, and the view showing the
 // first with one row selected.
@@ -68,6 +84,9 @@ struct Scene {
         view->show();
         HandOver(first);
         view->List()->selectRow(100);
+        empty = std::make_shared<PassesResult>(*first);
+        empty->rows.clear();
+        empty->rowIds.clear();
     }
     ~Scene()
     {
@@ -107,11 +126,33 @@ struct Scene {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
+    // The window thread's CPU seconds from the result's publication until
+    // the list holds all its rows, with whatever it left for later turns
+    // of the event loop (rows still to come, the widening of the columns,
+    // the paint) done too.
+    double HandOverCpu(const std::shared_ptr<PassesResult>& result)
+    {
+        Reclaimer::Instance().Drain();
+        QCoreApplication::processEvents();
+        auto fresh = std::make_shared<PassesResult>(*result);
+        const int rows = static_cast<int>(fresh->rows.size());
+        view->HandOver().Publish(std::move(fresh));
+        const double start = ThreadCpuSeconds();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        while (view->List()->Model().rowCount() < rows)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return ThreadCpuSeconds() - start;
+    }
+
     // Only the display zone and the modified mark are asked.
     view_bench::SpreadCatalogueServices services;
     view_bench::PassScene passes{kSatellites};
     std::shared_ptr<PassesResult> first;
     std::shared_ptr<PassesResult> later;
+    // The first result's tab without rows.
+    std::shared_ptr<PassesResult> empty;
     std::unique_ptr<ViewPasses> view;
 };
 
@@ -207,6 +248,56 @@ void SortChangeOnTheWorker(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
 }
 BENCHMARK(SortChangeOnTheWorker)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void ReportCpu(benchmark::State& state, double totalSeconds, double maxSeconds, int handOvers)
+{
+    state.counters["cpu_ms"] = totalSeconds * 1000.0 / std::max(handOvers, 1);
+    state.counters["max_cpu_ms"] = maxSeconds * 1000.0;
+    state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
+}
+
+void FirstHandOverCpu(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    double total = 0.0;
+    double slowest = 0.0;
+    int handOvers = 0;
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        scene.HandOverCpu(scene.empty);
+        const double seconds = scene.HandOverCpu(odd ? scene.later : scene.first);
+        total += seconds;
+        slowest = std::max(slowest, seconds);
+        ++handOvers;
+        state.SetIterationTime(seconds);
+    }
+    ReportCpu(state, total, slowest, handOvers);
+    scene.HandOver(scene.first);
+}
+BENCHMARK(FirstHandOverCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void MovedRowsCpu(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.view->List()->selectRow(100);
+    double total = 0.0;
+    double slowest = 0.0;
+    int handOvers = 0;
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        const double seconds = scene.HandOverCpu(odd ? scene.later : scene.first);
+        total += seconds;
+        slowest = std::max(slowest, seconds);
+        ++handOvers;
+        state.SetIterationTime(seconds);
+    }
+    if (scene.view->List()->SelectedIds().empty())
+        state.SkipWithError("the selection was lost");
+    ReportCpu(state, total, slowest, handOvers);
+}
+BENCHMARK(MovedRowsCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

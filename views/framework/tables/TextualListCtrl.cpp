@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 #include <set>
 #include <span>
@@ -83,7 +85,7 @@ private:
 // The first row of each wanted id among the ids given row by row (-1 for an
 // id not there): one pass over the rows, the wanted ones in a small table.
 template <typename IdOfRow>
-std::vector<int> FirstRowsOf(const std::vector<ObjectId>& wanted, size_t rows, IdOfRow idOfRow)
+std::vector<int> FirstRowsAmong(const std::vector<ObjectId>& wanted, size_t rows, IdOfRow idOfRow)
 {
     std::vector<int> found(wanted.size(), -1);
     if (wanted.empty())
@@ -114,11 +116,6 @@ TextualTableModel::TextualTableModel(ViewBaseTextual& view, QObject* parent)
     : QAbstractTableModel(parent), view_(view), columns_(view.GetColumnCount())
 {
     RefreshHeadings();
-    // A timer, not a posted call: input and the other timers get their turn
-    // between two batches.
-    appendTimer_.setSingleShot(true);
-    appendTimer_.setInterval(0);
-    connect(&appendTimer_, &QTimer::timeout, this, &TextualTableModel::AppendBatch);
 }
 
 void TextualTableModel::RefreshHeadings()
@@ -211,10 +208,21 @@ int TextualTableModel::RowOf(ObjectId id) const
     return -1;
 }
 
+std::vector<int> TextualTableModel::FirstRowsOf(const std::vector<ObjectId>& ids) const
+{
+    if (!result_)
+        return std::vector<int>(ids.size(), -1);
+    // The worker's ids side by side, when it kept them: a few megabytes to
+    // read instead of every row.
+    const std::span<const ObjectId> rowIds =
+        order_.empty() ? view_.ResultRowIds(*result_) : std::span<const ObjectId>();
+    if (rowIds.size() == rows_)
+        return FirstRowsAmong(ids, rows_, [rowIds](size_t row) { return rowIds[row]; });
+    return FirstRowsAmong(ids, rows_, [this](size_t row) { return RowId(static_cast<int>(row)); });
+}
+
 void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
 {
-    // What is not in the list yet is of the result being replaced.
-    DropPendingRows();
     const size_t count = result ? view_.GetRowCount(*result) : 0;
     const bool workerOrder = result && view_.ResultRowOrder(*result).has_value();
     workerOrder_ = workerOrder;
@@ -233,7 +241,6 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
         if (same) {
             result_ = std::move(result);
             RepaintAll();
-            emit RowsComplete();
             return;
         }
     }
@@ -273,94 +280,36 @@ std::vector<size_t> TextualTableModel::Order() const
 {
     if (!order_.empty())
         return order_;
-    std::vector<size_t> order(total_);
+    std::vector<size_t> order(rows_);
     std::iota(order.begin(), order.end(), size_t{0});
     return order;
-}
-
-void TextualTableModel::DropPendingRows()
-{
-    if (rows_ >= total_)
-        return;
-    appendTimer_.stop();
-    total_ = rows_;
-    if (!order_.empty())
-        order_.resize(rows_);
-}
-
-void TextualTableModel::ShowRowsUpTo(size_t rows)
-{
-    rows = std::min(rows, total_);
-    if (rows <= rows_)
-        return;
-    beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(rows) - 1);
-    rows_ = rows;
-    endInsertRows();
-    if (rows_ == total_) {
-        appendTimer_.stop();
-        emit RowsComplete();
-    }
-}
-
-void TextualTableModel::AppendBatch()
-{
-    ShowRowsUpTo(rows_ + kRowBatch);
-    if (rows_ < total_)
-        appendTimer_.start();
 }
 
 void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
 {
     // The first rows, or fewer than before: start over (the list puts its
-    // selection back by id once every row is in). More rows than before only
-    // appends the new ones: a reset has the row header drop and rebuild an
-    // entry per row (over a million for a Passes view of the whole
-    // catalogue) on the window's thread.
+    // selection back by id). More rows than before only appends the new
+    // ones, and the rows held by the selection and the current index follow
+    // their ids.
     if (count < rows_ || rows_ == 0 || count == 0) {
         beginResetModel();
         result_ = std::move(result);
         order_ = std::move(order);
-        total_ = count;
-        rows_ = std::min(count, kRowBatch);
+        rows_ = count;
         endResetModel();
-        if (rows_ < total_)
-            appendTimer_.start();
-        else
-            emit RowsComplete();
         return;
     }
     const size_t previousRows = rows_;
-    // The id of a row of the new result in the new order.
-    const std::span<const ObjectId> newRowIds =
-        order.empty() ? view_.ResultRowIds(*result) : std::span<const ObjectId>();
-    const auto newIdOf = [&](size_t row) {
-        if (newRowIds.size() == count)
-            return newRowIds[row];
-        return view_.GetRowId(*result, order.empty() ? row : order[row]);
-    };
-    // A batch of the new rows now, and as many more as the rows with a
-    // persistent index (selection, current) need to be shown again.
-    size_t shown = std::min(count, rows_ + kRowBatch);
-    if (shown < count) {
-        std::vector<ObjectId> kept;
-        for (const QModelIndex& index : persistentIndexList())
-            kept.push_back(RowId(index.row()));
-        for (const int row : FirstRowsOf(kept, count, newIdOf))
-            if (row >= 0)
-                shown = std::max(shown, static_cast<size_t>(row) + 1);
-    }
-    const bool grows = shown > rows_;
+    const bool grows = count > rows_;
     if (grows)
-        beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(shown) - 1);
+        beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(count) - 1);
     const std::shared_ptr<const ViewResult> previous = std::exchange(result_, std::move(result));
     const std::vector<size_t> previousOrder = std::exchange(order_, std::move(order));
-    total_ = count;
-    rows_ = shown;
+    rows_ = count;
     if (grows)
         endInsertRows();
-    // Persistent indexes (selection, current) follow their ids, read from
-    // the rows they were shown in.
-    emit layoutAboutToBeChanged();
+    // Only rows move: the columns, and the header's sections, stay.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
     std::vector<ObjectId> ids;
     ids.reserve(static_cast<size_t>(from.size()));
@@ -371,16 +320,7 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         else
             ids.push_back(view_.GetRowId(*previous, previousOrder.empty() ? row : previousOrder[row]));
     }
-    // The worker's ids side by side, when it kept them: a few megabytes to
-    // read instead of every row.
-    const std::span<const ObjectId> rowIds =
-        order_.empty() ? view_.ResultRowIds(*result_) : std::span<const ObjectId>();
-    const std::vector<int> rows =
-        rowIds.size() == total_
-            ? FirstRowsOf(ids, rows_, [rowIds](size_t row) { return rowIds[row]; })
-            : FirstRowsOf(ids, rows_, [this](size_t row) {
-                  return view_.GetRowId(*result_, ResultRow(static_cast<int>(row)));
-              });
+    const std::vector<int> rows = FirstRowsOf(ids);
     QModelIndexList to;
     to.reserve(from.size());
     for (qsizetype i = 0; i < from.size(); ++i) {
@@ -388,17 +328,13 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         to.push_back(row < 0 ? QModelIndex() : index(row, from[i].column()));
     }
     changePersistentIndexList(from, to);
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     RepaintAll();
-    if (rows_ < total_)
-        appendTimer_.start();
-    else
-        emit RowsComplete();
 }
 
 void TextualTableModel::Sort()
 {
-    if (!result_ || total_ < 2 || workerOrder_)
+    if (!result_ || rows_ < 2 || workerOrder_)
         return;
     if (order_.empty())
         order_ = Order();
@@ -417,22 +353,12 @@ void TextualTableModel::Sort()
         return;
     std::vector<size_t> sorted = order_;
     std::stable_sort(sorted.begin(), sorted.end(), before);
-    std::vector<int> rowOf;
-    if (!persistentIndexList().isEmpty()) {
-        rowOf.assign(view_.GetRowCount(result), -1);
-        for (size_t row = 0; row < sorted.size(); ++row)
-            rowOf[sorted[row]] = static_cast<int>(row);
-        // A row with a persistent index sorted beyond the rows in the list
-        // yet: the list gets the rows up to it.
-        int last = -1;
-        for (const QModelIndex& index : persistentIndexList())
-            last = std::max(last, rowOf[ResultRow(index.row())]);
-        if (last >= 0)
-            ShowRowsUpTo(static_cast<size_t>(last) + 1);
-    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {
+        std::vector<int> rowOf(view_.GetRowCount(result), -1);
+        for (size_t row = 0; row < sorted.size(); ++row)
+            rowOf[sorted[row]] = static_cast<int>(row);
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex& index : from)
@@ -522,26 +448,28 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 // ---- List -------------------------------------------------------------------------------
 
-TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), view_(view)
+TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&view), view_(view)
 {
     setObjectName(QStringLiteral("1148"));
     model_ = new TextualTableModel(view, this);
     delegate_ = new TextualCellDelegate(view, this);
+    header_ = new QHeaderView(Qt::Horizontal, this);
+    header_->setFirstSectionMovable(true);
+    header_->setModel(model_);
     setModel(model_);
     setItemDelegate(delegate_);
+    // Cell to cell with Tab, as in any table.
+    setTabKeyNavigation(true);
     ApplyFont(view.GetTableFont());
-    setShowGrid(false);
-    setWordWrap(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    QHeaderView* header = horizontalHeader();
+    QHeaderView* header = header_;
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
@@ -552,10 +480,33 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     // The strip below the last row in the normal list colour.
     viewport()->setAutoFillBackground(true);
+    // The viewport follows the header's sections.
+    columnResizeTimer_.setSingleShot(true);
+    columnResizeTimer_.setInterval(0);
+    connect(&columnResizeTimer_, &QTimer::timeout, this, &TextualListCtrl::OnColumnResizeTimer);
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical) {
+        resizedColumns_.push_back(logical);
+        columnResizeTimer_.start();
+    });
+    connect(header, &QHeaderView::sectionMoved, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    connect(header, &QHeaderView::sectionCountChanged, this, [this] {
+        updateGeometries();
+        header_->setOffset(horizontalScrollBar()->value());
+        viewport()->update();
+    });
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this, &TextualListCtrl::resizeColumnToContents);
+    connect(header, &QHeaderView::geometriesChanged, this, &TextualListCtrl::updateGeometries);
     connect(header, &QHeaderView::sectionResized, this, &TextualListCtrl::OnSectionResized);
     connect(header, &QHeaderView::sectionMoved, this, &TextualListCtrl::OnSectionMoved);
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) { view_.OnColumnClick(logical); });
     connect(header, &QHeaderView::customContextMenuRequested, this, &TextualListCtrl::OnHeaderContextMenu);
+    // Rows came or went: the scroll range follows on the next turn.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::OnRowCountChanged);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &TextualListCtrl::OnRowCountChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::OnRowCountChanged);
     // Across a reset (rows came or went) the selection follows the ids.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         // A selection still to be put back stays wanted, with what was
@@ -570,19 +521,596 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
         }
         restorePending_ = true;
     });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        if (!model_->RowsPending())
-            RestoreSelection();
-    });
-    connect(model_, &TextualTableModel::RowsComplete, this, [this] {
-        if (restorePending_)
-            RestoreSelection();
-    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
     // A recalculation with the same rows brings new values in place.
     connect(model_, &QAbstractItemModel::dataChanged, this, &TextualListCtrl::ScheduleWiden);
+}
+
+// ---- Geometry: one height for every row -------------------------------------------------
+
+void TextualListCtrl::SetRowHeight(int height)
+{
+    height = std::max(height, 1);
+    if (height == rowHeight_)
+        return;
+    rowHeight_ = height;
+    updateGeometries();
+    viewport()->update();
+}
+
+int TextualListCtrl::RowAtY(int y) const
+{
+    const long long position = static_cast<long long>(y) + verticalOffset();
+    const long long length = static_cast<long long>(model_->rowCount()) * rowHeight_;
+    if (position < 0 || position >= length)
+        return -1;
+    return static_cast<int>(position / rowHeight_);
+}
+
+int TextualListCtrl::rowAt(int y) const
+{
+    return RowAtY(y);
+}
+
+int TextualListCtrl::rowViewportPosition(int row) const
+{
+    if (row < 0 || row >= model_->rowCount())
+        return -1;
+    return static_cast<int>(static_cast<long long>(row) * rowHeight_ - verticalOffset());
+}
+
+int TextualListCtrl::rowHeight(int row) const
+{
+    return row >= 0 && row < model_->rowCount() ? rowHeight_ : 0;
+}
+
+int TextualListCtrl::columnAt(int x) const
+{
+    return header_->logicalIndexAt(x);
+}
+
+int TextualListCtrl::columnViewportPosition(int column) const
+{
+    return header_->sectionViewportPosition(column);
+}
+
+int TextualListCtrl::columnWidth(int column) const
+{
+    return header_->sectionSize(column);
+}
+
+void TextualListCtrl::setColumnWidth(int column, int width)
+{
+    header_->resizeSection(column, width);
+}
+
+bool TextualListCtrl::isColumnHidden(int column) const
+{
+    return header_->isSectionHidden(column);
+}
+
+int TextualListCtrl::horizontalOffset() const
+{
+    return header_->offset();
+}
+
+int TextualListCtrl::verticalOffset() const
+{
+    return rowsOffset_;
+}
+
+int TextualListCtrl::RowsOffsetOfScrollBar() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    const long long offset =
+        bar->maximum() > 0 && bar->value() == bar->maximum()
+            ? static_cast<long long>(model_->rowCount()) * rowHeight_ - viewport()->height()
+            : static_cast<long long>(bar->value()) * rowHeight_;
+    return static_cast<int>(std::clamp<long long>(offset, INT_MIN, INT_MAX));
+}
+
+bool TextualListCtrl::isIndexHidden(const QModelIndex& index) const
+{
+    return isColumnHidden(index.column());
+}
+
+QSize TextualListCtrl::viewportSizeHint() const
+{
+    const long long rows = static_cast<long long>(model_->rowCount()) * rowHeight_;
+    return {header_->length(),
+            (header_->isHidden() ? 0 : header_->height()) + static_cast<int>(std::min<long long>(rows, INT_MAX))};
+}
+
+void TextualListCtrl::initViewItemOption(QStyleOptionViewItem* option) const
+{
+    QAbstractItemView::initViewItemOption(option);
+    option->showDecorationSelected = true;
+}
+
+void TextualListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (topLeft != bottomRight) {
+        viewport()->update();
+        return;
+    }
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void TextualListCtrl::OnRowCountChanged()
+{
+    scheduleDelayedItemsLayout();
+}
+
+void TextualListCtrl::OnColumnResizeTimer()
+{
+    const int oldScrollMax = horizontalScrollBar()->maximum();
+    updateGeometries();
+    QRect rect;
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    if (horizontalScrollBar()->value() == oldScrollMax) {
+        rect = QRect(0, 0, width, height);
+    } else {
+        for (const int column : resizedColumns_) {
+            const int x = columnViewportPosition(column);
+            rect |= isRightToLeft() ? QRect(0, 0, x + columnWidth(column), height) : QRect(x, 0, width - x, height);
+        }
+    }
+    viewport()->update(rect.normalized());
+    resizedColumns_.clear();
+}
+
+void TextualListCtrl::updateGeometries()
+{
+    if (inGeometries_)
+        return;
+    inGeometries_ = true;
+    int height = 0;
+    if (!header_->isHidden()) {
+        height = std::max(header_->minimumHeight(), header_->sizeHint().height());
+        height = std::min(height, header_->maximumHeight());
+    }
+    setViewportMargins(0, height, 0, 0);
+    const QRect area = viewport()->geometry();
+    header_->setGeometry(area.left(), area.top() - height, area.width(), height);
+    if (header_->isHidden())
+        QMetaObject::invokeMethod(header_, "updateGeometries");
+
+    QSize size = viewport()->size();
+    const QSize most = maximumViewportSize();
+    const int rows = model_->rowCount();
+    const int columnsLength = header_->length();
+    const long long rowsLength = static_cast<long long>(rows) * rowHeight_;
+    if (most.width() >= columnsLength && most.height() >= rowsLength)
+        size = most;
+
+    // Columns by the pixel.
+    int columnsInViewport = 0;
+    for (int width = 0, visual = header_->count() - 1; visual >= 0; --visual) {
+        const int logical = header_->logicalIndex(visual);
+        if (header_->isSectionHidden(logical))
+            continue;
+        width += header_->sectionSize(logical);
+        if (width > size.width())
+            break;
+        ++columnsInViewport;
+    }
+    columnsInViewport = std::max(columnsInViewport, 1);
+    horizontalScrollBar()->setPageStep(size.width());
+    horizontalScrollBar()->setRange(0, columnsLength - size.width());
+    horizontalScrollBar()->setSingleStep(std::max(size.width() / (columnsInViewport + 1), 2));
+
+    // Rows by the row.
+    const int rowsInViewport = std::max(std::min(rows, size.height() / rowHeight_), 1);
+    verticalScrollBar()->setRange(0, rows - rowsInViewport);
+    verticalScrollBar()->setPageStep(rowsInViewport);
+    verticalScrollBar()->setSingleStep(1);
+    rowsOffset_ = RowsOffsetOfScrollBar();
+
+    inGeometries_ = false;
+    QAbstractItemView::updateGeometries();
+}
+
+void TextualListCtrl::scrollContentsBy(int dx, int dy)
+{
+    dx = isRightToLeft() ? -dx : dx;
+    if (dx)
+        header_->setOffset(horizontalScrollBar()->value());
+    if (dy) {
+        // The scroll bar counts rows.
+        const int old = rowsOffset_;
+        rowsOffset_ = RowsOffsetOfScrollBar();
+        dy = old - rowsOffset_;
+    }
+    QAbstractItemView::scrollContentsBy(dx, dy);
+}
+
+QRect TextualListCtrl::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model_ || isIndexHidden(index))
+        return {};
+    const_cast<TextualListCtrl*>(this)->executeDelayedItemsLayout();
+    return {columnViewportPosition(index.column()), rowViewportPosition(index.row()), columnWidth(index.column()),
+            rowHeight(index.row())};
+}
+
+QModelIndex TextualListCtrl::indexAt(const QPoint& point) const
+{
+    const_cast<TextualListCtrl*>(this)->executeDelayedItemsLayout();
+    const int row = rowAt(point.y());
+    const int column = columnAt(point.x());
+    return row >= 0 && column >= 0 ? model_->index(row, column) : QModelIndex();
+}
+
+void TextualListCtrl::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != model_ || isColumnHidden(index.column()))
+        return;
+    // Across by the pixel.
+    const int viewportWidth = viewport()->width();
+    const int left = header_->sectionPosition(index.column());
+    const int cellWidth = header_->sectionSize(index.column());
+    if (hint == PositionAtCenter) {
+        horizontalScrollBar()->setValue(left - ((viewportWidth - cellWidth) / 2));
+    } else if (left - header_->offset() < 0 || cellWidth > viewportWidth) {
+        horizontalScrollBar()->setValue(left);
+    } else if (left - header_->offset() + cellWidth > viewportWidth) {
+        horizontalScrollBar()->setValue(left - viewportWidth + cellWidth);
+    }
+    // Down by the row.
+    const int viewportHeight = viewport()->height();
+    const long long top = static_cast<long long>(index.row()) * rowHeight_ - verticalOffset();
+    if (top < 0 || rowHeight_ > viewportHeight) {
+        if (hint == EnsureVisible)
+            hint = PositionAtTop;
+    } else if (top + rowHeight_ > viewportHeight) {
+        if (hint == EnsureVisible)
+            hint = PositionAtBottom;
+    }
+    int first = index.row();
+    if (hint == PositionAtBottom || hint == PositionAtCenter) {
+        // As many rows above it as fit with it in the height.
+        const int height = hint == PositionAtCenter ? viewportHeight / 2 : viewportHeight;
+        const int above = std::max(height - rowHeight_, 0) / rowHeight_;
+        first = std::max(first - above, 0);
+    }
+    if (hint != EnsureVisible)
+        verticalScrollBar()->setValue(first);
+    update(index);
+}
+
+QModelIndex TextualListCtrl::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const int bottom = model_->rowCount() - 1;
+    const auto logicalColumn = [this](int visual) { return header_->logicalIndex(visual); };
+    const auto hiddenColumn = [this](int logical) { return logical < 0 || isColumnHidden(logical); };
+    int right = model_->columnCount() - 1;
+    while (right >= 0 && isColumnHidden(logicalColumn(right)))
+        --right;
+    if (bottom < 0 || right < 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        int column = 0;
+        while (column < right && isColumnHidden(logicalColumn(column)))
+            ++column;
+        return model_->index(0, logicalColumn(column));
+    }
+    int row = std::min(current.row(), bottom);
+    int visual = std::min(header_->visualIndex(current.column()), right);
+    if (isRightToLeft()) {
+        if (cursorAction == MoveLeft)
+            cursorAction = MoveRight;
+        else if (cursorAction == MoveRight)
+            cursorAction = MoveLeft;
+    }
+    switch (cursorAction) {
+    case MoveUp:
+        row = std::max(row - 1, 0);
+        break;
+    case MoveDown:
+        row = std::min(row + 1, bottom);
+        break;
+    case MovePrevious:
+    case MoveLeft: {
+        // The previous shown column; Shift+Tab goes on at the end of the
+        // row above, and from the first row to the last.
+        const int originalRow = row;
+        const int originalColumn = visual;
+        bool looped = false;
+        bool wrapped = false;
+        do {
+            while (visual >= 0) {
+                --visual;
+                if (visual < 0 || logicalColumn(visual) < 0 || !hiddenColumn(logicalColumn(visual)))
+                    break;
+                if (wrapped && (originalRow < row || (originalRow == row && originalColumn <= visual))) {
+                    looped = true;
+                    break;
+                }
+            }
+            if (cursorAction == MoveLeft || visual >= 0)
+                break;
+            visual = right + 1;
+            if (row == 0) {
+                wrapped = true;
+                row = bottom;
+            } else {
+                --row;
+            }
+        } while (!looped);
+        if (visual < 0)
+            visual = originalColumn;
+        break;
+    }
+    case MoveNext:
+    case MoveRight: {
+        const int originalRow = row;
+        const int originalColumn = visual;
+        bool looped = false;
+        bool wrapped = false;
+        do {
+            while (visual <= right) {
+                ++visual;
+                if (logicalColumn(visual) < 0 || !hiddenColumn(logicalColumn(visual)))
+                    break;
+                if (wrapped && (originalRow > row || (originalRow == row && originalColumn >= visual))) {
+                    looped = true;
+                    break;
+                }
+            }
+            if (cursorAction == MoveRight || visual <= right)
+                break;
+            visual = -1;
+            if (row == bottom) {
+                wrapped = true;
+                row = 0;
+            } else {
+                ++row;
+            }
+        } while (!looped);
+        if (visual > right)
+            visual = originalColumn;
+        break;
+    }
+    case MoveHome:
+        visual = 0;
+        while (visual < right && isColumnHidden(logicalColumn(visual)))
+            ++visual;
+        if (modifiers & Qt::ControlModifier)
+            row = 0;
+        break;
+    case MoveEnd:
+        visual = right;
+        if (modifiers & Qt::ControlModifier)
+            row = bottom;
+        break;
+    case MovePageUp: {
+        const int above = rowAt(visualRect(current).bottom() - viewport()->height());
+        return model_->index(above < 0 ? 0 : above, current.column());
+    }
+    case MovePageDown: {
+        const int below = rowAt(visualRect(current).top() + viewport()->height());
+        return model_->index(below < 0 ? bottom : below, current.column());
+    }
+    }
+    const int column = logicalColumn(visual);
+    if (!model_->hasIndex(row, column) || isColumnHidden(column))
+        return {};
+    return model_->index(row, column);
+}
+
+void TextualListCtrl::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    const bool rightToLeft = isRightToLeft();
+    const int left = std::min(rect.left(), rect.right());
+    const int right = std::max(rect.left(), rect.right());
+    const QModelIndex topLeft = indexAt(QPoint(rightToLeft ? right : left, std::min(rect.top(), rect.bottom())));
+    const QModelIndex bottomRight = indexAt(QPoint(rightToLeft ? left : right, std::max(rect.top(), rect.bottom())));
+    if (!selectionModel() || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    QItemSelection selection;
+    if (header_->sectionsMoved()) {
+        // A range per column between the two in the order shown.
+        const int first = header_->visualIndex(topLeft.column());
+        const int last = header_->visualIndex(bottomRight.column());
+        for (int visual = first; visual <= last; ++visual) {
+            const int column = header_->logicalIndex(visual);
+            selection.append(QItemSelectionRange(model_->index(topLeft.row(), column),
+                                                 model_->index(bottomRight.row(), column)));
+        }
+    } else {
+        const QItemSelectionRange range(topLeft, bottomRight);
+        if (!range.isEmpty())
+            selection.append(range);
+    }
+    selectionModel()->select(selection, command);
+}
+
+QRegion TextualListCtrl::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const QRect viewportRect = viewport()->rect();
+    for (QItemSelectionRange range : selection) {
+        if (range.parent().isValid() || !range.isValid() || range.model() != model_)
+            continue;
+        const int top = rowViewportPosition(range.top());
+        const int bottom = rowViewportPosition(range.bottom()) + rowHeight(range.bottom());
+        if (header_->sectionsMoved()) {
+            for (int column = range.left(); column <= range.right(); ++column) {
+                const QRect rect(columnViewportPosition(column), std::min(top, bottom), columnWidth(column),
+                                 std::abs(bottom - top));
+                if (viewportRect.intersects(rect))
+                    region += rect;
+            }
+            continue;
+        }
+        // The hidden columns at either end left out.
+        int first = range.left();
+        int last = range.right();
+        while (last >= first && isColumnHidden(last))
+            --last;
+        while (first <= last && isColumnHidden(first))
+            ++first;
+        if (first > last)
+            continue;
+        const int leftColumn = isLeftToRight() ? first : last;
+        const int rightColumn = isLeftToRight() ? last : first;
+        const QRect rect(QPoint(columnViewportPosition(leftColumn), top),
+                         QPoint(columnViewportPosition(rightColumn) + columnWidth(rightColumn) - 1, bottom - 1));
+        if (viewportRect.intersects(rect))
+            region += rect;
+    }
+    return region;
+}
+
+void TextualListCtrl::selectRow(int row)
+{
+    if (row < 0 || row >= model_->rowCount() || !selectionModel())
+        return;
+    const QModelIndex index = model_->index(row, std::max(columnAt(isRightToLeft() ? viewport()->width() : 0), 0));
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(index, index), selectionCommand(index) | QItemSelectionModel::Rows);
+}
+
+int TextualListCtrl::sizeHintForColumn(int column) const
+{
+    if (column < 0 || column >= model_->columnCount())
+        return -1;
+    ensurePolished();
+    const int most = header_->resizeContentsPrecision();
+    const int rows = model_->rowCount();
+    const int top = std::max(0, RowAtY(0));
+    int bottom = RowAtY(viewport()->height());
+    if (!isVisible() || bottom == -1)
+        bottom = rows - 1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int hint = 0;
+    int processed = 0;
+    const auto measure = [&](int row) {
+        hint = std::max(hint, itemDelegate()->sizeHint(option, model_->index(row, column)).width());
+        ++processed;
+    };
+    // The rows in sight, then those above and below them in turn.
+    int row = top;
+    for (; row <= bottom; ++row) {
+        measure(row);
+        if (processed == most)
+            break;
+    }
+    int above = top;
+    int below = row - 1;
+    // A precision of 0 measures the rows in sight only.
+    if (most == 0)
+        processed = 0;
+    while (processed != most && (above > 0 || below < rows - 1)) {
+        if (((processed % 2) != 0 && above > 0) || below == rows - 1)
+            measure(--above);
+        else
+            measure(++below);
+    }
+    return hint;
+}
+
+void TextualListCtrl::resizeColumnToContents(int column)
+{
+    header_->resizeSection(column, std::max(sizeHintForColumn(column), header_->sectionSizeHint(column)));
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void TextualListCtrl::DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    if (selectionModel() && selectionModel()->isSelected(index))
+        cell.state |= QStyle::State_Selected;
+    if (index == hover_)
+        cell.state |= QStyle::State_MouseOver;
+    if (option.state & QStyle::State_Enabled)
+        cell.palette.setCurrentColorGroup(QPalette::Normal);
+    if (index == currentIndex() && (hasFocus() || viewport()->hasFocus()))
+        cell.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &cell, &painter, this);
+    itemDelegateForIndex(index)->paint(&painter, cell, index);
+}
+
+void TextualListCtrl::paintEvent(QPaintEvent* event)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QPainter painter(viewport());
+    const int rows = model_->rowCount();
+    if (header_->count() == 0 || rows == 0 || !itemDelegate())
+        return;
+    const bool rightToLeft = isRightToLeft();
+    const bool alternate = alternatingRowColors();
+    const int x = header_->length() - header_->offset() - (rightToLeft ? 0 : 1);
+    const long long y = static_cast<long long>(rows) * rowHeight_ - verticalOffset() - 1;
+    // The cells in sight, each painted once whatever the parts of the
+    // region it lies in.
+    const int firstRow = std::max(RowAtY(0), 0);
+    int lastRow = RowAtY(viewport()->height());
+    if (lastRow == -1)
+        lastRow = rows - 1;
+    int firstColumn = header_->visualIndexAt(0);
+    int lastColumn = header_->visualIndexAt(header_->width());
+    if (rightToLeft)
+        std::swap(firstColumn, lastColumn);
+    if (firstColumn == -1)
+        firstColumn = 0;
+    if (lastColumn == -1)
+        lastColumn = header_->count() - 1;
+    const int shownColumns = lastColumn - firstColumn + 1;
+    std::vector<bool> drawn(static_cast<size_t>(std::max(lastRow - firstRow + 1, 0)) *
+                            static_cast<size_t>(std::max(shownColumns, 0)));
+    for (QRect area : event->region()) {
+        area.setBottom(static_cast<int>(std::min<long long>(area.bottom(), y)));
+        if (rightToLeft)
+            area.setLeft(std::max(area.left(), viewport()->width() - x));
+        else
+            area.setRight(std::min(area.right(), x));
+        if (!area.isValid())
+            continue;
+        int left = header_->visualIndexAt(area.left());
+        int right = header_->visualIndexAt(area.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        if (left == -1)
+            left = 0;
+        if (right == -1)
+            right = header_->count() - 1;
+        int bottom = RowAtY(area.bottom());
+        if (bottom == -1)
+            bottom = rows - 1;
+        const int top = RowAtY(area.top());
+        if (top == -1 || top > bottom)
+            continue;
+        bool alternateBase = (top & 1) && alternate;
+        for (int row = top; row <= bottom; ++row) {
+            const int rowY = rowViewportPosition(row);
+            for (int visual = left; visual <= right; ++visual) {
+                const long long bit = static_cast<long long>(row - firstRow) * shownColumns + visual - firstColumn;
+                if (bit < 0 || bit >= static_cast<long long>(drawn.size()) || drawn[static_cast<size_t>(bit)])
+                    continue;
+                drawn[static_cast<size_t>(bit)] = true;
+                const int column = header_->logicalIndex(visual);
+                if (header_->isSectionHidden(column))
+                    continue;
+                const QModelIndex index = model_->index(row, column);
+                if (!index.isValid())
+                    continue;
+                option.rect = QRect(columnViewportPosition(column), rowY, columnWidth(column), rowHeight_);
+                if (alternate)
+                    option.features.setFlag(QStyleOptionViewItem::Alternate, alternateBase);
+                DrawCell(painter, option, index);
+            }
+            alternateBase = !alternateBase && alternate;
+        }
+    }
 }
 
 void TextualListCtrl::RestoreSelection()
@@ -597,8 +1125,7 @@ void TextualListCtrl::RestoreSelection()
     // The current row's id last among the wanted ones.
     std::vector<ObjectId> wanted = keptSelection_;
     wanted.push_back(keptCurrent_);
-    std::vector<int> found = FirstRowsOf(wanted, static_cast<size_t>(model_->rowCount()),
-                                         [this](size_t row) { return model_->RowId(static_cast<int>(row)); });
+    std::vector<int> found = model_->FirstRowsOf(wanted);
     if (keptCurrent_ != kNoObjectId && found.back() >= 0)
         selection->setCurrentIndex(model_->index(found.back(), keptCurrentColumn_), QItemSelectionModel::NoUpdate);
     // Neighbouring rows as one range: a kept selection of thousands of rows
@@ -616,7 +1143,7 @@ TextualListCtrl::~TextualListCtrl() = default;
 void TextualListCtrl::ApplyFont(const QFont& font)
 {
     setFont(font);
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    SetRowHeight(QFontMetrics(font).height() + 4);
     ScheduleWiden();
 }
 
@@ -810,12 +1337,12 @@ void TextualListCtrl::keyPressEvent(QKeyEvent* event)
     if (event->matches(QKeySequence::SelectAll) || event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
         event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home ||
         event->key() == Qt::Key_End) {
-        QTableView::keyPressEvent(event);
+        QAbstractItemView::keyPressEvent(event);
         return;
     }
     if (view_.OnListKey(event))
         return;
-    QTableView::keyPressEvent(event);
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void TextualListCtrl::startDrag(Qt::DropActions)
@@ -842,5 +1369,13 @@ bool TextualListCtrl::viewportEvent(QEvent* event)
             }
         }
     }
-    return QTableView::viewportEvent(event);
+    // The row under the pointer, as the style may show it.
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove: hover_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()); break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave: hover_ = QPersistentModelIndex(); break;
+    default: break;
+    }
+    return QAbstractItemView::viewportEvent(event);
 }

@@ -1,11 +1,15 @@
 #pragma once
-// The report list of every table view: a QTableView over a model that holds
-// the view's published result and the order its rows are shown in, a
-// delegate that paints each cell with the view's colours (one-pixel grid in
-// the button-face colour, "..." over the end of a text too wide for its
-// cell, em dashes when the row is lower than the font), and a header whose
-// moved and resized sections mark the document modified (never narrower
-// than 10 pixels; a section dropped back where it was marks nothing).
+// The report list of every table view: a list over a model that holds the
+// view's published result and the order its rows are shown in, a delegate
+// that paints each cell with the view's colours (one-pixel grid in the
+// button-face colour, "..." over the end of a text too wide for its cell,
+// em dashes when the row is lower than the font), and a header whose moved
+// and resized sections mark the document modified (never narrower than 10
+// pixels; a section dropped back where it was marks nothing).
+// Every row has the one height the font gives, so the list keeps nothing
+// per row: its layout, scrolling and painting cost as much for a million
+// rows as for ten (a table view's row header would keep, build and search
+// an entry per row on every new result).
 // Right clicks open the object's or the view's menu, a double click the
 // object's catalogue page; drag and Ctrl+C carry the selected rows' objects
 // as "SATELLITE", "SPICE_BODY" and "OBSERVER" texts.
@@ -14,9 +18,11 @@
 #include "model/instances/ClipboardFormats.h"
 #include "views/framework/tables/ViewBaseTextual.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
-#include <QTableView>
 #include <QTimer>
 
 #include <memory>
@@ -35,15 +41,9 @@ public:
     // Swaps a new result in: rows already shown keep their place (by their
     // ObjectId), new rows come first; selection and current row follow
     // their ids. Does not sort. Rows the worker sorted (the view's
-    // ResultRowOrder) are shown in the result's order. Of many new rows the
-    // list gets kRowBatch at once and the rest a batch per event-loop turn:
-    // the row header keeps an entry per row, and building a million of them
-    // would hold the window. Order, Sort and the print order take every row
-    // of the result at once.
+    // ResultRowOrder) are shown in the result's order. Every row of the
+    // result is in the list at once.
     void SetResult(std::shared_ptr<const ViewResult> result);
-    static constexpr size_t kRowBatch = 100000;
-    // Rows of the result still to come into the list.
-    bool RowsPending() const { return rows_ < total_; }
     // The rows shown are in the order the worker gave them.
     bool InWorkerOrder() const { return workerOrder_; }
     // Stable sort of the shown order with the view's comparison (not of
@@ -52,11 +52,14 @@ public:
     const std::shared_ptr<const ViewResult>& Result() const { return result_; }
     // The result's row shown at a model row.
     size_t ResultRow(int row) const { return order_.empty() ? static_cast<size_t>(row) : order_[static_cast<size_t>(row)]; }
-    // The result's rows in the order shown, those still to come too.
+    // The result's rows in the order shown.
     std::vector<size_t> Order() const;
     ObjectId RowId(int row) const;
     // The model row of an id, or -1.
     int RowOf(ObjectId id) const;
+    // The first row of each id (-1 for one not shown), read from the ids
+    // the worker laid out side by side when it did.
+    std::vector<int> FirstRowsOf(const std::vector<ObjectId>& ids) const;
     // Repaints every cell (new colours).
     void RepaintAll();
     // Reads the headings again (a view whose headings change).
@@ -67,17 +70,7 @@ public:
     void InsertColumnAt(int column);
     void RemoveColumnAt(int column);
 
-signals:
-    // The last batch of rows came in.
-    void RowsComplete();
-
 private:
-    // The list shows the rows of the order up to row (exclusive), inserted
-    // at the end.
-    void ShowRowsUpTo(size_t rows);
-    void AppendBatch();
-    // Forgets the rows still to come: the rows shown are the whole result.
-    void DropPendingRows();
     // Shows the result's rows in that order (indexes into the result; empty:
     // the result's own order of count rows, kept without an index: a
     // million-row result arrives many times over).
@@ -87,10 +80,8 @@ private:
     std::shared_ptr<const ViewResult> result_;
     // Empty while the rows are shown in the result's order.
     std::vector<size_t> order_;
-    // Rows in the list; rows of the result in the order shown.
+    // Rows in the list.
     size_t rows_ = 0;
-    size_t total_ = 0;
-    QTimer appendTimer_;
     bool workerOrder_ = false;
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
@@ -117,7 +108,7 @@ private:
     ViewBaseTextual& view_;
 };
 
-class TextualListCtrl : public QTableView {
+class TextualListCtrl : public QAbstractItemView {
     Q_OBJECT
 public:
     static constexpr int kMinimumColumnWidth = 10;
@@ -150,12 +141,55 @@ public:
     // The fitted columns widened to their headings and sampled values now.
     void WidenFittedColumns();
 
+    // The geometry of the table, in the viewport's coordinates: the column
+    // header, one height for every row.
+    QHeaderView* horizontalHeader() const { return header_; }
+    // The row at y, or -1.
+    int rowAt(int y) const;
+    // The top of a row (-1 for none), its height (0 for none).
+    int rowViewportPosition(int row) const;
+    int rowHeight(int row) const;
+    // The height of every row (at least one pixel).
+    void SetRowHeight(int height);
+    int columnAt(int x) const;
+    int columnViewportPosition(int column) const;
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    bool isColumnHidden(int column) const;
+    // Selects the row as a click would, and makes it current.
+    void selectRow(int row);
+    // A divider's double click: the width of the heading and of the values
+    // in and near sight.
+    void resizeColumnToContents(int column);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    // The widest value of the rows in sight and of those nearest them, up
+    // to the header's resize precision.
+    int sizeHintForColumn(int column) const override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
+    QSize viewportSizeHint() const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    // New values over many cells repaint the viewport without a look at
+    // each cell of the range.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     void OnSectionResized(int logical, int oldSize, int newSize);
@@ -164,15 +198,33 @@ private:
     void RestoreSelection();
     void ScheduleWiden();
     void ResizeColumnQuietly(int column, int width);
+    // The rows came or went: the scroll range follows.
+    void OnRowCountChanged();
+    void OnColumnResizeTimer();
+    // The row whose band holds y, or -1 (past the last row too).
+    int RowAtY(int y) const;
+    // The rows' offset the vertical scroll bar's value stands for.
+    int RowsOffsetOfScrollBar() const;
+    void DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;
     TextualCellDelegate* delegate_ = nullptr;
+    QHeaderView* header_ = nullptr;
+    int rowHeight_ = 1;
+    // The pixels of rows scrolled past; at the end of the scroll range the
+    // last row ends at the viewport's bottom.
+    int rowsOffset_ = 0;
+    bool inGeometries_ = false;
+    // Columns resized since the last repaint of their part of the viewport.
+    std::vector<int> resizedColumns_;
+    QTimer columnResizeTimer_;
+    QPersistentModelIndex hover_;
     bool quiet_ = false;
     std::vector<bool> fitted_; // by logical column
     bool widenPending_ = false;
-    // The selection and current row taken at a reset, put back once every
-    // row is in.
+    // The selection and current row taken at a reset, put back once the
+    // new rows are in.
     bool restorePending_ = false;
     std::vector<ObjectId> keptSelection_;
     ObjectId keptCurrent_ = kNoObjectId;

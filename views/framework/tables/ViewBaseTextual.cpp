@@ -358,7 +358,7 @@ void ViewBaseTextual::RefreshTable()
 
 std::vector<ObjectId> ViewBaseTextual::PrintOrder()
 {
-    // Every row of the result, those the list has not taken in yet too.
+    // Every row of the result, in the order shown.
     const TextualTableModel& model = List()->Model();
     std::vector<ObjectId> order;
     if (!model.Result())

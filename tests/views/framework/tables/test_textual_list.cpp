@@ -15,7 +15,9 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -340,8 +342,8 @@ TEST_F(TextualListTest, WideTextEndsInDotsAndLowRowsShowDashes)
     QImage wide = list->viewport()->grab().toImage();
     EXPECT_NE(narrow, wide);
     // Drawn without failure however low the row.
-    list->verticalHeader()->setMinimumSectionSize(1);
-    list->verticalHeader()->setDefaultSectionSize(3);
+    list->SetRowHeight(3);
+    EXPECT_EQ(list->rowHeight(0), 3);
     EXPECT_FALSE(list->viewport()->grab().isNull());
 }
 
@@ -372,4 +374,183 @@ TEST_F(TextualListTest, EmptyViewCannotPrint)
     EXPECT_FALSE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
     EXPECT_TRUE(PrintToPdf(view).isEmpty());
+}
+
+// The keys move the current row as in any table: a row, a page (the row a
+// viewport's height below the current row's top, or above its bottom), the
+// first and last rows with Ctrl, columns with Home, End and Tab; Shift
+// extends the selection. The current row is always in sight.
+TEST_F(TextualListTest, KeysMoveTheCurrentRowAsInATable)
+{
+    constexpr int kRows = 300;
+    std::vector<FakeRow> rows;
+    for (uint32_t i = 0; i < kRows; ++i)
+        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("x")}));
+    auto* view = MakeWithRows(std::move(rows));
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    ASSERT_EQ(model.rowCount(), kRows);
+    ASSERT_EQ(model.RowId(7), MakeSatelliteId(8)) << "shown in id order";
+    list->setFocus();
+    const int h = QFontMetrics(list->font()).height() + 4;
+    ASSERT_EQ(list->rowHeight(0), h);
+    const int height = list->viewport()->height();
+    ASSERT_GT(height, 4 * h);
+    // PageDown: the row holding the point a viewport's height below the
+    // current row's top; PageUp: above its bottom (the first row above the
+    // top of the table).
+    const auto pageDown = [&](int row) { return std::min((row * h + height) / h, kRows - 1); };
+    const auto pageUp = [&](int row) {
+        const int y = row * h + h - 1 - height;
+        return y < 0 ? 0 : y / h;
+    };
+    list->setCurrentIndex(model.index(0, 1));
+    struct Step {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int row;    // expected current row, -1: computed below
+        int column; // expected current column
+    };
+    int expected = 0;
+    const std::vector<Step> steps = {
+        {"down", Qt::Key_Down, Qt::NoModifier, 1, 1},
+        {"down again", Qt::Key_Down, Qt::NoModifier, 2, 1},
+        {"up", Qt::Key_Up, Qt::NoModifier, 1, 1},
+        {"page down", Qt::Key_PageDown, Qt::NoModifier, -1, 1},
+        {"page down again", Qt::Key_PageDown, Qt::NoModifier, -1, 1},
+        {"page up", Qt::Key_PageUp, Qt::NoModifier, -2, 1},
+        {"end: the last column", Qt::Key_End, Qt::NoModifier, -3, 2},
+        {"home: the first column", Qt::Key_Home, Qt::NoModifier, -3, 0},
+        {"ctrl+end: the last row", Qt::Key_End, Qt::ControlModifier, kRows - 1, 2},
+        {"down at the bottom stays", Qt::Key_Down, Qt::NoModifier, kRows - 1, 2},
+        {"page down at the bottom stays", Qt::Key_PageDown, Qt::NoModifier, kRows - 1, 2},
+        {"ctrl+home: the first row", Qt::Key_Home, Qt::ControlModifier, 0, 0},
+        {"up at the top stays", Qt::Key_Up, Qt::NoModifier, 0, 0},
+        {"page up at the top stays", Qt::Key_PageUp, Qt::NoModifier, 0, 0},
+    };
+    // A move selects the new current row; with Ctrl only the current row
+    // moves.
+    std::vector<ObjectId> selected = {model.RowId(0)};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QModelIndex from = list->currentIndex();
+        const int before = from.row();
+        QTest::keyClick(list, static_cast<Qt::Key>(step.key), step.modifiers);
+        if (step.row == -1)
+            expected = pageDown(before);
+        else if (step.row == -2)
+            expected = pageUp(before);
+        else if (step.row >= 0)
+            expected = step.row;
+        ASSERT_TRUE(list->currentIndex().isValid());
+        EXPECT_EQ(list->currentIndex().row(), expected);
+        EXPECT_EQ(list->currentIndex().column(), step.column);
+        if (!(step.modifiers & Qt::ControlModifier) && list->currentIndex() != from)
+            selected = {model.RowId(expected)};
+        EXPECT_EQ(list->SelectedIds(), selected);
+        const QRect shown = list->visualRect(list->currentIndex());
+        EXPECT_GE(shown.top(), 0);
+        EXPECT_LE(shown.bottom(), height - 1) << "in sight";
+    }
+    // Shift extends the selection from the current row.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(list->SelectedIds(), std::vector<ObjectId>{model.RowId(0)});
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(list->SelectedIds(), (std::vector<ObjectId>{model.RowId(0), model.RowId(1), model.RowId(2)}));
+    // Tab goes on at the next column, and from the last column to the
+    // first of the next row.
+    list->setCurrentIndex(model.index(5, 1));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(list->currentIndex(), model.index(5, 2));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(list->currentIndex(), model.index(6, 0));
+    QTest::keyClick(list, Qt::Key_Backtab);
+    EXPECT_EQ(list->currentIndex(), model.index(5, 2));
+}
+
+// Clicks select a row; Shift extends to the clicked row, Ctrl adds or takes
+// one, and a drag with the button held selects the rows it passes.
+TEST_F(TextualListTest, ClicksAndDragsSelectRows)
+{
+    std::vector<FakeRow> rows;
+    for (uint32_t i = 0; i < 20; ++i)
+        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))}));
+    auto* view = MakeWithRows(std::move(rows));
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    QWidget* viewport = list->viewport();
+    const auto at = [&](int row) { return list->visualRect(model.index(row, 1)).center(); };
+    const auto ids = [&](std::initializer_list<int> shownRows) {
+        std::vector<ObjectId> result;
+        for (int row : shownRows)
+            result.push_back(model.RowId(row));
+        return result;
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at(2));
+    EXPECT_EQ(list->SelectedIds(), ids({2}));
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(5));
+    EXPECT_EQ(list->SelectedIds(), ids({2, 3, 4, 5}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at(3));
+    EXPECT_EQ(list->SelectedIds(), ids({2, 4, 5}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at(9));
+    EXPECT_EQ(list->SelectedIds(), ids({2, 4, 5, 9}));
+    // A drag from row 7 to row 10, then back to row 8.
+    SendMouse(viewport, QEvent::MouseButtonPress, at(7), Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, at(10), Qt::LeftButton);
+    EXPECT_EQ(list->SelectedIds(), ids({7, 8, 9, 10}));
+    SendMouse(viewport, QEvent::MouseMove, at(8), Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseButtonRelease, at(8), Qt::NoButton);
+    EXPECT_EQ(list->SelectedIds(), ids({7, 8}));
+    // Below the last row: nothing is hit.
+    const QPoint below(at(0).x(), list->visualRect(model.index(19, 1)).bottom() + 5);
+    ASSERT_LT(below.y(), viewport->height());
+    EXPECT_FALSE(list->indexAt(below).isValid());
+}
+
+// A result of a quarter of a million rows is in the list at once, scrolls a
+// row at a time over all of them, and its last row can be reached and seen.
+TEST_F(TextualListTest, AQuarterOfAMillionRowsAreInAtOnceAndScrollToTheLast)
+{
+    constexpr int kRows = 250000;
+    std::vector<FakeRow> rows;
+    rows.reserve(kRows);
+    for (uint32_t i = 0; i < kRows; ++i)
+        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))}));
+    auto* view = MakeWithRows(std::move(rows));
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    ASSERT_EQ(model.rowCount(), kRows);
+    QApplication::processEvents();
+    const int h = list->rowHeight(0);
+    const int height = list->viewport()->height();
+    ASSERT_GT(height, h);
+    QScrollBar* bar = list->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), kRows - height / h) << "one step per row, the last page full";
+    EXPECT_EQ(bar->pageStep(), height / h);
+    list->setFocus();
+    list->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(list->currentIndex().row(), kRows - 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QRect last = list->visualRect(list->currentIndex());
+    EXPECT_EQ(last.bottom(), height - 1) << "the last row ends at the bottom";
+    EXPECT_EQ(list->rowAt(last.center().y()), kRows - 1);
+    EXPECT_EQ(list->indexAt(last.center()), list->currentIndex());
+    EXPECT_EQ(model.data(model.index(list->rowAt(last.center().y()), 0)).toString(),
+              QStringLiteral("n%1").arg(kRows - 1));
+    bar->setValue(1000);
+    EXPECT_EQ(list->rowAt(0), 1000);
+    EXPECT_EQ(list->rowViewportPosition(1000), 0);
+    EXPECT_EQ(list->rowViewportPosition(1001), h);
+    // A notch of the wheel scrolls the desktop's lines a notch, as rows.
+    const QPoint middle = list->viewport()->rect().center();
+    QWheelEvent wheel(middle, list->viewport()->mapToGlobal(middle), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_EQ(list->rowAt(0), 1000 + QApplication::wheelScrollLines());
 }

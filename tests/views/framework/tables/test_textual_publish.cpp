@@ -16,7 +16,6 @@
 
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -208,7 +207,7 @@ TEST_F(TextualPublishTest, MoreRowsAreAppendedWithoutAResetAndIndexesFollowTheir
     // A larger partial result: 2 went, 5-7 came, the rest moved.
     auto next = Result(Ids({4, 5, 1, 6, 3, 7}));
     model.SetResult(next);
-    EXPECT_EQ(resets.count(), 0) << "no row header rebuilt row by row";
+    EXPECT_EQ(resets.count(), 0) << "appended, not started over";
     ASSERT_EQ(inserts.count(), 1);
     EXPECT_EQ(inserts[0][1].toInt(), 4);
     EXPECT_EQ(inserts[0][2].toInt(), 5);
@@ -322,14 +321,12 @@ TEST_F(TextualPublishTest, ASelectionOfManyRowsComesBackAfterAResetAsOneRangePer
     EXPECT_EQ(list->selectionModel()->selection().size(), 52);
 }
 
-// A result of hundreds of thousands of rows comes into the list a batch per
-// turn of the event loop and ends as one reset would have shown it; the
-// order, the sort and the print order take every row from the start; a held
-// row sorted or moved beyond the rows shown so far brings the rows up to it.
-TEST_F(TextualPublishTest, ABigResultComesInBatchesAndEndsWithEveryRow)
+// A result of hundreds of thousands of rows comes into the list whole at
+// once and is shown as one reset would show it; the order, the sort and the
+// print order take every row; a held row sorted or moved follows its id.
+TEST_F(TextualPublishTest, ABigResultComesInWholeAtOnce)
 {
-    constexpr size_t kBatch = TextualTableModel::kRowBatch;
-    const size_t count = 2 * kBatch + kBatch / 2 + 7;
+    const size_t count = 250007;
     std::vector<ObjectId> ids;
     std::vector<QString> keys;
     for (size_t i = 0; i < count; ++i) {
@@ -343,77 +340,50 @@ TEST_F(TextualPublishTest, ABigResultComesInBatchesAndEndsWithEveryRow)
     FakeTableView view;
     TextualTableModel model(view);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy complete(&model, &TextualTableModel::RowsComplete);
-    // The turns of the event loop, counted by a timer of the test's own.
-    int ticks = 0;
-    std::vector<int> ticksAtInsert;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ticksAtInsert.push_back(ticks); });
-    ticker.start();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
     model.SetResult(Result(ids, keys));
-    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch)) << "one batch at once";
-    EXPECT_TRUE(model.RowsPending());
-    EXPECT_EQ(model.Order().size(), count) << "the order holds every row";
-    EXPECT_EQ(Shown(model), std::vector<ObjectId>(reversed.begin(), reversed.begin() + kBatch));
-    // A held row of the first batch, sorted near the end: the list gets the
-    // rows up to it at once.
+    EXPECT_EQ(model.rowCount(), static_cast<int>(count)) << "every row at once";
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(model.Order().size(), count);
+    EXPECT_EQ(Shown(model), reversed);
+    // A held row near the top, sorted near the end.
     QPersistentModelIndex held(model.index(3, 1));
     model.Sort();
     ASSERT_TRUE(held.isValid());
     EXPECT_EQ(held.row(), static_cast<int>(count) - 4);
     EXPECT_EQ(model.RowId(held.row()), ids[count - 4]);
-    EXPECT_EQ(model.rowCount(), static_cast<int>(count) - 3);
-    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    EXPECT_EQ(held.column(), 1);
     EXPECT_EQ(Shown(model), ids);
 
-    // Without a held row: batches on later turns.
-    held = QPersistentModelIndex();
-    model.SetResult(Result({}));
+    // More rows: only the new ones are inserted, and the held row follows
+    // its id to where the new result puts it.
+    std::vector<ObjectId> more = ids;
+    std::rotate(more.begin(), more.begin() + 1, more.end());
+    for (uint32_t n = 0; n < 1000; ++n)
+        more.push_back(MakeSatelliteId(static_cast<uint32_t>(count + 1 + n)));
     inserts.clear();
-    complete.clear();
-    ticksAtInsert.clear();
-    model.SetResult(Result(ids, keys));
-    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch));
-    model.Sort();
-    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch)) << "the sort shows the first rows of its order";
-    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
-    ticker.stop();
-    EXPECT_EQ(complete.count(), 1);
-    ASSERT_EQ(inserts.count(), 2);
-    EXPECT_EQ(inserts[1][2].toInt(), static_cast<int>(count) - 1);
-    ASSERT_EQ(ticksAtInsert.size(), 2u);
-    EXPECT_GT(ticksAtInsert[1], ticksAtInsert[0]) << "the loop turned between the batches";
-    EXPECT_EQ(Shown(model), ids) << "the same rows as one reset and a sort";
-
-    // A new result while rows are still to come: those of the old one are
-    // dropped, the rows shown keep their place and the rest comes in turn.
-    model.SetResult(Result({}));
-    model.SetResult(Result(ids));
-    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch));
-    QPersistentModelIndex first(model.index(0, 0));
-    const ObjectId firstId = model.RowId(0);
-    std::vector<ObjectId> moved = ids;
-    std::rotate(moved.begin(), moved.begin() + 1, moved.end());
-    model.SetResult(Result(moved));
-    ASSERT_TRUE(first.isValid());
-    EXPECT_EQ(model.RowId(first.row()), firstId) << "a held row follows its id";
-    EXPECT_TRUE(model.RowsPending());
-    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
-    EXPECT_EQ(model.rowCount(), static_cast<int>(count));
+    resets.clear();
+    model.SetResult(Result(more));
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(inserts.count(), 1);
+    EXPECT_EQ(inserts[0][1].toInt(), static_cast<int>(count));
+    EXPECT_EQ(inserts[0][2].toInt(), static_cast<int>(count) + 999);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(count) + 1000);
+    ASSERT_TRUE(held.isValid());
+    EXPECT_EQ(model.RowId(held.row()), ids[count - 4]) << "a held row follows its id";
     std::vector<ObjectId> shown = Shown(model);
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, ids);
+    std::sort(more.begin(), more.end());
+    EXPECT_EQ(shown, more);
 }
 
-// A reset into many rows: the print order takes every row at once, and the
-// selection and current row come back by id once the last batch is in.
-TEST_F(TextualPublishTest, SelectionComesBackOnceABigResetHasEveryRow)
+// A reset into many rows: the print order and the selection and current
+// row are back by id as soon as the result is in.
+TEST_F(TextualPublishTest, SelectionComesBackAtOnceAfterABigReset)
 {
-    constexpr size_t kBatch = TextualTableModel::kRowBatch;
-    const size_t count = kBatch + kBatch / 2;
+    const size_t count = 150000;
     std::vector<ObjectId> ids;
     std::vector<FakeRow> rows;
     for (size_t i = 0; i < count + 10; ++i) {
@@ -425,7 +395,6 @@ TEST_F(TextualPublishTest, SelectionComesBackOnceABigResetHasEveryRow)
     MakeTableView(view);
     TextualListCtrl* list = view->List();
     TextualTableModel& model = list->Model();
-    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
     ASSERT_EQ(model.rowCount(), static_cast<int>(count + 10));
     // Sorted by id (the keys are equal): the two last ids are the last rows.
     const ObjectId last = ids[count + 9];
@@ -436,14 +405,11 @@ TEST_F(TextualPublishTest, SelectionComesBackOnceABigResetHasEveryRow)
     list->selectionModel()->select(model.index(lastRow, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     list->selectionModel()->setCurrentIndex(model.index(lastRow, 2), QItemSelectionModel::NoUpdate);
 
-    // The ten first went: a reset, the rows again a batch per turn, the
-    // selected ones last.
+    // The ten first went: a reset.
     const std::vector<ObjectId> fewer(ids.begin() + 10, ids.end());
     model.SetResult(Result(fewer, std::vector<QString>(count, QStringLiteral("k"))));
-    ASSERT_TRUE(model.RowsPending());
-    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch));
-    EXPECT_EQ(view->PrintOrder().size(), count) << "printed and saved whole at once";
-    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    EXPECT_EQ(model.rowCount(), static_cast<int>(count));
+    EXPECT_EQ(view->PrintOrder().size(), count);
     std::vector<ObjectId> selected = list->SelectedIds();
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, (std::vector<ObjectId>{beforeLast, last}));
