@@ -13,8 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,6 +100,45 @@ private:
     std::condition_variable changed_;
     int recalcs_ = 0;
 };
+
+// A view whose saved element bears its kind's name, so that a saved file
+// shows whose views it holds.
+class KindView final : public ViewBase {
+public:
+    explicit KindView(const char* kind) : kind_(kind) {}
+    QString GetViewClassName() const override { return QString::fromLatin1(kind_); }
+    void SaveToXml(pugi::xml_node& parent) override { parent.append_child(kind_); }
+    void StartWorkerThread() override {}
+
+private:
+    const char* kind_;
+};
+
+inline std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline size_t Occurrences(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
+
+// A document of `views` views of the kind viewName.
+inline std::filesystem::path WriteDocument(const std::filesystem::path& path, const char* viewName, int views)
+{
+    std::ostringstream text;
+    text << "<Skyvane VERSION=\"1.0.0.0\" FORMAT=\"0\"><Views>";
+    for (int i = 0; i < views; ++i)
+        text << "<" << viewName << "/>";
+    text << "</Views></Skyvane>";
+    std::ofstream(path, std::ios::binary) << text.str();
+    return path;
+}
 
 // An application object that has not started, with a frame and its window.
 class FrameFixture : public ::testing::Test {

@@ -28,32 +28,16 @@ namespace {
 namespace fs = std::filesystem;
 using apptest::DrainEvents;
 using frametest::FrameFixture;
+using frametest::KindView;
+using frametest::Occurrences;
+using frametest::ReadAll;
 using frametest::TestView;
+using frametest::WriteDocument;
 
 constexpr const char* kOpenedView = "OpenedView";
 
-// The views of the document being opened: a kind of their own, so that a
-// saved file shows whose views it holds.
-class OpenedView final : public ViewBase {
-public:
-    QString GetViewClassName() const override { return QString::fromLatin1(kOpenedView); }
-    void SaveToXml(pugi::xml_node& parent) override { parent.append_child(kOpenedView); }
-    void StartWorkerThread() override {}
-};
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-size_t Occurrences(const std::string& text, const std::string& word)
-{
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++count;
-    return count;
-}
 
 class EndWhileOpeningTest : public FrameFixture {
 protected:
@@ -70,7 +54,7 @@ protected:
                 QTimer::singleShot(0, frame_.get(), [this] { app_->SetModified(); });
             if (made_ == endAt_)
                 QTimer::singleShot(0, frame_.get(), [this] { frame_->close(); });
-            return Workspace::Current()->CreateViewFrame(new OpenedView, false) != nullptr;
+            return Workspace::Current()->CreateViewFrame(new KindView(kOpenedView), false) != nullptr;
         });
     }
     void TearDown() override
@@ -90,16 +74,6 @@ protected:
         };
         frame_->SetPrompts(prompts);
         frame_->show();
-    }
-    static fs::path WriteDocument(const fs::path& path, const char* viewName, int views)
-    {
-        std::ostringstream text;
-        text << "<Skyvane VERSION=\"1.0.0.0\" FORMAT=\"0\"><Views>";
-        for (int i = 0; i < views; ++i)
-            text << "<" << viewName << "/>";
-        text << "</Views></Skyvane>";
-        std::ofstream(path, std::ios::binary) << text.str();
-        return path;
     }
 
     int made_ = 0;

@@ -44,43 +44,17 @@ namespace {
 namespace fs = std::filesystem;
 using apptest::DrainEvents;
 using frametest::FrameFixture;
+using frametest::KindView;
+using frametest::Occurrences;
+using frametest::ReadAll;
 using frametest::TestView;
+using frametest::WriteDocument;
 
 constexpr const char* kHandedView = "HandedView";
 
-// The views of the handed-over document: a kind of their own, so that a
-// saved file shows whose views it holds.
-class HandedView final : public ViewBase {
-public:
-    QString GetViewClassName() const override { return QString::fromLatin1(kHandedView); }
-    void SaveToXml(pugi::xml_node& parent) override { parent.append_child(kHandedView); }
-    void StartWorkerThread() override {}
-};
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-size_t Occurrences(const std::string& text, const std::string& word)
-{
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++count;
-    return count;
-}
 
-fs::path WriteDocument(const fs::path& path, const char* viewName, int views)
-{
-    std::ostringstream text;
-    text << "<Skyvane VERSION=\"1.0.0.0\" FORMAT=\"0\"><Views>";
-    for (int i = 0; i < views; ++i)
-        text << "<" << viewName << "/>";
-    text << "</Views></Skyvane>";
-    std::ofstream(path, std::ios::binary) << text.str();
-    return path;
-}
 
 // The warnings reported while `run` runs.
 std::vector<std::string> CollectWarnings(const std::function<void()>& run)
@@ -120,7 +94,7 @@ protected:
         });
         ViewFactoryRegistry::Instance().Register(kHandedView, [this](const pugi::xml_node*) {
             ++handedMade_;
-            return Workspace::Current()->CreateViewFrame(new HandedView, false) != nullptr;
+            return Workspace::Current()->CreateViewFrame(new KindView(kHandedView), false) != nullptr;
         });
         socket_ = InstanceSocketPath(QString::fromStdString((folders_.Root() / "Skyvane.conf").string()));
     }
