@@ -10,6 +10,7 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBody.h"
 #include "model/instances/SatelliteInstance.h"
+#include "model/objects/PassPart.h"
 #include "model/objects/Satellite.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/picture/DrawableSatellites.h"
@@ -170,16 +171,6 @@ void DrawRadarTrack(QPainter& painter, const QPen& pen, int style, TrackableObje
     if (style == 0)
         return;
     DrawPieces(painter, pen, style, TrackPieces(object, samples, from, to, center, refraction, rect, kept));
-}
-
-// The AOS and LOS of a pass: the mask-limited ones when it has them.
-double AosOf(const PassInformation& pass)
-{
-    return pass.aboveMask ? pass.maskAosTime : pass.aosTime;
-}
-double LosOf(const PassInformation& pass)
-{
-    return pass.aboveMask ? pass.maskLosTime : pass.losTime;
 }
 
 bool SameEpoch(const SystemTime& a, const SystemTime& b)
@@ -366,11 +357,13 @@ void ViewRadar::PlanObject(const QRect& rect, const DrawingContext& drawing, con
             return;
         }
     }
+    // A pass known by one end is none: its track and markers need both.
     plan.passFound = instance->GetOrFindPass(object, drawing.center, date, context.refraction, context.mask,
                                              maskEntries, plan.record);
     if (!plan.passFound || attributes.lineForward == 0)
         return;
-    const double aos = AosOf(plan.record.pass), los = LosOf(plan.record.pass);
+    const PassPart part = ShownPassPart(plan.record.pass);
+    const double aos = part.aos, los = part.los;
     if (aos < date)
         return; // in progress: the date moves its tracks
     const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
@@ -491,6 +484,7 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     if (attributes.unitTracks == 0)
         return;
     CachedPassInformation found;
+    // A pass known by one end is none: its track and markers need both.
     const bool passFound = planned ? plan->passFound
                                    : instance->GetOrFindPass(object, drawing.center, date, context.refraction,
                                                              context.mask,
@@ -500,12 +494,11 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
         store();
         return;
     }
-    const PassInformation& pass = planned ? plan->record.pass : found.pass;
-    const bool masked = pass.aboveMask;
-    const double aos = AosOf(pass);
-    const double los = LosOf(pass);
-    const LookAngles aosPoint{masked ? pass.maskAosElevation : 0.0, masked ? pass.maskAosAzimuth : pass.aosAzimuth};
-    const LookAngles losPoint{masked ? pass.maskLosElevation : 0.0, masked ? pass.maskLosAzimuth : pass.losAzimuth};
+    const PassPart part = ShownPassPart(planned ? plan->record.pass : found.pass);
+    const double aos = part.aos;
+    const double los = part.los;
+    const LookAngles aosPoint{part.aosElevation, part.aosAzimuth};
+    const LookAngles losPoint{part.losElevation, part.losAzimuth};
     if (aos < date) {
         const double end = PassTrackEnd(date, los, period);
         const double start = PassTrackStart(aos, date, period);
@@ -596,9 +589,9 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
     CachedPassInformation record;
     if (!instance->GetCachedPass(CenterPosition(), date, record, refraction, masked ? &entries : nullptr, epoch))
         return QString::fromStdString(text);
-    const PassInformation& pass = record.pass;
-    const double aos = pass.aboveMask ? pass.maskAosTime : pass.aosTime;
-    const double los = pass.aboveMask ? pass.maskLosTime : pass.losTime;
+    const PassPart part = ShownPassPart(record.pass);
+    const double aos = part.aos;
+    const double los = part.los;
     const bool local = CurrentViewServices().DisplaysLocalTime();
     std::string aosText, losText, contact, remaining;
     FormatJulianDate(aos, aosText, false, local);
