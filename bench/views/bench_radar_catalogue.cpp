@@ -5,9 +5,11 @@
 // every epoch moved to the frame's day so that each copy propagates; every
 // satellite in the style a new installation gives it (label, half an orbit
 // of track forward and dashed back). A 1000 x 1000 frame as the worker draws
-// it, on one thread, in next-pass mode (the radar's default) and in tracks
-// mode: the first frame of a new view over fresh instances (goal: under 1 s)
-// and a frame one second later (goal: under 0.5 s).
+// it, its objects worked out over the process's search threads, in
+// next-pass mode (the radar's default) and in tracks mode: the first frame
+// of a new view over fresh instances and a frame one second later, in wall
+// time (goal: a frame a second later under 0.5 s on three free cores,
+// taskset -c 0-2; under 1 s on one).
 
 #include "view_bench_scenes.h"
 
@@ -151,6 +153,7 @@ BENCHMARK(BM_RadarCatalogue)
     ->Args({0, 0, 1000})
     ->Iterations(1)
     ->Repetitions(3)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

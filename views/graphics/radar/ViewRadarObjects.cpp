@@ -14,6 +14,7 @@
 #include "model/objects/Satellite.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/picture/DrawableSatellites.h"
+#include "views/framework/worker/ParallelChunks.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -27,6 +28,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -164,15 +166,6 @@ void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolyg
     painter.restore();
 }
 
-void DrawRadarTrack(QPainter& painter, const QPen& pen, int style, TrackableObject& object,
-                    const PositionsInfoList& samples, double from, double to, const GeodeticPosition& center,
-                    bool refraction, const QRect& rect, radar_plot::KeptProjection* kept)
-{
-    if (style == 0)
-        return;
-    DrawPieces(painter, pen, style, TrackPieces(object, samples, from, to, center, refraction, rect, kept));
-}
-
 bool SameEpoch(const SystemTime& a, const SystemTime& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -211,34 +204,41 @@ constexpr auto kFrameWork = std::chrono::milliseconds(150);
 constexpr size_t kWholeCatalogue = 500;
 constexpr int kAlwaysGranted = 50;
 
+// Objects a search thread takes at a time: the first ones are done first, and
+// a frame stopped by its window's closing stops within a few objects.
+constexpr size_t kObjectsPerChunk = 32;
+// The tracks of passes ahead that make a band of the layer worth a thread.
+constexpr size_t kTracksPerBand = 32;
+
+// The pixels the pieces of a track cover (their points' bounding box).
+QRect PiecesBounds(const std::vector<QPolygon>& pieces)
+{
+    QRect bounds;
+    for (const QPolygon& piece : pieces)
+        bounds |= piece.boundingRect();
+    return bounds;
+}
+
+// Lowers value to candidate unless it is lower already.
+void LowerTo(std::atomic<size_t>& value, size_t candidate)
+{
+    size_t current = value.load(std::memory_order_relaxed);
+    while (candidate < current && !value.compare_exchange_weak(current, candidate, std::memory_order_relaxed)) {
+    }
+}
+
 } // namespace
 
-radar_plot::KeptProjection* ViewRadar::KeptTrack(const DrawingContext& drawing, ObjectId id, bool forward)
+bool ViewRadar::FrameBudget::Grant(size_t object)
 {
-    return drawing.OnScreen() ? &keptTracks_[{id, forward}] : nullptr;
-}
-
-void ViewRadar::BeginKeptTracks(const QRect& rect, const DrawingContext& drawing, bool refraction)
-{
-    if (rect != keptRect_ || !(drawing.center == keptCenter_) || refraction != keptRefraction_) {
-        keptTracks_.clear();
-        keptRect_ = rect;
-        keptCenter_ = drawing.center;
-        keptRefraction_ = refraction;
-    }
-    for (auto& [key, kept] : keptTracks_)
-        kept.seen = false;
-}
-
-bool ViewRadar::FrameBudget::Grant()
-{
-    if (whole || (object >= resume && ++granted <= kAlwaysGranted))
+    if (whole || (object >= resume && granted.fetch_add(1, std::memory_order_relaxed) < kAlwaysGranted))
         return true;
-    if (!spent)
-        spent = std::chrono::steady_clock::now() - start > kFrameWork;
-    if (spent && object >= resume && stopped == kNone)
-        stopped = object;
-    return !spent;
+    if (!spent.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() - start > kFrameWork)
+        spent.store(true, std::memory_order_relaxed);
+    const bool refused = spent.load(std::memory_order_relaxed);
+    if (refused && object >= resume)
+        LowerTo(stopped, object);
+    return !refused;
 }
 
 void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings,
@@ -252,12 +252,13 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         std::lock_guard lock(HandOver().SettingsLock());
         context.refraction = applyRefraction_;
     }
-    if (drawing.OnScreen()) {
+    const bool onScreen = drawing.OnScreen();
+    const bool nextPass = settings.options.showNextPassOnly;
+    if (onScreen)
         context.budget = &budget;
-        BeginKeptTracks(rect, drawing, context.refraction);
-    }
-    if (settings.options.showNextPassOnly && GetCenterObserverHorizonMask(context.mask) && context.mask)
+    if (nextPass && GetCenterObserverHorizonMask(context.mask) && context.mask)
         context.mask->GetEntries(context.maskEntries);
+    context.halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
     struct Entry {
         ObjectId id;
         TrackableObjectInstance* instance;
@@ -275,124 +276,234 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     budget.whole = entries.size() <= kWholeCatalogue;
     budget.resume = resumeWork_ < entries.size() ? resumeWork_ : 0;
 
-    // A window frame in next-pass mode finds every pass first and draws the
-    // tracks of the passes still ahead as one layer under the objects: the
-    // date does not move them, so the layer is drawn again only when one of
-    // them changes.
-    std::vector<ObjectPlan> plans;
-    if (settings.options.showNextPassOnly && drawing.OnScreen()) {
-        BeginAheadTracks(rect, drawing, context);
-        plans.resize(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (HandOver().Worker().StopRequested())
-                return;
-            budget.object = i;
-            PlanObject(rect, drawing, context, entries[i].id, entries[i].instance, *entries[i].object, plans[i]);
+    // What the screen frames keep of each object; a new rectangle, centre or
+    // refraction keeps nothing.
+    std::vector<KeptObject*> kept(entries.size(), nullptr);
+    if (onScreen) {
+        if (rect != keptRect_ || !(drawing.center == keptCenter_) || context.refraction != keptRefraction_) {
+            kept_.clear();
+            aheadLayerKey_.clear();
+            keptRect_ = rect;
+            keptCenter_ = drawing.center;
+            keptRefraction_ = context.refraction;
         }
+        ++keptFrame_;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            KeptObject& object = kept_[entries[i].id];
+            object.frame = keptFrame_;
+            kept[i] = &object;
+        }
+        if (!nextPass && (!aheadLayer_.isNull() || !aheadLayerKey_.empty())) {
+            // Tracks mode keeps nothing of the passes.
+            aheadLayerKey_.clear();
+            aheadLayer_ = QImage();
+        }
+    }
+
+    // Every object's position, pass and tracks are worked out over the
+    // search threads, each object by one of them; then they are painted here
+    // in the catalogue's order, so the picture is the same however many
+    // threads worked on it.
+    std::vector<ObjectWork> work(entries.size());
+    ChunkRun run;
+    run.count = entries.size();
+    run.threads = ChunkThreads(run.count, kObjectsPerChunk);
+    run.chunk = kObjectsPerChunk;
+    if (onScreen)
+        run.stop = [this] { return HandOver().Worker().StopRequested(); };
+    run.body = [&](size_t i) {
+        WorkOutObject(rect, settings, drawing, context, *entries[i].instance, *entries[i].object, i, kept[i],
+                      work[i]);
+    };
+    if (!RunInChunks(run))
+        return;
+
+    // A window frame in next-pass mode draws the tracks of the passes still
+    // ahead as one layer under the objects: the date does not move them, so
+    // the layer is drawn again only when one of them changes.
+    if (nextPass && onScreen) {
         std::vector<AheadLayerEntry> layer;
         for (size_t i = 0; i < entries.size(); ++i)
-            if (plans[i].ahead)
-                layer.push_back({entries[i].id, plans[i].ahead->version, plans[i].color, plans[i].ahead->style});
-        DrawAheadLayer(painter, rect, std::move(layer), plans);
-    } else if (drawing.OnScreen() && !aheadTracks_.empty()) {
-        // Tracks mode keeps nothing of the passes.
-        aheadTracks_.clear();
-        aheadLayerKey_.clear();
-        aheadLayer_ = QImage();
+            if (work[i].ahead)
+                layer.push_back({entries[i].id, work[i].ahead->version, work[i].color, work[i].ahead->style});
+        DrawAheadLayer(painter, rect, std::move(layer), work);
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (drawing.OnScreen() && HandOver().Worker().StopRequested())
+        if (onScreen && HandOver().Worker().StopRequested())
             return;
-        budget.object = i;
-        DrawObject(painter, rect, settings, drawing, context, entries[i].id, entries[i].instance,
-                   *entries[i].object, entries[i].satellite, plans.empty() ? nullptr : &plans[i]);
+        PaintObject(painter, rect, drawing, entries[i].id, entries[i].instance, entries[i].satellite, context.halfSize,
+                    work[i]);
     }
-    // Projections of tracks this frame did not draw go.
-    if (drawing.OnScreen())
-        std::erase_if(keptTracks_, [](const auto& entry) { return !entry.second.seen; });
-    // What this frame left undone comes in the next.
-    if (budget.spent)
-        HandOver().Worker().RequestRecalc();
-    if (drawing.OnScreen())
-        resumeWork_ = budget.stopped;
+    if (onScreen) {
+        // What the objects gone from the view kept goes.
+        std::erase_if(kept_, [this](const auto& entry) { return entry.second.frame != keptFrame_; });
+        // What this frame left undone comes in the next.
+        if (budget.spent.load())
+            HandOver().Worker().RequestRecalc();
+        resumeWork_ = budget.stopped.load();
+    }
 }
 
-void ViewRadar::BeginAheadTracks(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context)
+void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing,
+                              const ObjectContext& context, TrackableObjectInstance& instance,
+                              TrackableObject& object, size_t index, KeptObject* kept, ObjectWork& work)
 {
-    if (rect != aheadRect_ || !(drawing.center == aheadCenter_) || context.refraction != aheadRefraction_) {
-        aheadTracks_.clear();
-        aheadLayerKey_.clear();
-        aheadRect_ = rect;
-        aheadCenter_ = drawing.center;
-        aheadRefraction_ = context.refraction;
-    }
-    // Objects that no longer have a pass ahead give their pixels up.
-    std::erase_if(aheadTracks_, [](const auto& entry) { return !entry.second.seen; });
-    for (auto& [id, track] : aheadTracks_)
-        track.seen = false;
-}
+    // Tracks and passes the frame before kept and this one does not draw go.
+    struct Forget {
+        KeptObject* kept;
+        ~Forget()
+        {
+            if (!kept)
+                return;
+            if (!kept->forward.seen)
+                kept->forward = {};
+            if (!kept->backward.seen)
+                kept->backward = {};
+            if (!kept->ahead.seen)
+                kept->ahead = {};
+        }
+    } forget{kept};
+    if (kept)
+        kept->forward.seen = kept->backward.seen = kept->ahead.seen = false;
 
-void ViewRadar::PlanObject(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context, ObjectId id,
-                           TrackableObjectInstance* instance, TrackableObject& object, ObjectPlan& plan)
-{
-    // The steps of DrawObject up to the pass, in its order.
-    const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
+    const TrackableObjectInstance::Attributes attributes = instance.GetAttributes();
     if (!attributes.display)
-        return;
-    plan.planned = true;
-    plan.color = attributes.color;
+        return; // no tooltip area: the window deletes the object's tool
     const double date = drawing.julianDate;
-    plan.positioned = DrawablePosition(object, date, false, plan.position);
+    GeodeticPosition position;
+    if (!DrawablePosition(object, date, false, position)) {
+        work.invalid = true;
+        return;
+    }
+    work.color = attributes.color;
+    work.shape = attributes.shape;
+    work.name = object.GetName();
+    LookAngles now;
+    ComputeLookAngles(drawing.center, position, now.elevation, now.azimuth, context.refraction);
+    const QPoint nowPixel = Pixel(now, rect);
+    const auto store = [&] {
+        instance.SetSelectionRange(true, position.GetLongitudeDeg(), position.GetLatitudeDeg(), position.GetAltitude(),
+                                   now.elevation, now.azimuth);
+    };
+    // The marker and label at a point, with (registered) or without a
+    // tooltip area.
+    const auto mark = [&](const QPoint& at, bool registered) {
+        work.mark = true;
+        work.markAt = at;
+        work.registered = registered;
+    };
+
     const double period = object.GetPeriodDays();
-    if (!plan.positioned || !(period > 0) || !std::isfinite(period) || attributes.unitTracks == 0)
+    if (!(period > 0) || !std::isfinite(period)) {
+        mark(nowPixel, false);
+        store();
+        return;
+    }
+    const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
+    const GeodeticPosition& center = drawing.center;
+
+    // A track the instance does not hold yet waits for a frame with time
+    // to sample it.
+    const auto trackDue = [&](bool forward, double from, double to) {
+        return !context.budget || TrackKept(instance, forward, from, to, step) || context.budget->Grant(index);
+    };
+    // One track window, projected (the screen's kept projection when there
+    // is one) for painting.
+    const auto track = [&](int style, bool forward, double from, double to) {
+        if (style == 0)
+            return;
+        radar_plot::KeptProjection* projection = kept ? (forward ? &kept->forward : &kept->backward) : nullptr;
+        work.tracks.push_back({style, TrackPieces(object, instance.UpdateTrackPositions(object, from, to, step, forward),
+                                                  from, to, center, context.refraction, rect, projection)});
+    };
+    if (!settings.options.showNextPassOnly) {
+        const double unit = instance.GetTrackUnitDays(period);
+        if (attributes.lineForward != 0) {
+            const double to = date + unit * attributes.numTracksForward;
+            if (trackDue(true, date, to))
+                track(attributes.lineForward, true, date, to);
+        }
+        if (attributes.lineBackward != 0) {
+            const double from = date - unit * attributes.numTracksBackward;
+            if (trackDue(false, from, date))
+                track(attributes.lineBackward, false, from, date);
+        }
+        mark(nowPixel, true);
+        store();
+        return;
+    }
+
+    if (attributes.unitTracks == 0)
         return;
     const HorizonMaskEntryList* maskEntries = context.mask ? &context.maskEntries : nullptr;
+    // A search waits for a frame with time for it.
+    bool deferred = false;
     if (context.budget) {
         SystemTime epoch{};
         object.GetEpoch(epoch);
         CachedPassInformation cached;
-        if (!instance->GetCachedPass(drawing.center, date, cached, context.refraction, maskEntries, epoch) &&
-            !context.budget->Grant()) {
-            plan.passDeferred = true;
-            return;
+        deferred = !instance.GetCachedPass(center, date, cached, context.refraction, maskEntries, epoch) &&
+                   !context.budget->Grant(index);
+    }
+    CachedPassInformation found;
+    // A pass known by one end is none: its track and markers need both.
+    if (deferred || !instance.GetOrFindPass(object, center, date, context.refraction, context.mask, maskEntries,
+                                            found)) {
+        mark(nowPixel, false);
+        store();
+        return;
+    }
+    const PassPart part = ShownPassPart(found.pass);
+    const double aos = part.aos;
+    const double los = part.los;
+    if (aos < date) {
+        // In progress: the date moves its tracks.
+        const double end = PassTrackEnd(date, los, period);
+        const double start = PassTrackStart(aos, date, period);
+        if (attributes.lineForward != 0 && trackDue(true, date, end))
+            track(attributes.lineForward, true, date, end);
+        if (attributes.lineBackward != 0 && trackDue(false, start, date))
+            track(attributes.lineBackward, false, start, date);
+    } else if (attributes.lineForward != 0) {
+        const double end = PassTrackEnd(aos, los, period);
+        if (!kept) {
+            if (trackDue(true, aos, end))
+                track(attributes.lineForward, true, aos, end);
+        } else {
+            // A window frame keeps the pixels of a pass still ahead for its
+            // layer while the pass stays.
+            AheadTrack& ahead = kept->ahead;
+            const bool same = ahead.version != 0 && ahead.aos == aos && ahead.los == los && ahead.step == step &&
+                              SameEpoch(ahead.epoch, found.epoch);
+            if (same || TrackKept(instance, true, aos, end, step) || context.budget->Grant(index)) {
+                if (!same) {
+                    ahead.pieces = TrackPieces(object, instance.UpdateTrackPositions(object, aos, end, step, true), aos,
+                                               end, center, context.refraction, rect);
+                    ahead.bounds = PiecesBounds(ahead.pieces);
+                    ahead.aos = aos;
+                    ahead.los = los;
+                    ahead.step = step;
+                    ahead.epoch = found.epoch;
+                    ahead.version = aheadVersions_.fetch_add(1, std::memory_order_relaxed) + 1;
+                }
+                ahead.seen = true;
+                ahead.style = attributes.lineForward;
+                work.ahead = &ahead;
+            }
         }
     }
-    // A pass known by one end is none: its track and markers need both.
-    plan.passFound = instance->GetOrFindPass(object, drawing.center, date, context.refraction, context.mask,
-                                             maskEntries, plan.record);
-    if (!plan.passFound || attributes.lineForward == 0)
-        return;
-    const PassPart part = ShownPassPart(plan.record.pass);
-    const double aos = part.aos, los = part.los;
-    if (aos < date)
-        return; // in progress: the date moves its tracks
-    const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
-    const double end = PassTrackEnd(aos, los, period);
-    const auto found = aheadTracks_.find(id);
-    const bool kept = found != aheadTracks_.end() && found->second.version != 0 && found->second.aos == aos &&
-                      found->second.los == los && found->second.step == step &&
-                      SameEpoch(found->second.epoch, plan.record.epoch);
-    if (!kept && context.budget && !TrackKept(*instance, true, aos, end, step) && !context.budget->Grant()) {
-        plan.trackDeferred = true;
-        return;
+    if (date > aos) {
+        mark(nowPixel, true);
+    } else {
+        work.losMarker = true;
+        work.losAt = Pixel(LookAngles{part.losElevation, part.losAzimuth}, rect);
+        mark(Pixel(LookAngles{part.aosElevation, part.aosAzimuth}, rect), true);
     }
-    AheadTrack& track = aheadTracks_[id];
-    track.seen = true;
-    if (!kept) {
-        track.pieces = TrackPieces(object, instance->UpdateTrackPositions(object, aos, end, step, true), aos, end,
-                                   drawing.center, context.refraction, rect);
-        track.aos = aos;
-        track.los = los;
-        track.step = step;
-        track.epoch = plan.record.epoch;
-        track.version = ++aheadVersions_;
-    }
-    track.style = attributes.lineForward;
-    plan.ahead = &track;
+    store();
 }
 
 void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
-                               const std::vector<ObjectPlan>& plans)
+                               const std::vector<ObjectWork>& work)
 {
     if (layer.empty())
         return;
@@ -401,134 +512,74 @@ void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector
             aheadLayer_ = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "sky plot layer");
         if (aheadLayer_.isNull())
             return;
-        aheadLayer_.fill(Qt::transparent);
-        QPainter layerPainter(&aheadLayer_);
-        layerPainter.setRenderHints(painter.renderHints());
-        layerPainter.translate(-rect.topLeft());
-        for (const ObjectPlan& plan : plans)
-            if (plan.ahead)
-                DrawPieces(layerPainter, QPen(ColorFromRef(plan.color), 1), plan.ahead->style, plan.ahead->pieces);
+        std::vector<const ObjectWork*> tracks;
+        tracks.reserve(layer.size());
+        for (const ObjectWork& object : work)
+            if (object.ahead)
+                tracks.push_back(&object);
+        // Bands of rows drawn at once on the search threads, each by a
+        // painter of its own on the layer's pixels clipped to its rows: a
+        // clip leaves every pixel inside it as one drawing of the whole layer
+        // paints it. A band draws only the tracks that reach it.
+        const auto bands = size_t(ChunkThreads(tracks.size(), kTracksPerBand));
+        const QPainter::RenderHints hints = painter.renderHints();
+        uchar* const pixels = aheadLayer_.bits();
+        const qsizetype rowBytes = aheadLayer_.bytesPerLine();
+        ChunkRun run;
+        run.count = bands;
+        run.threads = unsigned(bands);
+        run.chunk = 1;
+        run.body = [&](size_t band) {
+            const int top = int(rect.height() * band / bands), bottom = int(rect.height() * (band + 1) / bands);
+            std::memset(pixels + rowBytes * top, 0, size_t(rowBytes) * size_t(bottom - top));
+            QImage pixelsOfBand(pixels, rect.width(), rect.height(), rowBytes, QImage::Format_ARGB32_Premultiplied);
+            QPainter layerPainter(&pixelsOfBand);
+            layerPainter.setRenderHints(hints);
+            layerPainter.translate(-rect.topLeft());
+            const QRect clip(rect.left(), rect.top() + top, rect.width(), bottom - top);
+            if (bands > 1)
+                layerPainter.setClipRect(clip);
+            // A line's pixels lie within a pixel of it.
+            const QRect reach = clip.adjusted(-2, -2, 2, 2);
+            for (const ObjectWork* object : tracks)
+                if (object->ahead->bounds.intersects(reach))
+                    DrawPieces(layerPainter, QPen(ColorFromRef(object->color), 1), object->ahead->style,
+                               object->ahead->pieces);
+        };
+        RunInChunks(run);
         aheadLayerKey_ = std::move(layer);
     }
     painter.drawImage(rect.topLeft(), aheadLayer_);
 }
 
-void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings,
-                           const DrawingContext& drawing, const ObjectContext& context, ObjectId id,
-                           TrackableObjectInstance* instance, TrackableObject& object, bool satellite,
-                           const ObjectPlan* plan)
+void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
+                            TrackableObjectInstance* instance, bool satellite, int halfSize, const ObjectWork& work)
 {
-    const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
-    if (!attributes.display)
-        return; // no tooltip area: the window deletes the object's tool
-    const bool planned = plan && plan->planned;
-    const double date = drawing.julianDate;
-    GeodeticPosition position;
-    const bool positioned = planned ? plan->positioned : DrawablePosition(object, date, false, position);
-    if (planned)
-        position = plan->position;
-    if (!positioned) {
+    if (work.invalid) {
         if (drawing.frame) {
             drawing.frame->AddInvalid(
                 id, satellite ? FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(GetIdIndex(id))) : std::string());
         }
         return;
     }
-    LookAngles now;
-    ComputeLookAngles(drawing.center, position, now.elevation, now.azimuth, context.refraction);
-    const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
-    const QPen pen(ColorFromRef(attributes.color), 1);
-    const std::string name = object.GetName();
-    // The marker and label without a tooltip area.
-    DrawingContext unregistered = drawing;
-    unregistered.frame = nullptr;
-    const auto store = [&] {
-        instance->SetSelectionRange(true, position.GetLongitudeDeg(), position.GetLatitudeDeg(),
-                                    position.GetAltitude(), now.elevation, now.azimuth);
-    };
-
-    const double period = object.GetPeriodDays();
-    if (!(period > 0) || !std::isfinite(period)) {
-        DrawMark(painter, rect, unregistered, id, instance, name, Pixel(now, rect), halfSize);
-        store();
+    if (!work.mark)
         return;
-    }
-    const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
-
-    // A track the instance does not hold yet waits for a frame with time
-    // to sample it.
-    const auto trackDue = [&](bool forward, double from, double to) {
-        return !context.budget || TrackKept(*instance, forward, from, to, step) || context.budget->Grant();
-    };
-    if (!settings.options.showNextPassOnly) {
-        const double unit = instance->GetTrackUnitDays(period);
-        if (attributes.lineForward != 0) {
-            const double to = date + unit * attributes.numTracksForward;
-            if (trackDue(true, date, to))
-                DrawRadarTrack(painter, pen, attributes.lineForward, object,
-                               instance->UpdateTrackPositions(object, date, to, step, true), date, to,
-                               drawing.center, context.refraction, rect, KeptTrack(drawing, id, true));
-        }
-        if (attributes.lineBackward != 0) {
-            const double from = date - unit * attributes.numTracksBackward;
-            if (trackDue(false, from, date))
-                DrawRadarTrack(painter, pen, attributes.lineBackward, object,
-                               instance->UpdateTrackPositions(object, from, date, step, false), from, date,
-                               drawing.center, context.refraction, rect, KeptTrack(drawing, id, false));
-        }
-        DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
-        store();
-        return;
-    }
-
-    if (attributes.unitTracks == 0)
-        return;
-    CachedPassInformation found;
-    // A pass known by one end is none: its track and markers need both.
-    const bool passFound = planned ? plan->passFound
-                                   : instance->GetOrFindPass(object, drawing.center, date, context.refraction,
-                                                             context.mask,
-                                                             context.mask ? &context.maskEntries : nullptr, found);
-    if (!passFound || (planned && plan->passDeferred)) {
-        DrawMark(painter, rect, unregistered, id, instance, name, Pixel(now, rect), halfSize);
-        store();
-        return;
-    }
-    const PassPart part = ShownPassPart(planned ? plan->record.pass : found.pass);
-    const double aos = part.aos;
-    const double los = part.los;
-    const LookAngles aosPoint{part.aosElevation, part.aosAzimuth};
-    const LookAngles losPoint{part.losElevation, part.losAzimuth};
-    if (aos < date) {
-        const double end = PassTrackEnd(date, los, period);
-        const double start = PassTrackStart(aos, date, period);
-        if (attributes.lineForward != 0 && trackDue(true, date, end))
-            DrawRadarTrack(painter, pen, attributes.lineForward, object,
-                           instance->UpdateTrackPositions(object, date, end, step, true), date, end, drawing.center,
-                           context.refraction, rect, KeptTrack(drawing, id, true));
-        if (attributes.lineBackward != 0 && trackDue(false, start, date))
-            DrawRadarTrack(painter, pen, attributes.lineBackward, object,
-                           instance->UpdateTrackPositions(object, start, date, step, false), start, date,
-                           drawing.center, context.refraction, rect, KeptTrack(drawing, id, false));
-    } else if (!(plan && (plan->ahead || plan->trackDeferred))) { // else in the layer of passes ahead
-        const double end = PassTrackEnd(aos, los, period);
-        if (attributes.lineForward != 0 && trackDue(true, aos, end)) {
-            DrawRadarTrack(painter, pen, attributes.lineForward, object,
-                           instance->UpdateTrackPositions(object, aos, end, step, true), aos, end, drawing.center,
-                           context.refraction, rect, KeptTrack(drawing, id, true));
-        }
-    }
-    if (date > aos) {
-        DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
-    } else {
+    const QPen pen(ColorFromRef(work.color), 1);
+    for (const ObjectWork::Track& track : work.tracks)
+        DrawPieces(painter, pen, track.style, track.pieces);
+    if (work.losMarker) {
         const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        const QPoint at = Pixel(losPoint, rect);
-        DrawShapeGdiplus(painter, pen, at.x(), at.y(), attributes.shape, halfSize, 0.0);
+        DrawShapeGdiplus(painter, pen, work.losAt.x(), work.losAt.y(), work.shape, halfSize, 0.0);
         painter.setRenderHint(QPainter::Antialiasing, antialiased);
-        DrawMark(painter, rect, drawing, id, instance, name, Pixel(aosPoint, rect), halfSize);
     }
-    store();
+    if (work.registered) {
+        DrawMark(painter, rect, drawing, id, instance, work.name, work.markAt, halfSize);
+    } else {
+        DrawingContext unregistered = drawing;
+        unregistered.frame = nullptr;
+        DrawMark(painter, rect, unregistered, id, instance, work.name, work.markAt, halfSize);
+    }
 }
 
 QString ViewRadar::ObjectToolTipText(ObjectId id)

@@ -18,6 +18,7 @@
 #include "model/objects/Satellite.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/picture/PictureFrame.h"
+#include "views/framework/worker/ParallelChunks.h"
 #include "views/framework/worker/ViewObjects.h"
 #include "views/graphics/radar/ViewRadar.h"
 
@@ -25,6 +26,8 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <cmath>
 #include <memory>
@@ -175,6 +178,50 @@ TEST(RadarPictures, FiveHundredObjectsFindEveryPassInTheFirstFrame)
         passes += found ? 1 : 0;
     }
     EXPECT_GT(passes, 250) << "most of the sets pass over the place within their search";
+}
+
+// The objects of a frame are worked out on the search threads and the
+// tracks of passes ahead drawn in bands at once, with as many threads as the
+// process has cores: a frame on one core is the same picture, byte for byte,
+// as on all of them. 200 objects, done whole in every frame, with enough
+// passes ahead for a few bands; the later frame reuses what the first kept.
+TEST(RadarPictures, OneCoreDrawsThePictureAllCoresDraw)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one core only";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    const auto frames = [](bool nextPass) {
+        const ViewObjectSnapshot snapshot = SmallCatalogue(200);
+        const std::unique_ptr<PictureRadar> radar = MakeRadar(nextPass);
+        std::vector<QImage> drawn;
+        for (const double minutes : {0.0, 10.0}) {
+            SetDate(*radar, kDate + minutes / 1440.0);
+            drawn.push_back(radar->Frame(snapshot));
+        }
+        return drawn;
+    };
+    for (const bool nextPass : {true, false}) {
+        SCOPED_TRACE(nextPass ? "next-pass mode" : "tracks mode");
+        const std::vector<QImage> onAll = frames(nextPass);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(ProcessCores(), 1u);
+        const std::vector<QImage> onOne = frames(nextPass);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_EQ(onAll.size(), onOne.size());
+        for (size_t k = 0; k < onAll.size(); ++k) {
+            ASSERT_FALSE(onAll[k].isNull());
+            EXPECT_TRUE(onAll[k] == onOne[k]) << "frame " << k;
+        }
+    }
 }
 
 } // namespace radar_pictures
