@@ -23,6 +23,7 @@
 #include "ui/MarkerShapes.h"
 #include "views/graphics/plots/AltitudeGeometry.h"
 #include "views/graphics/radar/RadarGeometry.h"
+#include "views/graphics/radar/TrackBands.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -153,18 +154,6 @@ std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoLi
     return pieces;
 }
 
-void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolygon>& pieces)
-{
-    if (style == 0 || pieces.empty())
-        return;
-    ApplyLineStyleGdiplus(pen, style);
-    painter.save();
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    for (const QPolygon& piece : pieces)
-        painter.drawPolyline(piece);
-    painter.restore();
-}
 
 bool SameEpoch(const SystemTime& a, const SystemTime& b)
 {
@@ -436,19 +425,18 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
     if (attributes.unitTracks == 0)
         return;
     const HorizonMaskEntryList* maskEntries = context.mask ? &context.maskEntries : nullptr;
-    // A search waits for a frame with time for it.
-    bool deferred = false;
+    CachedPassInformation found;
+    bool cached = false;
     if (context.budget) {
         SystemTime epoch{};
         object.GetEpoch(epoch);
-        CachedPassInformation cached;
-        deferred = !instance.GetCachedPass(center, date, cached, context.refraction, maskEntries, epoch) &&
-                   !context.budget->Grant(index);
+        cached = instance.GetCachedPass(center, date, found, context.refraction, maskEntries, epoch);
     }
-    CachedPassInformation found;
-    // A pass known by one end is none: its track and markers need both.
-    if (deferred || !instance.GetOrFindPass(object, center, date, context.refraction, context.mask, maskEntries,
-                                            found)) {
+    // A search waits for a frame with time for it. A pass known by one end
+    // is none: its track and markers need both.
+    if (!cached && ((context.budget && !context.budget->Grant(index)) ||
+                    !instance.GetOrFindPass(object, center, date, context.refraction, context.mask, maskEntries,
+                                            found))) {
         mark(nowPixel, false);
         store();
         return;
@@ -517,36 +505,18 @@ void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector
         for (const ObjectWork& object : work)
             if (object.ahead)
                 tracks.push_back(&object);
-        // Bands of rows drawn at once on the search threads, each by a
-        // painter of its own on the layer's pixels clipped to its rows: a
-        // clip leaves every pixel inside it as one drawing of the whole layer
-        // paints it. A band draws only the tracks that reach it.
+        // Bands of rows drawn at once on the search threads; a band draws
+        // only the parts of tracks that reach it.
         const auto bands = size_t(ChunkThreads(tracks.size(), kTracksPerBand));
-        const QPainter::RenderHints hints = painter.renderHints();
-        uchar* const pixels = aheadLayer_.bits();
-        const qsizetype rowBytes = aheadLayer_.bytesPerLine();
-        ChunkRun run;
-        run.count = bands;
-        run.threads = unsigned(bands);
-        run.chunk = 1;
-        run.body = [&](size_t band) {
-            const int top = int(rect.height() * band / bands), bottom = int(rect.height() * (band + 1) / bands);
-            std::memset(pixels + rowBytes * top, 0, size_t(rowBytes) * size_t(bottom - top));
-            QImage pixelsOfBand(pixels, rect.width(), rect.height(), rowBytes, QImage::Format_ARGB32_Premultiplied);
-            QPainter layerPainter(&pixelsOfBand);
-            layerPainter.setRenderHints(hints);
-            layerPainter.translate(-rect.topLeft());
-            const QRect clip(rect.left(), rect.top() + top, rect.width(), bottom - top);
-            if (bands > 1)
-                layerPainter.setClipRect(clip);
-            // A line's pixels lie within a pixel of it.
-            const QRect reach = clip.adjusted(-2, -2, 2, 2);
-            for (const ObjectWork* object : tracks)
-                if (object->ahead->bounds.intersects(reach))
-                    DrawPieces(layerPainter, QPen(ColorFromRef(object->color), 1), object->ahead->style,
-                               object->ahead->pieces);
-        };
-        RunInChunks(run);
+        radar_plot::PaintInBands(aheadLayer_, bands, painter.renderHints(), rect.topLeft(),
+                                 [&](QPainter& layerPainter, const QRect* reach) {
+                                     for (const ObjectWork* object : tracks) {
+                                         if (reach && !object->ahead->bounds.intersects(*reach))
+                                             continue;
+                                         radar_plot::DrawPieces(layerPainter, QPen(ColorFromRef(object->color), 1),
+                                                                object->ahead->style, object->ahead->pieces, reach);
+                                     }
+                                 });
         aheadLayerKey_ = std::move(layer);
     }
     painter.drawImage(rect.topLeft(), aheadLayer_);
@@ -564,14 +534,16 @@ void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingC
     }
     if (!work.mark)
         return;
-    const QPen pen(ColorFromRef(work.color), 1);
-    for (const ObjectWork::Track& track : work.tracks)
-        DrawPieces(painter, pen, track.style, track.pieces);
-    if (work.losMarker) {
-        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, pen, work.losAt.x(), work.losAt.y(), work.shape, halfSize, 0.0);
-        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    if (!work.tracks.empty() || work.losMarker) {
+        const QPen pen(ColorFromRef(work.color), 1);
+        for (const ObjectWork::Track& track : work.tracks)
+            radar_plot::DrawPieces(painter, pen, track.style, track.pieces);
+        if (work.losMarker) {
+            const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            DrawShapeGdiplus(painter, pen, work.losAt.x(), work.losAt.y(), work.shape, halfSize, 0.0);
+            painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        }
     }
     if (work.registered) {
         DrawMark(painter, rect, drawing, id, instance, work.name, work.markAt, halfSize);

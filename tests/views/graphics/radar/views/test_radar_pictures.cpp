@@ -184,7 +184,8 @@ TEST(RadarPictures, FiveHundredObjectsFindEveryPassInTheFirstFrame)
 // tracks of passes ahead drawn in bands at once, with as many threads as the
 // process has cores: a frame on one core is the same picture, byte for byte,
 // as on all of them. 200 objects, done whole in every frame, with enough
-// passes ahead for a few bands; the later frame reuses what the first kept.
+// passes ahead, solid and dashed, for a few bands; the later frame reuses
+// what the first kept.
 TEST(RadarPictures, OneCoreDrawsThePictureAllCoresDraw)
 {
     cpu_set_t all;
@@ -201,6 +202,12 @@ TEST(RadarPictures, OneCoreDrawsThePictureAllCoresDraw)
         }
     const auto frames = [](bool nextPass) {
         const ViewObjectSnapshot snapshot = SmallCatalogue(200);
+        // Dashed tracks ahead too, every third.
+        for (size_t k = 0; k < snapshot.satellites.size(); k += 3) {
+            TrackableObjectInstance::Attributes a = snapshot.satellites[k].instance->GetAttributes();
+            a.lineForward = 2;
+            snapshot.satellites[k].instance->SetAttributes(a);
+        }
         const std::unique_ptr<PictureRadar> radar = MakeRadar(nextPass);
         std::vector<QImage> drawn;
         for (const double minutes : {0.0, 10.0}) {
