@@ -16,6 +16,7 @@
 #include "app/frame/InstalledTools.h"
 #include "ui/ToolDialogs.h"
 #include "app/frame/ViewClock.h"
+#include "app/frame/WindowList.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/MessagesDlg.h"
@@ -344,6 +345,7 @@ void CMainFrame::CreateMenus()
         add(window, id);
     window->addSeparator();
     add(window, kBorders);
+    new MdiWindowList(mdiArea_, window, this);
 
     QMenu* help = bar->addMenu(Text(IDS_MENU_HELP));
     add(help, command_id::kHelp);
@@ -1492,6 +1494,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->setAccepted(closed_);
         return;
     }
+    if (closeWatcher_)
+        closeWatcher_(CloseStage::Asked);
     // An end asked for while a document's views are made stops the opening;
     // the close comes again once the workspace is as it was before it.
     if (workspace_->Document().CloseAfterOpening([this] { close(); })) {
@@ -1500,6 +1504,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (!RunShutdown()) {
         event->ignore();
+        if (closeWatcher_)
+            closeWatcher_(CloseStage::Kept);
         return;
     }
     closed_ = true;

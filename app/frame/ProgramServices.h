@@ -1,8 +1,15 @@
 #pragma once
-// Every process-wide service the views, editors, tools and settings pages
-// reach through an install point, in one place: InstallProgramServices
-// installs them in the order start-up needs them, and ProgramServiceList
-// names each install point with the test that it is in place. Views and
+// The process-wide services the views, editors, tools and settings pages
+// reach through an install point and that need nothing but the profile and
+// the reference data: InstallProgramServices installs them in the order
+// start-up needs them, and ProgramServiceList names each of them, and those
+// the application object and the main window install while they live, with
+// the test that it is in place. What carries the application's own settings
+// or objects is set where that state lives, not here: the date formatter,
+// the display zone, the web address, the compression options and About and
+// Help by CSkyvaneApp as it reads the profile (SkyvaneApp.cpp), the Sun
+// ephemeris once the kernels are loaded, and the command-state listener by
+// the main window. Views and
 // editors made without the application (tests) fall back to stand-ins; the
 // program does not: start-up reports every service still missing as an
 // error (ReportMissingProgramServices). User-interface thread.

@@ -13,6 +13,7 @@
 #include "timeserver/Registration.h"
 #include "timeserver_test_support.h"
 #include "timesync_test_support.h"
+#include "tests/views/support/LocalTimeZone.h"
 
 #include <QLocale>
 #include <QMainWindow>
@@ -450,6 +451,33 @@ TEST_F(ChronolinkToolTest, SynchronizeSetsLastUpdateAndLogs61255)
     const QRegularExpression applied(R"(^Synchronized time\. Offset of 2\.\d{3} seconds was applied\.$)");
     EXPECT_TRUE(applied.match(QString::fromStdString(texts[0])).hasMatch()) << texts[0];
     EXPECT_EQ(tstest::RecordedClockTimes(launcher_.HelperStderr()).size(), 1u) << "only the recording clock moved";
+}
+
+// The last update is the computer's time in the display zone: in local time
+// the UTC reading moved to the zone's.
+class LocalTimeChronolink : public ChronolinkClientTest {};
+
+TEST_F(LocalTimeChronolink, TheLastUpdateFollowsTheComputersZone)
+{
+    localtime_test::KathmanduZone zone;
+    auto client = MakeClient();
+    CChronolink tool(*client, profile_);
+    const auto lastUpdate = [&](bool local) {
+        localtime_test::KathmanduZone::ShowLocal(local);
+        tool.OnSyncPassed(ChronolinkTimes{});
+        return tool.FieldText(CChronolink::kLastUpdate).toStdString();
+    };
+    // The clock may pass a second between the readings: three tries to have
+    // the two UTC readings around the local one agree.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string before = lastUpdate(false);
+        const std::string local = lastUpdate(true);
+        if (lastUpdate(false) != before)
+            continue;
+        EXPECT_TRUE(localtime_test::IsKathmanduTimeOf(before, local));
+        return;
+    }
+    ADD_FAILURE() << "the clock never stood still for a second";
 }
 
 TEST_F(ChronolinkToolTest, AFailureLogs61556AndClearsLastUpdate)

@@ -1,7 +1,7 @@
-// Angle arithmetic and texts, refraction, look angles, spherical trigonometry,
-// vector measures, colours and the text helpers.
+// Angle arithmetic, refraction, look angles, spherical trigonometry, vector
+// measures and colours (the angle texts and text helpers of model/core are
+// tested in tests/model/core).
 
-#include "model/core/Formatting.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 
@@ -10,10 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <clocale>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -26,11 +23,6 @@ double AngleGap(double a, double b)
 {
     return std::fabs(std::remainder(a - b, 2 * kPi));
 }
-
-class CLocaleAfterTest : public ::testing::Test {
-protected:
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
 
 } // namespace
 
@@ -90,7 +82,7 @@ TEST(Angles, Normalisation)
     }
 }
 
-// --- Angle texts ------------------------------------------------------------------
+// --- Degrees read back ------------------------------------------------------------
 
 // Degrees typed by a user, turned into radians as the readers do, come back
 // as the same short text; every result reads back to the same radians.
@@ -109,106 +101,6 @@ TEST(Angles, DegreesReadingBackToTheSameRadians)
     EXPECT_EQ(FormatDoubleExact(DegreesReadingBackTo(0.0)), "0") << "not the -0 next to it";
     EXPECT_TRUE(std::isnan(DegreesReadingBackTo(NAN)));
     EXPECT_EQ(DegreesReadingBackTo(INFINITY), INFINITY);
-}
-
-TEST(AngleTexts, AzimuthAndElevation)
-{
-    struct Case {
-        bool azimuth;
-        double x;
-        int precision, decimals;
-        const char* want;
-    };
-    const Case cases[] = {
-        {true, 359.9999, 2, 0, "360:00:00"},  // the carry reaches the degrees; no wrap afterwards
-        {true, 123.456789, 3, 0, "123:27:24.44"},
-        {true, 123.456789, 2, 0, "123:27:24"},
-        {true, 10.508611, 1, 0, "10:31"},
-        {true, 10.508333, 1, 0, "10:30"},    // exactly 30 seconds round down
-        {true, 10.5, 0, 0, "10"},            // exactly 30 minutes round down
-        {true, 10.51, 0, 0, "11"},
-        {true, 50.0 / 360000, 2, 0, "0:00:00"},  // exactly 50 hundredths round down
-        {true, 51.0 / 360000, 2, 0, "0:00:01"},
-        {true, -5, 4, 3, "355.000"},
-        {true, 365, 4, 1, "5.0"},
-        {true, 10.99, 7, 0, "10"},  // unknown precision: whole degrees, no rounding by minutes
-        {false, -12.5, 1, 0, "-12:30"},
-        {false, 45.25, 2, 0, "45:15:00"},
-        {false, -3.14159, 4, 2, "-3.14"},
-        {false, -0.0001, 0, 0, "-0"},
-        {false, 89.999999, 3, 0, "90:00:00.00"},
-    };
-    for (const auto& c : cases) {
-        std::string text = "old";
-        if (c.azimuth)
-            FormatAzimuth(c.x, text, c.precision, c.decimals);
-        else
-            FormatElevation(c.x, text, c.precision, c.decimals);
-        EXPECT_EQ(text, c.want) << (c.azimuth ? "azimuth " : "elevation ") << c.x << " precision " << c.precision;
-    }
-}
-
-TEST(AngleTexts, LatitudeAndLongitude)
-{
-    struct Case {
-        bool latitude;
-        double x;
-        int precision;
-        bool hemisphere;
-        const char* want;
-    };
-    const Case cases[] = {
-        {true, -33.5, 1, true, "33°30' S"},
-        {true, 51.4779, 2, true, "51°28'40\" N"},
-        {true, 51.4779, 3, true, "51°28'40.44\" N"},
-        {true, 51.4779, 0, true, "51° N"},
-        {true, 51.9779, 4, true, "51° N"},  // outside 0-3: whole degrees
-        {true, 0, 1, true, "0°00' N"},
-        {true, -33.5, 1, false, "-33°30'"},
-        {true, 12.25, 2, false, "12°15'00\""},
-        {false, 190, 0, true, "170° W"},
-        {false, -190, 0, true, "170° E"},
-        {false, 359, 1, true, "1°00' W"},
-        {false, 540, 0, true, "180° E"},
-        {false, -0.25, 1, true, "0°15' W"},
-    };
-    for (const auto& c : cases) {
-        std::string text = "old";
-        if (c.latitude)
-            FormatLatitude(c.x, text, c.precision, c.hemisphere);
-        else
-            FormatLongitude(c.x, text, c.precision, c.hemisphere);
-        EXPECT_EQ(text, c.want) << (c.latitude ? "latitude " : "longitude ") << c.x << " precision " << c.precision;
-    }
-    std::string text = "untouched";
-    FormatLatitude(kNaN, text, 2, true);
-    FormatLongitude(kNaN, text, 2, true);
-    EXPECT_EQ(text, "untouched") << "nothing is written for a NaN";
-    FormatAzimuth(kNaN, text, 2, 0);  // no crash; the digits of 0
-    EXPECT_EQ(text, "0:00:00");
-    FormatElevation(1e300, text, 3, 0);  // no crash
-}
-
-TEST(AngleTexts, FixedWidth)
-{
-    EXPECT_EQ(FormatFixedWidth(3.14159, 3), "3.142");
-    EXPECT_EQ(FormatFixedWidth(2.5, 6), "2.500000");
-    EXPECT_EQ(FormatFixedWidth(-1.25, 1), "-1.2");
-    EXPECT_EQ(FormatFixedWidth(7, 0), "7");
-}
-
-TEST_F(CLocaleAfterTest, AngleTextsIgnoreACommaDecimalLocale)
-{
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 missing: run tools/install-deps.sh";
-    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    std::string text;
-    FormatAzimuth(-5, text, 4, 3);
-    EXPECT_EQ(text, "355.000");
-    FormatElevation(12.3456, text, 4, 2);
-    EXPECT_EQ(text, "12.35");
-    FormatLatitude(51.4779, text, 3, true);
-    EXPECT_EQ(text, "51°28'40.44\" N");
-    EXPECT_EQ(FormatFixedWidth(2.5, 2), "2.50");
 }
 
 // --- Refraction and look angles ---------------------------------------------------
@@ -437,112 +329,4 @@ TEST(Colours, Arithmetic)
     EXPECT_EQ(ContrastTextColor(MakeColor(127, 127, 127)), 0xFFFFFFu);
     EXPECT_EQ(ContrastTextColor(MakeColor(0, 255, 0)), 0x000000u);
     EXPECT_EQ(ContrastTextColor(MakeColor(0, 0, 255)), 0xFFFFFFu);
-}
-
-// --- Text helpers ---------------------------------------------------------------------------
-
-TEST(TextHelpers, SplitCsvLine)
-{
-    struct Case {
-        const char* line;
-        std::vector<std::string> want;
-    };
-    const Case cases[] = {
-        {R"(a,"b,c",,"d""e")", {"a", "b,c", "", "d\"e"}},
-        {"", {""}},
-        {"a,", {"a", ""}},
-        {",", {"", ""}},
-        {R"(x"y"z)", {"xyz"}},
-        {R"("unterminated,still)", {"unterminated,still"}},
-        {R"("""")", {"\""}},
-        {"25544,ISS (ZARYA),1998-067A", {"25544", "ISS (ZARYA)", "1998-067A"}},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> fields = {"left", "over"};
-        SplitCsvLine(c.line, fields);
-        EXPECT_EQ(fields, c.want) << "line " << c.line;
-    }
-}
-
-TEST(TextHelpers, ReadTextLine)
-{
-    const std::string text = "abc\r\n\r\ndef";
-    size_t position = 0;
-    std::string line;
-    ASSERT_TRUE(ReadTextLine(text, line, position));
-    EXPECT_EQ(line, "abc");
-    EXPECT_EQ(position, 7u) << "moved to the d";
-    EXPECT_FALSE(ReadTextLine(text, line, position)) << "the last line has no line end";
-    EXPECT_EQ(position, 7u);
-    EXPECT_EQ(line, "abc");
-
-    const std::string unix = "  one \ntwo\n";
-    position = 0;
-    ASSERT_TRUE(ReadTextLine(unix, line, position));
-    EXPECT_EQ(line, "one");
-    ASSERT_TRUE(ReadTextLine(unix, line, position));
-    EXPECT_EQ(line, "two");
-    EXPECT_EQ(position, unix.size());
-    EXPECT_FALSE(ReadTextLine(unix, line, position));
-
-    // A CR anywhere after the position wins over an earlier LF.
-    const std::string mixed = "a\nb\r\nc";
-    position = 0;
-    ASSERT_TRUE(ReadTextLine(mixed, line, position));
-    EXPECT_EQ(line, "a\nb");
-
-    position = 100;
-    EXPECT_FALSE(ReadTextLine(unix, line, position)) << "position past the end";
-    position = 0;
-    EXPECT_FALSE(ReadTextLine("", line, position));
-}
-
-TEST(TextHelpers, ReadTextFile)
-{
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "skyvane_read_text_file";
-    std::filesystem::create_directories(dir);
-    const auto write = [&](const char* name, const std::string& bytes) {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    };
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::string want;
-    };
-    const Case cases[] = {
-        {"utf8.txt", "Z\xC3\xBCrich \xE2\x82\xAC\r\n", "Z\xC3\xBCrich \xE2\x82\xAC\r\n"},
-        {"ansi.txt", "Caf\xE9 \x80 \x9F", "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"},
-        {"bom.txt", "\xEF\xBB\xBFline\n", "line\n"},
-        {"nul.txt", std::string("before\0after", 12), "before"},
-    };
-    for (const auto& c : cases) {
-        std::string text = "old";
-        EXPECT_TRUE(ReadTextFile(write(c.name, c.bytes), text)) << c.name;
-        EXPECT_EQ(text, c.want) << c.name;
-    }
-    std::string text = "untouched";
-    EXPECT_FALSE(ReadTextFile(write("empty.txt", ""), text)) << "an empty file";
-    EXPECT_FALSE(ReadTextFile((dir / "missing.txt").string(), text));
-    EXPECT_FALSE(ReadTextFile(dir.string(), text)) << "a folder";
-    EXPECT_EQ(text, "untouched");
-    std::filesystem::remove_all(dir);
-}
-
-TEST(TextHelpers, ServerAddresses)
-{
-    struct Case {
-        const char* text;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"192.168.1.1", true},     {"999.999.999.999", true}, {"pool.ntp.org", true},     {"time.nist.gov", true},
-        {"a.b", true},             {"b\xC3\xBC" "cher.de", true},  {"", false},              {"localhost", false},
-        {"a..b", false},           {".a.b", false},           {"a.b.", false},            {"a b.c", false},
-        {"host:123.org", false},   {"user@host.org", false},  {"x.(y)", false},           {"tab\t.org", false},
-        {"back\\slash.org", false}, {"quote\".org", false},   {"1234.1.1.1", true},  // a host name of digits
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsValidServerAddress(c.text), c.valid) << "'" << c.text << "'";
 }

@@ -1,11 +1,12 @@
 // Pointing commands through the host to a recording plug-in: the reason and
-// parameters of each command, status lines, the position memory, PARK and
-// the rotor log lines of accepted commands.
+// parameters of each command, status lines, the position memory, PARK, both
+// edges of every rotor limit and the rotor log lines of accepted commands.
 
 #include "CommanderHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,103 @@ TEST_F(CommanderFixture, ParkOnceAndOnlyInsideTheLimits)
     commander.SetContext(settings, "North");
     EXPECT_FALSE(commander.Park());
     EXPECT_EQ(plugin->Commands().size(), 2u);
+}
+
+// The rotor of the edge tables: every limit away from its default, so an
+// edge that slipped to a default one shows.
+TrackingSettings NarrowRotor()
+{
+    TrackingSettings s;
+    s.azimuthMinimumDegrees = 20;
+    s.azimuthMaximumDegrees = 340;
+    s.elevationMinimumDegrees = 5;
+    s.elevationMaximumDegrees = 85;
+    return s;
+}
+
+double Below(double x) { return std::nextafter(x, -INFINITY); }
+double Above(double x) { return std::nextafter(x, INFINITY); }
+
+// The park position is sent when it lies on a limit or inside it, and
+// refused (nothing sent) the smallest step outside, at all four limits.
+TEST_F(CommanderFixture, ParkAtBothEdgesOfEveryLimit)
+{
+    const struct {
+        const char* name;
+        double azimuth, elevation;
+        bool sent;
+    } cases[] = {
+        {"azimuth at the minimum", 20, 45, true},
+        {"azimuth just inside the minimum", Above(20), 45, true},
+        {"azimuth just below the minimum", Below(20), 45, false},
+        {"azimuth at the maximum", 340, 45, true},
+        {"azimuth just inside the maximum", Below(340), 45, true},
+        {"azimuth just above the maximum", Above(340), 45, false},
+        {"elevation at the minimum", 180, 5, true},
+        {"elevation just inside the minimum", 180, Above(5), true},
+        {"elevation just below the minimum", 180, Below(5), false},
+        {"elevation at the maximum", 180, 85, true},
+        {"elevation just inside the maximum", 180, Below(85), true},
+        {"elevation just above the maximum", 180, Above(85), false},
+        {"both at their minima", 20, 5, true},
+        {"both at their maxima", 340, 85, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings = NarrowRotor();
+        settings.parkAzimuthDegrees = c.azimuth;
+        settings.parkElevationDegrees = c.elevation;
+        commander.SetContext(settings, "North");
+        host.Positions().Reset();
+        const size_t before = plugin->Commands().size();
+        EXPECT_EQ(commander.Park(), c.sent);
+        const auto commands = plugin->Commands();
+        ASSERT_EQ(commands.size(), before + (c.sent ? 1 : 0));
+        if (!c.sent)
+            continue;
+        EXPECT_EQ(commands.back().reason, "PARK");
+        EXPECT_EQ(commands.back().azimuth, c.azimuth);
+        EXPECT_EQ(commands.back().elevation, c.elevation);
+    }
+}
+
+// A pointing on a limit or inside it goes out as it is; one the smallest
+// step outside goes out stopped at the limit, at all four limits. Inside is
+// a hundredth of a degree in: the planner counts pointings closer than a
+// micro-radian as the same, so the limit itself may stand for a nearer one.
+TEST_F(CommanderFixture, PointingAtBothEdgesOfEveryLimit)
+{
+    const struct {
+        const char* name;
+        double azimuth, elevation;
+        double commandedAzimuth, commandedElevation;
+    } cases[] = {
+        {"azimuth at the minimum", 20, 45, 20, 45},
+        {"azimuth just inside the minimum", 20.01, 45, 20.01, 45},
+        {"azimuth just below the minimum", Below(20), 45, 20, 45},
+        {"azimuth at the maximum", 340, 45, 340, 45},
+        {"azimuth just inside the maximum", 339.99, 45, 339.99, 45},
+        {"azimuth just above the maximum", Above(340), 45, 340, 45},
+        {"elevation at the minimum", 180, 5, 180, 5},
+        {"elevation just inside the minimum", 180, 5.01, 180, 5.01},
+        {"elevation just below the minimum", 180, Below(5), 180, 5},
+        {"elevation at the maximum", 180, 85, 180, 85},
+        {"elevation just inside the maximum", 180, 84.99, 180, 84.99},
+        {"elevation just above the maximum", 180, Above(85), 180, 85},
+        {"azimuth far outside", 10, 45, 20, 45},
+        {"elevation far outside", 180, -5, 180, 5},
+    };
+    const PassSummary pass = Pass();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings = NarrowRotor();
+        commander.SetContext(settings, "North");
+        host.Positions().Reset();
+        ASSERT_TRUE(commander.Track("25544", pass.aos, c.azimuth, c.elevation, PassSummary{}));
+        const auto command = plugin->Commands().back();
+        EXPECT_EQ(command.azimuth, c.commandedAzimuth);
+        EXPECT_EQ(command.elevation, c.commandedElevation);
+    }
 }
 
 TEST_F(CommanderFixture, FailedCommandKeepsTheMemoryButMovesThePreviousTarget)

@@ -234,3 +234,41 @@ TEST(TrackingSettings, RefusesValuesThatAreNotFiniteAndInvertedLimits)
         EXPECT_NE(loaded.reports[0].second.find(c.warningNames), std::string::npos) << loaded.reports[0].second;
     }
 }
+
+// What a document may hold, at both edges: a value of a hundred turns is
+// read and the next one past it refused; limits in order by the smallest
+// step are read and equal ones refused (the pair keeps its values).
+TEST(TrackingSettings, DocumentLimitsAtBothEdges)
+{
+    struct Case {
+        const char* what;
+        const char* xml;
+        double TrackingSettings::*field;
+        double want;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"maximum of a hundred turns", R"(<Properties ROTOR_AZIMUTH_MAXIMUM_DEGREES="36000"/>)",
+         &TrackingSettings::azimuthMaximumDegrees, 36000, 0},
+        {"maximum just past a hundred turns", R"(<Properties ROTOR_AZIMUTH_MAXIMUM_DEGREES="36000.001"/>)",
+         &TrackingSettings::azimuthMaximumDegrees, 360, 1},
+        {"minimum of a hundred turns", R"(<Properties ROTOR_AZIMUTH_MINIMUM_DEGREES="-36000"/>)",
+         &TrackingSettings::azimuthMinimumDegrees, -36000, 0},
+        {"minimum just past a hundred turns", R"(<Properties ROTOR_AZIMUTH_MINIMUM_DEGREES="-36000.001"/>)",
+         &TrackingSettings::azimuthMinimumDegrees, 0, 1},
+        {"azimuth limits in order by a thousandth", R"(<Properties ROTOR_AZIMUTH_MINIMUM_DEGREES="359.999"/>)",
+         &TrackingSettings::azimuthMinimumDegrees, 359.999, 0},
+        {"equal azimuth limits", R"(<Properties ROTOR_AZIMUTH_MINIMUM_DEGREES="360"/>)",
+         &TrackingSettings::azimuthMinimumDegrees, 0, 1},
+        {"elevation limits in order by a thousandth", R"(<Properties ROTOR_ELEVATION_MAXIMUM_DEGREES="0.001"/>)",
+         &TrackingSettings::elevationMaximumDegrees, 0.001, 0},
+        {"equal elevation limits at zero", R"(<Properties ROTOR_ELEVATION_MAXIMUM_DEGREES="0"/>)",
+         &TrackingSettings::elevationMaximumDegrees, 90, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded loaded = LoadText(c.xml);
+        EXPECT_EQ(loaded.settings.*c.field, c.want);
+        EXPECT_EQ(static_cast<int>(loaded.reports.size()), c.warnings);
+    }
+}

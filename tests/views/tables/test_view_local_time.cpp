@@ -1,10 +1,13 @@
 // Every table view with a time column shows its times in the computer's zone
-// when the user asks for local time, in the window and in the saved CSV. The
-// zone is Asia/Kathmandu (UTC+5:45 all year since 1986): a whole-hour slip,
-// a sign slip or times left in UTC all show. Each view is read once in UTC
-// and once in local time; every time of the second reading is the time in
-// the same place of the first, 5 h 45 min later.
+// when the user asks for local time, in the window, in the saved CSV and in
+// the charts' tooltips. The zone is Asia/Kathmandu (UTC+5:45 all year since
+// 1986): a whole-hour slip, a sign slip or times left in UTC all show. Each
+// view is read once in UTC and once in local time; every time of the second
+// reading is the time in the same place of the first, 5 h 45 min later. The
+// other places that show a time have their local-time test beside their own
+// tests, each named LocalTime... (tests/views/support/LocalTimeZone.h).
 #include "support/table_view_support.h"
+#include "tests/views/support/LocalTimeZone.h"
 
 #include "model/astro/DateTimeFormat.h"
 #include "model/search/Eclipse.h"
@@ -17,55 +20,24 @@
 #include "views/tables/SolarEventCache.h"
 #include "views/tables/TextualRows.h"
 #include "views/tables/ViewEclipses.h"
+#include "views/tables/ViewEclipsesSummary.h"
 #include "views/tables/ViewListing.h"
 #include "views/tables/ViewPasses.h"
+#include "views/tables/ViewPassesSummary.h"
 #include "views/tables/ViewSolar.h"
 #include "views/tables/ViewTextual.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr long kKathmanduOffsetSeconds = 5 * 3600 + 45 * 60;
-
-// Every "YYYY-MM-DD hh:mm:ss" of a text moved by the given seconds.
-std::string ShiftTimes(const std::string& text, long seconds, int* count = nullptr)
-{
-    static const std::regex kTime(R"((\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}))");
-    std::string out;
-    auto last = text.cbegin();
-    int found = 0;
-    for (std::sregex_iterator it(text.begin(), text.end(), kTime), end; it != end; ++it) {
-        const std::smatch& m = *it;
-        std::tm tm{};
-        tm.tm_year = std::stoi(m[1]) - 1900;
-        tm.tm_mon = std::stoi(m[2]) - 1;
-        tm.tm_mday = std::stoi(m[3]);
-        tm.tm_hour = std::stoi(m[4]);
-        tm.tm_min = std::stoi(m[5]);
-        tm.tm_sec = std::stoi(m[6]);
-        const time_t moved = timegm(&tm) + seconds;
-        std::tm after{};
-        gmtime_r(&moved, &after);
-        char buffer[32];
-        std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &after);
-        out.append(last, m[0].first);
-        out += buffer;
-        last = m[0].second;
-        ++found;
-    }
-    out.append(last, text.cend());
-    if (count)
-        *count = found;
-    return out;
-}
+using localtime_test::kKathmanduOffsetSeconds;
+using localtime_test::ShiftTimes;
 
 class LocalTimeTablesTest : public tabletest::KernelTableViewFixture {
 protected:
@@ -80,17 +52,14 @@ protected:
         SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::Fixed(sun)));
         services_.bodies = bodies_;
         TableViewFixture::SetUp();
-        ::setenv("TZ", "Asia/Kathmandu", 1);
-        ::tzset();
-        SetDisplayTimeZone(kDisplayTimeZoneLocal);
+        zone_.emplace();
+        localtime_test::KathmanduZone::ShowLocal(true);
         services_.local = false;
     }
     void TearDown() override
     {
-        SetDisplayTimeZone(kDisplayTimeZoneUtc);
+        zone_.reset();
         SetDefaultSunEphemeris(nullptr);
-        ::unsetenv("TZ");
-        ::tzset();
         TableViewFixture::TearDown();
     }
 
@@ -132,8 +101,27 @@ protected:
         return cells;
     }
 
+    // The first tooltip of the table, scanning every cell of every row
+    // across a chart's width, as a user's pointer would.
+    static std::string FirstToolTip(ViewBaseTextual* view)
+    {
+        const std::shared_ptr<const ViewResult> result = view->HandOver().CurrentResult();
+        if (!result)
+            return {};
+        const QRect cell(0, 0, 1000, 20);
+        for (size_t row = 0; row < view->GetRowCount(*result); ++row)
+            for (int column = 0; column < view->GetColumnCount(); ++column)
+                for (int x = 0; x < cell.width(); ++x) {
+                    const QString tip = view->GetCellToolTip(*result, row, column, cell, {x, 5});
+                    if (!tip.isEmpty())
+                        return tip.toStdString();
+                }
+        return {};
+    }
+
     double epoch_ = 0.0;
     CSharedPtr<Observer> observer_;
+    std::optional<localtime_test::KathmanduZone> zone_;
 };
 
 } // namespace
@@ -175,6 +163,21 @@ public:
         view->SetIntervalMinutes(180);
         view->SetNumDays(1);
         view->Time().SetPaused(true, epoch_);
+        return MakeTableView(view);
+    }
+    ViewBaseTextual* PassesSummary()
+    {
+        auto* view = new ViewPassesSummary();
+        view->Time().SetPaused(true, epoch_);
+        AddObserver(view);
+        EXPECT_TRUE(AddSatellite(view, 70001));
+        return MakeTableView(view);
+    }
+    ViewBaseTextual* EclipsesSummary()
+    {
+        auto* view = new ViewEclipsesSummary();
+        view->Time().SetPaused(true, epoch_);
+        EXPECT_TRUE(AddSatellite(view, 70002));
         return MakeTableView(view);
     }
     ViewBaseTextual* Textual()
@@ -229,6 +232,31 @@ TEST_F(LocalTimeTables, EveryTimeColumnAndTheCsvFollowTheComputersZone)
         const std::string wantCsv = ShiftTimes(utcCsv, kKathmanduOffsetSeconds, &csvTimes);
         EXPECT_GE(csvTimes, times);
         EXPECT_EQ(localCsv, wantCsv);
+        Close(view);
+    }
+}
+
+// The charts' tooltips name their passes' and eclipses' times in the zone
+// the tables use.
+TEST_F(LocalTimeTables, TheChartsTooltipsFollowTheComputersZone)
+{
+    const struct {
+        const char* name;
+        ViewBaseTextual* (LocalTimeTables::*make)();
+    } charts[] = {
+        {"passes summary", &LocalTimeTables::PassesSummary},
+        {"eclipses summary", &LocalTimeTables::EclipsesSummary},
+    };
+    for (const auto& chart : charts) {
+        SCOPED_TRACE(chart.name);
+        services_.local = false;
+        ViewBaseTextual* view = (this->*chart.make)();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(Recalculate(view));
+        const std::string utc = FirstToolTip(view);
+        services_.local = true;
+        const std::string local = FirstToolTip(view);
+        EXPECT_TRUE(localtime_test::IsKathmanduTimeOf(utc, local));
         Close(view);
     }
 }

@@ -8,6 +8,7 @@
 #include "views/tables/NearCollisionRows.h"
 #include "tests/app/event_pump.h"
 #include "tests/app/support/workspace_fixture.h"
+#include "tests/views/support/LocalTimeZone.h"
 #include "ui/PrivateMessages.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
@@ -24,15 +25,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTabBar>
+#include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
 #include <random>
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kepler::KeplerSatellite;
@@ -200,7 +205,7 @@ public:
     SatelliteCatalog* Satellites() override { return &satellites; }
     SPICEBodyCatalog* Bodies() override { return nullptr; }
     void SetModified() override {}
-    bool DisplaysLocalTime() const override { return false; }
+    bool DisplaysLocalTime() const override { return local; }
     double GlobalOffsetDays() const override { return 0.0; }
     void ShowHelpPage(const QString&) override {}
     bool PlaceViewInFrame(ViewBase& view) override
@@ -220,6 +225,7 @@ public:
     SatelliteCatalog satellites;
     Workspace* workspace = nullptr;
     std::vector<ObjectId> nssdc;
+    std::atomic<bool> local{false};
 };
 
 constexpr double kGmKm3 = 398600.8;
@@ -401,6 +407,40 @@ TEST_F(NearCollisionViewTest, ListsTheConstructedApproachWithTheEnginesTimeAndDi
     EXPECT_EQ(Cell(view, 0, 1), QStringLiteral("90002"));
     const auto want = Reference(kA, kB, result->julianDate, 1);
     EXPECT_EQ(Cell(view, 0, 3).toStdString(), StrFormat("%1.1f", want[0].missDistanceKm));
+}
+
+// The approaches' times and the partners' epochs in the computer's zone
+// under local time, on screen and in the saved CSV.
+class LocalTimeNearCollisions : public NearCollisionViewTest {};
+
+TEST_F(LocalTimeNearCollisions, TimesAndEpochsFollowTheComputersZone)
+{
+    localtime_test::KathmanduZone zone;
+    ViewNearCollisions* view = MakeView({kA});
+    view->SetSortColumn(static_cast<int>(NearCollisionColumn::Time));
+    QTemporaryDir folder;
+    const auto read = [&](bool local) {
+        services_.local = local;
+        localtime_test::KathmanduZone::ShowLocal(local);
+        EXPECT_TRUE(Recalculate(view));
+        std::string cells;
+        for (int row = 0; row < view->List()->Model().rowCount(); ++row)
+            for (const NearCollisionColumn column : {NearCollisionColumn::Time, NearCollisionColumn::Epoch})
+                cells += Cell(view, row, static_cast<int>(column)).toStdString() + "\n";
+        const QString path = folder.filePath(local ? QStringLiteral("local.csv") : QStringLiteral("utc.csv"));
+        EXPECT_TRUE(view->StartSaveTableCsv(path));
+        view->WaitForTableJob();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return std::make_pair(cells, file.readAll().toStdString());
+    };
+    const auto [utcCells, utcCsv] = read(false);
+    const auto [localCells, localCsv] = read(true);
+    int times = 0;
+    localtime_test::ShiftTimes(utcCells, 0, &times);
+    EXPECT_GE(times, 2) << "an approach's time and its partner's epoch";
+    EXPECT_TRUE(localtime_test::IsKathmanduTimeOf(utcCells, localCells));
+    EXPECT_TRUE(localtime_test::IsKathmanduTimeOf(utcCsv, localCsv));
 }
 
 TEST_F(NearCollisionViewTest, EmptyPositionsShowDashesAndStayLastInBothDirections)

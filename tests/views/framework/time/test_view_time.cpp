@@ -3,6 +3,7 @@
 
 #include "view_base_support.h"
 
+#include "model/astro/DateTimeFormat.h"
 #include "model/astro/TimeHelpers.h"
 
 #include <QKeyEvent>
@@ -376,7 +377,8 @@ TEST(ViewTimeTitle, Utc)
     SetViewServices(nullptr);
 }
 
-// Run by its own CTest entry with TZ=Europe/Berlin.
+// Run by its own CTest entry with TZ=Europe/Berlin: the date in the zone
+// (13:00 in winter at J2000) and the zone's name.
 TEST(ViewTimeTitle, LocalZone)
 {
     if (qEnvironmentVariableIsEmpty("SKYVANE_TEST_LOCAL_ZONE"))
@@ -384,6 +386,7 @@ TEST(ViewTimeTitle, LocalZone)
     TestServices services;
     services.local = true;
     SetViewServices(&services);
+    SetDisplayTimeZone(kDisplayTimeZoneLocal);
     {
         CountingView view;
         view.SetName(QStringLiteral("ISS"));
@@ -397,7 +400,9 @@ TEST(ViewTimeTitle, LocalZone)
         const QString title = view.Time().BuildTitleText();
         EXPECT_TRUE(title.endsWith(QStringLiteral(" %1] (paused)").arg(name))) << title.toStdString();
         EXPECT_FALSE(title.contains(QStringLiteral("UTC"))) << title.toStdString();
+        EXPECT_TRUE(title.startsWith(QStringLiteral("ISS [2000-01-01 13:00:00 "))) << title.toStdString();
     }
+    SetDisplayTimeZone(kDisplayTimeZoneUtc);
     SetViewServices(nullptr);
 }
 

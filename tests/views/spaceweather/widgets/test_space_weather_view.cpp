@@ -7,6 +7,7 @@
 
 #include "space_weather_fake.h"
 #include "space_weather_test_data.h"
+#include "tests/views/support/LocalTimeZone.h"
 
 #include "app/frame/MainFrameWindow.h"
 #include "model/core/StringIds.h"
@@ -174,6 +175,31 @@ TEST_F(SpaceWeatherViewTest, ScalesAsTheImageShowsThem)
             EXPECT_EQ(At(frame->image, x, box.top() + red + yellow + 1), kGreen);
         }
     }
+}
+
+// The day-0 panel's stamp in the computer's zone under local time: drawn in
+// local time, the panel is the one drawn in UTC from a stamp 5 h 45 min
+// later (tests/views/support/LocalTimeZone.h).
+class LocalTimeSpaceWeather : public SpaceWeatherViewTest {};
+
+TEST_F(LocalTimeSpaceWeather, TheStampFollowsTheComputersZone)
+{
+    localtime_test::KathmanduZone zone;
+    ViewSpaceWeather* view = Open();
+    ASSERT_NE(view, nullptr);
+    ShowOnly(view, {0});
+    const auto draw = [&](const std::string& time, bool local) {
+        localtime_test::KathmanduZone::ShowLocal(local);
+        noaa_.SetScales({200, "{\"0\":{\"DateStamp\":\"2024-05-10\",\"TimeStamp\":\"" + time + "\"}}", false});
+        const auto frame = Download(view);
+        EXPECT_TRUE(frame);
+        return frame ? frame->image : QImage();
+    };
+    const QImage local = draw("16:54:00", true);
+    const QImage reference = draw("22:39:00", false);
+    ASSERT_FALSE(local.isNull());
+    EXPECT_TRUE(local == reference) << "the stamp is not the zone's time";
+    EXPECT_FALSE(local == draw("16:54:00", false)) << "the stamp in UTC must differ for the check to mean anything";
 }
 
 TEST_F(SpaceWeatherViewTest, ObservedLevelWithItsBadgeAndIgnoredMembers)

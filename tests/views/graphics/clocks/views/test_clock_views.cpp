@@ -4,6 +4,7 @@
 // documents with bad values.
 
 #include "view_base_support.h"
+#include "tests/views/support/LocalTimeZone.h"
 
 #include "app/application/ViewFactoryRegistry.h"
 #include "app/frame/ViewClock.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -49,9 +51,9 @@ protected:
 
     // The clock, paused at kJd, in a child frame, pumped until its first frame.
     template <class View>
-    View* Place(View* view, QSize size = QSize(400, 200))
+    View* Place(View* view, QSize size = QSize(400, 200), double julianDate = kJd)
     {
-        view->Time().SetPaused(true, kJd);
+        view->Time().SetPaused(true, julianDate);
         workspace_->CreateViewFrame(view, false, QStringLiteral("Clock"));
         view->resize(size);
         Drain();
@@ -267,6 +269,47 @@ TEST_F(ClockViewTest, AnalogHandsFollowTheDisplayZone)
               0);
     qunsetenv("TZ");
     tzset();
+}
+
+// A clock in local time draws what a clock in UTC draws at the zone's time:
+// the digital clock's date and time, the analog clock's hands and its date
+// and AM/PM line. 20:00 UTC is 01:45 of the next day in the zone, so the
+// date, the hour, the minutes and the half of the day all differ.
+class LocalTimeClocks : public ClockViewTest {};
+
+TEST_F(LocalTimeClocks, BothClocksDrawTheComputersTime)
+{
+    localtime_test::KathmanduZone zone;
+    const double utc = SystemTimeToJulianDate(MakeSystemTime(2014, 3, 23, 20, 0, 0));
+    const double there = utc + localtime_test::kKathmanduOffsetSeconds / 86400.0;
+    ClockSettings digital;
+    digital.dateBeforeTime = true;
+    AnalogClockSettings analog;
+    analog.dateFormat = "yyyy-MM-dd";
+    analog.displayAmPm = true;
+    const struct {
+        const char* name;
+        std::function<QImage(double julianDate)> draw;
+    } clocks[] = {
+        {"digital", [&](double julianDate) {
+             auto* view = Place(new ViewClock(), QSize(400, 200), julianDate);
+             return Redraw(view, digital)->image;
+         }},
+        {"analog", [&](double julianDate) {
+             auto* view = Place(new ViewClockAnalog(), QSize(300, 300), julianDate);
+             return Redraw(view, analog)->image;
+         }},
+    };
+    for (const auto& clock : clocks) {
+        SCOPED_TRACE(clock.name);
+        localtime_test::KathmanduZone::ShowLocal(true);
+        const QImage local = clock.draw(utc);
+        localtime_test::KathmanduZone::ShowLocal(false);
+        const QImage reference = clock.draw(there);
+        ASSERT_FALSE(local.isNull());
+        EXPECT_TRUE(local == reference) << "the clock does not show the zone's time";
+        EXPECT_FALSE(local == clock.draw(utc)) << "the clock in UTC must differ for the check to mean anything";
+    }
 }
 
 TEST_F(ClockViewTest, SavedKeysInOrderAndRoundTrip)

@@ -8,6 +8,7 @@
 
 #include "output_test_support.h"
 #include "view_base_support.h"
+#include "tests/views/support/LocalTimeZone.h"
 
 #include "model/core/Notifications.h"
 #include "ui/CommandIds.h"
@@ -263,6 +264,36 @@ TEST_F(GlobeOutputTest, SavedPictureMatchesTheScreenAndCarriesTheStamp)
     // The next screen frame draws its labels at the screen's size.
     Settle(view);
     EXPECT_EQ(view->LabelFontPointSize(), screenFont);
+}
+
+// The stamp of a saved picture in the computer's zone under local time:
+// drawn in local time it is the stamp drawn in UTC 5 h 45 min later (the
+// plain globe looks the same at both times; tests/views/support/LocalTimeZone.h).
+class LocalTimeGlobe : public GlobeOutputTest {};
+
+TEST_F(LocalTimeGlobe, TheStampFollowsTheComputersZone)
+{
+    localtime_test::KathmanduZone zone;
+    OutputGlobe* view = Place(800, 600);
+    const int w = view->width(), h = view->height();
+    const double date = view->Time().ViewJulianDate();
+    const auto stamp = [&](double julianDate, bool local, const QString& name) {
+        services_.local = local;
+        localtime_test::KathmanduZone::ShowLocal(local);
+        view->Time().SetPaused(false);
+        view->Time().SetPaused(true, julianDate);
+        Settle(view);
+        const QString path = dir_.filePath(name);
+        Save(view, path, Picture(w, h, true));
+        return QImage(path).convertToFormat(QImage::Format_RGB32).copy(w - 520, 0, 520, 120);
+    };
+    const QImage local = stamp(date, true, QStringLiteral("local.png"));
+    const QImage reference =
+        stamp(date + localtime_test::kKathmanduOffsetSeconds / 86400.0, false, QStringLiteral("reference.png"));
+    ASSERT_FALSE(local.isNull());
+    EXPECT_TRUE(local == reference) << "the stamp is not the zone's time";
+    EXPECT_FALSE(local == stamp(date, false, QStringLiteral("utc.png")))
+        << "the stamp in UTC must differ for the check to mean anything";
 }
 
 // ---- Jobs and recording --------------------------------------------------------------------

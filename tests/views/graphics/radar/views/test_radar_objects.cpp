@@ -7,6 +7,7 @@
 #include "output_test_support.h"
 #include "radar_view_support.h"
 #include "view_base_support.h"
+#include "tests/views/support/LocalTimeZone.h"
 
 #include "TestPaths.h"
 #include "model/astro/Geometry.h"
@@ -282,6 +283,24 @@ TEST_F(RadarNextPassTest, TooltipDuringThePassCountsToLos)
     EXPECT_TRUE(text.endsWith(QString::fromStdString("\nContact time (h:m:s): " + contact +
                                                      "\nDuration (h:m:s): " + remaining)))
         << text.toStdString();
+}
+
+// The tooltip's AOS and LOS in the computer's zone under local time.
+class LocalTimeRadar : public RadarNextPassTest {};
+
+TEST_F(LocalTimeRadar, TheTooltipsAosAndLosFollowTheComputersZone)
+{
+    localtime_test::KathmanduZone zone;
+    const auto tip = [&](bool local) {
+        services_.local = local;
+        localtime_test::KathmanduZone::ShowLocal(local);
+        return view_->FormatObjectTooltip(MakeSatelliteId(5)).toStdString();
+    };
+    const std::string utc = tip(false);
+    int times = 0;
+    localtime_test::ShiftTimes(utc, 0, &times);
+    EXPECT_EQ(times, 2) << utc;
+    EXPECT_TRUE(localtime_test::IsKathmanduTimeOf(utc, tip(true)));
 }
 
 // Through the real hover path: Qt's tool-tip request over the marker's tool,
