@@ -16,7 +16,14 @@ constexpr qsizetype kRunMargin = 2;
 void DrawRuns(QPainter& painter, const QPolygon& piece, const QRect& reach)
 {
     const qsizetype segments = piece.size() - 1;
-    const auto reaches = [&](qsizetype k) { return QRect(piece[k], piece[k + 1]).normalized().intersects(reach); };
+    // The segment's pixels' box (QRect's own normalising leaves a step of one
+    // pixel up and to the left an empty box, which reaches nothing).
+    const auto reaches = [&](qsizetype k) {
+        const QPoint a = piece[k], b = piece[k + 1];
+        return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                     QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())))
+            .intersects(reach);
+    };
     qsizetype runFrom = -1, runTo = -1;
     const auto flush = [&] {
         if (runFrom >= 0)

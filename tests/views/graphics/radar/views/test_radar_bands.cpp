@@ -103,4 +103,41 @@ TEST(RadarBands, BandsPaintThePixelsOfOnePainter)
     }
 }
 
+// An orbit's track seen from the ground is a staircase of steps of one
+// pixel: one running up and to the left through the middle of a band,
+// longer than the margins that join the runs of segments around it, with
+// its mirror images and a few long segments, on every band count.
+TEST(RadarBands, AStaircaseOfOnePixelStepsIsDrawnInEveryBand)
+{
+    const QSize size(400, 400);
+    std::vector<Track> tracks;
+    for (const QPoint step : {QPoint(-1, -1), QPoint(1, -1), QPoint(-1, 1), QPoint(1, 1)}) {
+        QPolygon piece;
+        QPoint at(200 - 150 * step.x(), 200 - 150 * step.y());
+        piece << at + QPoint(-3 * step.x(), 40);
+        for (int i = 0; i < 300; ++i) {
+            at += step;
+            piece << at;
+        }
+        piece << at + QPoint(60 * step.x(), 0);
+        tracks.push_back({{piece}, QColor(255, 255, 0), LineSolid});
+    }
+    const QImage whole = Whole(tracks, size, QPoint(0, 0));
+    for (const size_t bands : {size_t(2), size_t(3), size_t(5), size_t(7)}) {
+        SCOPED_TRACE(testing::Message() << "bands " << bands);
+        QImage banded(size, QImage::Format_ARGB32_Premultiplied);
+        radar_plot::PaintInBands(banded, bands, QPainter::Antialiasing, QPoint(0, 0),
+                                 [&](QPainter& painter, const QRect* reach) {
+                                     for (const Track& track : tracks)
+                                         radar_plot::DrawPieces(painter, QPen(track.color, 1), track.style,
+                                                                track.pieces, reach);
+                                 });
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                differing += whole.pixel(x, y) != banded.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "pixels that differ from one painter's";
+    }
+}
+
 } // namespace radar_bands
