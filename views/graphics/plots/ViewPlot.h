@@ -25,9 +25,11 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,38 @@ protected:
     // object at a point of the rectangle, in the instance's display style.
     void DrawMark(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
                   TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize);
+    // DrawMark of a window frame in two steps, so that the painting may run
+    // on other threads: PlaceMark on the drawing's thread (the label found
+    // and placed, the tooltip area registered), then PaintMark.
+    struct PlacedMark {
+        bool placed = false;
+        QPoint at; // in the rectangle
+        int halfSize = 1;
+        int shape = 0;
+        QColor color, background;
+        bool opaque = false;
+        bool marker = false;                        // reaches the image
+        const LabelLayouts::Label* label = nullptr; // painted: reaches the image
+        ViewGdiplusProjection::PlacedLabel box;
+        // The pixels the marker and the label may paint.
+        QRect markerReach, labelReach;
+    };
+    // keptOnly: a label not laid out yet is left out of this frame.
+    void PlaceMark(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
+                   TrackableObjectInstance* instance, const TrackableObjectInstance::Attributes& attributes,
+                   const std::string& name, const QPoint& at, int halfSize, bool keptOnly, PlacedMark& mark);
+    // Lays out the labels of a window frame's names not kept yet, over the
+    // search threads (LabelLayouts::LayOutNew), before they are placed; false
+    // when the deadline left some to a later frame.
+    bool PrepareLabels(QPainter& painter, const QRect& rect, const std::vector<const std::string*>& names,
+                       std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Paints a placed mark: on the drawing's thread with font null; on
+    // another thread in that thread's copy of the label font, within clip
+    // (a label out of the font's own face is left out: InFontOwnFace).
+    void PaintMark(QPainter& painter, const QRect& rect, const PlacedMark& mark, const QRect* clip,
+                   const LabelLayouts::ThreadFont* font) const;
+    // The object labels of the window frames.
+    LabelLayouts& Labels() { return labels_; }
     // The layers over the background, on the drawing's thread (the worker
     // or an output's), perhaps while another drawing runs.
     virtual void DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing) = 0;

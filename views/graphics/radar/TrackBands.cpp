@@ -71,8 +71,10 @@ void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolyg
     painter.restore();
 }
 
-void PaintInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin,
-                  const std::function<void(QPainter& painter, const QRect* reach)>& paint)
+namespace {
+
+void PaintBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin, bool clear,
+                const std::function<void(QPainter& painter, const QRect* reach)>& paint)
 {
     bands = std::clamp<size_t>(bands, 1, size_t(std::max(1, picture.height())));
     uchar* const pixels = picture.bits();
@@ -84,12 +86,15 @@ void PaintInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, co
     run.chunk = 1;
     run.body = [&](size_t band) {
         const int top = int(size_t(height) * band / bands), bottom = int(size_t(height) * (band + 1) / bands);
-        std::memset(pixels + rowBytes * top, 0, size_t(rowBytes) * size_t(bottom - top));
+        if (clear)
+            std::memset(pixels + rowBytes * top, 0, size_t(rowBytes) * size_t(bottom - top));
         // A picture of its own over the same pixels: each band has its own
         // painter, and the line drawing sees the whole picture's bounds.
         QImage pixelsOfBand(pixels, width, height, rowBytes, picture.format());
         QPainter painter(&pixelsOfBand);
-        painter.setRenderHints(hints);
+        // The picture's painter's hints exactly, whatever a new painter has.
+        painter.setRenderHints(~hints, false);
+        painter.setRenderHints(hints, true);
         painter.translate(-origin);
         if (bands == 1) {
             paint(painter, nullptr);
@@ -103,6 +108,20 @@ void PaintInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, co
         paint(painter, &reach);
     };
     RunInChunks(run);
+}
+
+} // namespace
+
+void PaintInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin,
+                  const std::function<void(QPainter& painter, const QRect* reach)>& paint)
+{
+    PaintBands(picture, bands, hints, origin, true, paint);
+}
+
+void PaintOverInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin,
+                      const std::function<void(QPainter& painter, const QRect* reach)>& paint)
+{
+    PaintBands(picture, bands, hints, origin, false, paint);
 }
 
 } // namespace radar_plot

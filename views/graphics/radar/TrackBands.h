@@ -38,5 +38,9 @@ void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolyg
 // the painter paints the whole picture unclipped).
 void PaintInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin,
                   const std::function<void(QPainter& painter, const QRect* reach)>& paint);
+// The same over what the picture holds (nothing cleared): a layer painted
+// onto a picture while the picture's own painter waits.
+void PaintOverInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin,
+                      const std::function<void(QPainter& painter, const QRect* reach)>& paint);
 
 } // namespace radar_plot

@@ -176,14 +176,15 @@ private:
     // One object of a drawing as worked out before it is painted: what to
     // paint, in order (tracks, the LOS marker, the marker and label).
     struct ObjectWork {
+        bool known = false;   // the attributes and the name are read
         bool invalid = false; // no position: left out of the view
         bool mark = false;    // painted: the fields below are known
-        uint32_t color = 0;
-        int shape = 0;
+        TrackableObjectInstance::Attributes attributes;
         std::string name;
         struct Track {
             int style = 0;
             std::vector<QPolygon> pieces;
+            QRect bounds; // of the pieces' points
         };
         std::vector<Track> tracks;
         const AheadTrack* ahead = nullptr; // in the layer of passes ahead
@@ -209,9 +210,14 @@ private:
                        size_t index, KeptObject* kept, ObjectWork& work);
     void DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
                         const std::vector<ObjectWork>& work);
-    // Paints what WorkOutObject found, on the drawing's thread.
+    // Paints what WorkOutObject found (its tracks and LOS marker), then its
+    // mark: an output's with DrawMark, a window frame's placed one. A window
+    // frame's objects are painted on the drawing's thread (reach and font
+    // null) or by bands of rows on the search threads (reach: the band's,
+    // font: the thread's copy of the label font).
     void PaintObject(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
-                     TrackableObjectInstance* instance, bool satellite, int halfSize, const ObjectWork& work);
+                     TrackableObjectInstance* instance, bool satellite, int halfSize, const ObjectWork& work,
+                     const PlacedMark* mark, const QRect* reach, const LabelLayouts::ThreadFont* font);
     QFont LayerFont(QPainter& painter, const QRect& rect) const;
 
     // Sky directions (J2000, degrees) seen from the drawing's centre at its
@@ -227,6 +233,9 @@ private:
     double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
 
     std::unordered_map<ObjectId, KeptObject> kept_;
+    // The screen frames' lists, kept for their room.
+    std::vector<ObjectWork> screenWork_;
+    std::vector<PlacedMark> screenMarks_;
     uint64_t keptFrame_ = 0;
     QRect keptRect_;
     GeodeticPosition keptCenter_;
@@ -235,6 +244,9 @@ private:
     // tracks (kNone: it made them all), where the next one goes on.
     size_t resumeWork_ = FrameBudget::kNone;
     std::atomic<uint64_t> aheadVersions_{0};
+    // A band thread's copy of the label font failed its check: the window
+    // frames paint their objects on the worker alone from then on.
+    bool bandsRefused_ = false;
     // The tracks of the passes ahead drawn on transparency, and what it holds.
     QImage aheadLayer_;
     std::vector<AheadLayerEntry> aheadLayerKey_;

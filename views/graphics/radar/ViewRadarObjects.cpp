@@ -185,10 +185,12 @@ bool TrackKept(const TrackableObjectInstance& instance, bool forward, double fro
 }
 
 // Screen frames of a catalogue larger than kWholeCatalogue spend about
-// kFrameWork on new passes and tracks, and always make kAlwaysGranted of
-// them from the object where the frame before stopped (so that the frames
-// go round the whole catalogue, however long their positions take and
-// however many objects near its start have no pass to find).
+// kFrameWork on what the view has not made before, new labels first (for
+// kLabelWork at most), then new passes and tracks, and always make
+// kAlwaysGranted passes or tracks from the object where the frame before
+// stopped (so that the frames go round the whole catalogue, however long
+// their positions take and however many objects near its start have no pass
+// to find).
 constexpr auto kFrameWork = std::chrono::milliseconds(150);
 constexpr size_t kWholeCatalogue = 500;
 constexpr int kAlwaysGranted = 50;
@@ -198,6 +200,9 @@ constexpr int kAlwaysGranted = 50;
 constexpr size_t kObjectsPerChunk = 32;
 // The tracks of passes ahead that make a band of the layer worth a thread.
 constexpr size_t kTracksPerBand = 32;
+// The objects that make a band of the picture worth a thread.
+constexpr size_t kObjectsPerBand = 32;
+constexpr auto kLabelWork = std::chrono::milliseconds(100);
 
 // The pixels the pieces of a track cover (their points' bounding box).
 QRect PiecesBounds(const std::vector<QPolygon>& pieces)
@@ -292,8 +297,37 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     // Every object's position, pass and tracks are worked out over the
     // search threads, each object by one of them; then they are painted here
     // in the catalogue's order, so the picture is the same however many
-    // threads worked on it.
-    std::vector<ObjectWork> work(entries.size());
+    // threads worked on it. The screen worker keeps its lists between frames.
+    std::vector<ObjectWork> outputWork;
+    std::vector<ObjectWork>& work = onScreen ? screenWork_ : outputWork;
+    work.clear();
+    work.resize(entries.size());
+
+    // A window frame first reads each object's style and name and lays out
+    // the labels new to the view, before any pass or track is searched: a
+    // label shows which object a marker is. A frame of the whole catalogue
+    // lays them out for a while; an object whose label is not made yet shows
+    // without it until a later frame.
+    std::vector<const std::string*> names;
+    bool labelsLeft = false;
+    if (onScreen) {
+        ChunkRun read;
+        read.count = entries.size();
+        read.threads = ChunkThreads(read.count, kObjectsPerChunk);
+        read.chunk = kObjectsPerChunk;
+        read.body = [&](size_t i) {
+            work[i].attributes = entries[i].instance->GetAttributes();
+            work[i].name = entries[i].object->GetName();
+            work[i].known = true;
+        };
+        RunInChunks(read);
+        for (const ObjectWork& object : work)
+            if (object.attributes.display && object.attributes.displayLabel && !object.name.empty())
+                names.push_back(&object.name);
+        labelsLeft = !PrepareLabels(painter, rect, names,
+                                    budget.whole ? std::nullopt : std::optional(budget.start + kLabelWork));
+    }
+
     ChunkRun run;
     run.count = entries.size();
     run.threads = ChunkThreads(run.count, kObjectsPerChunk);
@@ -314,23 +348,96 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         std::vector<AheadLayerEntry> layer;
         for (size_t i = 0; i < entries.size(); ++i)
             if (work[i].ahead)
-                layer.push_back({entries[i].id, work[i].ahead->version, work[i].color, work[i].ahead->style});
+                layer.push_back({entries[i].id, work[i].ahead->version, work[i].attributes.color,
+                                 work[i].ahead->style});
         DrawAheadLayer(painter, rect, std::move(layer), work);
     }
+    if (!onScreen) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            PaintObject(painter, rect, drawing, entries[i].id, entries[i].instance, entries[i].satellite,
+                        context.halfSize, work[i], nullptr, nullptr, nullptr);
+        return;
+    }
+
+    // A window frame places every mark here, in the catalogue's order (the
+    // labels found, the tooltip areas registered); then it paints the
+    // objects by bands of rows at once, each band every object that reaches
+    // it in the catalogue's order, which gives the pixels one painter of the
+    // whole picture gives.
+    DrawingContext unregistered = drawing;
+    unregistered.frame = nullptr;
+    std::vector<PlacedMark>& marks = screenMarks_;
+    marks.clear();
+    marks.resize(entries.size());
+    bool ownFace = true;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (onScreen && HandOver().Worker().StopRequested())
+        if (i % kObjectsPerChunk == 0 && HandOver().Worker().StopRequested())
             return;
-        PaintObject(painter, rect, drawing, entries[i].id, entries[i].instance, entries[i].satellite, context.halfSize,
-                    work[i]);
+        const ObjectWork& object = work[i];
+        if (object.invalid) {
+            if (drawing.frame && entries[i].satellite)
+                drawing.frame->AddInvalid(entries[i].id,
+                                          FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(GetIdIndex(entries[i].id))));
+            else if (drawing.frame)
+                drawing.frame->AddInvalid(entries[i].id, std::string());
+            continue;
+        }
+        if (!object.mark)
+            continue;
+        PlaceMark(painter, rect, object.registered ? drawing : unregistered, entries[i].id, entries[i].instance,
+                  object.attributes, object.name, object.markAt, context.halfSize, !budget.whole, marks[i]);
+        if (marks[i].label && !marks[i].label->InFontOwnFace())
+            ownFace = false;
     }
-    if (onScreen) {
-        // What the objects gone from the view kept goes.
-        std::erase_if(kept_, [this](const auto& entry) { return entry.second.frame != keptFrame_; });
-        // What this frame left undone comes in the next.
-        if (budget.spent.load())
-            HandOver().Worker().RequestRecalc();
-        resumeWork_ = budget.stopped.load();
+    const size_t bands = ChunkThreads(entries.size(), kObjectsPerBand);
+    QImage* picture = painter.device() && painter.device()->devType() == QInternal::Image
+                          ? static_cast<QImage*>(painter.device())
+                          : nullptr;
+    const bool inBands = bands > 1 && !bandsRefused_ && ownFace && picture &&
+                         picture->format() == QImage::Format_ARGB32_Premultiplied &&
+                         painter.worldTransform().isIdentity() && !painter.hasClipping() &&
+                         painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                         (names.empty() || Labels().FontOfThisThread());
+    if (inBands) {
+        std::atomic<bool> fontless{false};
+        radar_plot::PaintOverInBands(
+            *picture, bands, painter.renderHints(), QPoint(0, 0), [&](QPainter& band, const QRect* reach) {
+                const LabelLayouts::ThreadFont* font = names.empty() ? nullptr : Labels().FontOfThisThread();
+                if (!names.empty() && !font)
+                    fontless.store(true);
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    const ObjectWork& object = work[i];
+                    if (!object.mark)
+                        continue;
+                    // A thread whose copy of the font fails its check (the
+                    // frame thread's passed) paints no label.
+                    PlacedMark unlabelled;
+                    if (!font && marks[i].label) {
+                        unlabelled = marks[i];
+                        unlabelled.label = nullptr;
+                    }
+                    PaintObject(band, rect, drawing, entries[i].id, entries[i].instance, entries[i].satellite,
+                                context.halfSize, object, font || !marks[i].label ? &marks[i] : &unlabelled, reach,
+                                font);
+                }
+            });
+        // Later frames paint on this thread alone.
+        if (fontless.load())
+            bandsRefused_ = true;
+    } else {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i % kObjectsPerChunk == 0 && HandOver().Worker().StopRequested())
+                return;
+            PaintObject(painter, rect, drawing, entries[i].id, entries[i].instance, entries[i].satellite,
+                        context.halfSize, work[i], &marks[i], nullptr, nullptr);
+        }
     }
+    // What the objects gone from the view kept goes.
+    std::erase_if(kept_, [this](const auto& entry) { return entry.second.frame != keptFrame_; });
+    // What this frame left undone comes in the next.
+    if (budget.spent.load() || labelsLeft)
+        HandOver().Worker().RequestRecalc();
+    resumeWork_ = budget.stopped.load();
 }
 
 void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing,
@@ -355,7 +462,12 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
     if (kept)
         kept->forward.seen = kept->backward.seen = kept->ahead.seen = false;
 
-    const TrackableObjectInstance::Attributes attributes = instance.GetAttributes();
+    if (!work.known) {
+        work.attributes = instance.GetAttributes();
+        work.name = object.GetName();
+        work.known = true;
+    }
+    const TrackableObjectInstance::Attributes& attributes = work.attributes;
     if (!attributes.display)
         return; // no tooltip area: the window deletes the object's tool
     const double date = drawing.julianDate;
@@ -364,9 +476,6 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
         work.invalid = true;
         return;
     }
-    work.color = attributes.color;
-    work.shape = attributes.shape;
-    work.name = object.GetName();
     LookAngles now;
     ComputeLookAngles(drawing.center, position, now.elevation, now.azimuth, context.refraction);
     const QPoint nowPixel = Pixel(now, rect);
@@ -402,8 +511,11 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
         if (style == 0)
             return;
         radar_plot::KeptProjection* projection = kept ? (forward ? &kept->forward : &kept->backward) : nullptr;
-        work.tracks.push_back({style, TrackPieces(object, instance.UpdateTrackPositions(object, from, to, step, forward),
-                                                  from, to, center, context.refraction, rect, projection)});
+        ObjectWork::Track& made = work.tracks.emplace_back();
+        made.style = style;
+        made.pieces = TrackPieces(object, instance.UpdateTrackPositions(object, from, to, step, forward), from, to,
+                                  center, context.refraction, rect, projection);
+        made.bounds = PiecesBounds(made.pieces);
     };
     if (!settings.options.showNextPassOnly) {
         const double unit = instance.GetTrackUnitDays(period);
@@ -513,7 +625,8 @@ void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector
                                      for (const ObjectWork* object : tracks) {
                                          if (reach && !object->ahead->bounds.intersects(*reach))
                                              continue;
-                                         radar_plot::DrawPieces(layerPainter, QPen(ColorFromRef(object->color), 1),
+                                         radar_plot::DrawPieces(layerPainter,
+                                                                QPen(ColorFromRef(object->attributes.color), 1),
                                                                 object->ahead->style, object->ahead->pieces, reach);
                                      }
                                  });
@@ -523,9 +636,10 @@ void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector
 }
 
 void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
-                            TrackableObjectInstance* instance, bool satellite, int halfSize, const ObjectWork& work)
+                            TrackableObjectInstance* instance, bool satellite, int halfSize, const ObjectWork& work,
+                            const PlacedMark* mark, const QRect* reach, const LabelLayouts::ThreadFont* font)
 {
-    if (work.invalid) {
+    if (!mark && work.invalid) {
         if (drawing.frame) {
             drawing.frame->AddInvalid(
                 id, satellite ? FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(GetIdIndex(id))) : std::string());
@@ -535,17 +649,22 @@ void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingC
     if (!work.mark)
         return;
     if (!work.tracks.empty() || work.losMarker) {
-        const QPen pen(ColorFromRef(work.color), 1);
+        const QPen pen(ColorFromRef(work.attributes.color), 1);
         for (const ObjectWork::Track& track : work.tracks)
-            radar_plot::DrawPieces(painter, pen, track.style, track.pieces);
-        if (work.losMarker) {
+            if (!reach || track.bounds.intersects(*reach))
+                radar_plot::DrawPieces(painter, pen, track.style, track.pieces, reach);
+        const QRect losReach(work.losAt.x() - halfSize - 2, work.losAt.y() - halfSize - 2, 2 * halfSize + 5,
+                             2 * halfSize + 5);
+        if (work.losMarker && (!reach || losReach.intersects(*reach))) {
             const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
             painter.setRenderHint(QPainter::Antialiasing, false);
-            DrawShapeGdiplus(painter, pen, work.losAt.x(), work.losAt.y(), work.shape, halfSize, 0.0);
+            DrawShapeGdiplus(painter, pen, work.losAt.x(), work.losAt.y(), work.attributes.shape, halfSize, 0.0);
             painter.setRenderHint(QPainter::Antialiasing, antialiased);
         }
     }
-    if (work.registered) {
+    if (mark) {
+        PaintMark(painter, rect, *mark, reach, font);
+    } else if (work.registered) {
         DrawMark(painter, rect, drawing, id, instance, work.name, work.markAt, halfSize);
     } else {
         DrawingContext unregistered = drawing;

@@ -64,7 +64,7 @@ std::vector<OrbitMeanElementsMessageNameId> PassSets()
     return sets;
 }
 
-ViewObjectSnapshot SmallCatalogue(uint32_t count = 24)
+ViewObjectSnapshot SmallCatalogue(uint32_t count = 24, bool labels = false)
 {
     const std::vector<OrbitMeanElementsMessageNameId> sets = PassSets();
     EXPECT_EQ(sets.size(), 4u);
@@ -79,7 +79,7 @@ ViewObjectSnapshot SmallCatalogue(uint32_t count = 24)
         CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
         TrackableObjectInstance::Attributes a = instance->GetAttributes();
         a.display = true;
-        a.displayLabel = false;
+        a.displayLabel = labels;
         a.color = colors[k % 4];
         a.shape = int32_t(k % 4);
         a.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
@@ -180,12 +180,13 @@ TEST(RadarPictures, FiveHundredObjectsFindEveryPassInTheFirstFrame)
     EXPECT_GT(passes, 250) << "most of the sets pass over the place within their search";
 }
 
-// The objects of a frame are worked out on the search threads and the
-// tracks of passes ahead drawn in bands at once, with as many threads as the
-// process has cores: a frame on one core is the same picture, byte for byte,
-// as on all of them. 200 objects, done whole in every frame, with enough
-// passes ahead, solid and dashed, for a few bands; the later frame reuses
-// what the first kept.
+// The objects of a frame are worked out on the search threads, their labels
+// laid out there, and the tracks of passes ahead, then the objects (their
+// tracks, markers and labels) painted in bands of rows at once, with as many
+// threads as the process has cores: a frame on one core is the same picture,
+// byte for byte, as on all of them. 200 labelled objects, done whole in
+// every frame, with enough passes ahead, solid and dashed, for a few bands;
+// the later frame reuses what the first kept.
 TEST(RadarPictures, OneCoreDrawsThePictureAllCoresDraw)
 {
     cpu_set_t all;
@@ -201,7 +202,7 @@ TEST(RadarPictures, OneCoreDrawsThePictureAllCoresDraw)
             break;
         }
     const auto frames = [](bool nextPass) {
-        const ViewObjectSnapshot snapshot = SmallCatalogue(200);
+        const ViewObjectSnapshot snapshot = SmallCatalogue(200, true);
         // Dashed tracks ahead too, every third.
         for (size_t k = 0; k < snapshot.satellites.size(); k += 3) {
             TrackableObjectInstance::Attributes a = snapshot.satellites[k].instance->GetAttributes();
