@@ -20,9 +20,10 @@
 //       (JD_UPDATED) every 5 ms for SECONDS: a drawing view commits a new
 //       date as each frame starts, so with the clock running faster than the
 //       frames the times between two new dates are the frames' times. Prints
-//       when the view first answered, the first five frames and the count,
-//       median, 90th percentile and worst of the others (ms); with PROBE_LOG
-//       set, every frame's time to that file
+//       when the view first gave its date (the command is refused until the
+//       view exists), the first five frames and the count, median, 90th
+//       percentile and worst of the others (ms); with PROBE_LOG set, every
+//       frame's time to that file
 //
 // Not a benchmark of the suite: a tool for measuring the running program.
 
@@ -185,6 +186,23 @@ int Run(int port, double seconds, int intervalMs, const std::string& command)
     return 0;
 }
 
+// Whether a reply carries a date ("1|VIEW|2460311.000053|JD_UPDATED"): a
+// refused command ("0|VIEW|No valid command target ...|JD_UPDATED", before
+// the view exists) does not.
+bool IsDateReply(const std::string& message)
+{
+    if (message.rfind("1|", 0) != 0)
+        return false;
+    const size_t from = message.find('|', 2);
+    const size_t to = from == std::string::npos ? from : message.find('|', from + 1);
+    if (to == std::string::npos || to == from + 1)
+        return false;
+    const std::string field = message.substr(from + 1, to - from - 1);
+    char* end = nullptr;
+    std::strtod(field.c_str(), &end);
+    return end == field.c_str() + field.size();
+}
+
 int Frames(int port, double seconds, const std::string& view)
 {
     const auto begin = Clock::now();
@@ -205,7 +223,7 @@ int Frames(int port, double seconds, const std::string& view)
             std::fprintf(stderr, "remote_probe: no reply\n");
             return 2;
         }
-        const bool date = message.find('.') != std::string::npos;
+        const bool date = IsDateReply(message);
         if (date && answered == Clock::time_point{})
             answered = Clock::now();
         if (date && message != last) {
@@ -219,7 +237,7 @@ int Frames(int port, double seconds, const std::string& view)
     for (size_t k = 1; k < starts.size(); ++k)
         frames.push_back(std::chrono::duration<double, std::milli>(starts[k] - starts[k - 1]).count());
     const auto since = [&](Clock::time_point t) { return std::chrono::duration<double>(t - begin).count(); };
-    std::printf("view answered at %.1f s, first new date at %.1f s\n", since(answered),
+    std::printf("view gave its date at %.1f s, first new date at %.1f s\n", since(answered),
                 starts.empty() ? 0.0 : since(starts.front()));
     if (const char* log = std::getenv("PROBE_LOG")) {
         std::ofstream out(log);
