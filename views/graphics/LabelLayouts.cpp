@@ -253,17 +253,19 @@ const LabelLayouts::ThreadFont* LabelLayouts::FontOfThisThread()
     return threadFonts_.back()->raw.isValid() ? threadFonts_.back().get() : nullptr;
 }
 
-LabelLayouts::Label* LabelLayouts::FindKept(const std::string& name)
+const LabelLayouts::Label* LabelLayouts::Peek(const std::string& name) const
 {
     const auto found = labels_.find(name);
-    if (found == labels_.end())
-        return nullptr;
-    Label& label = found->second;
-    if (label.frame != frame_) {
-        label.frame = frame_;
-        ++found_;
-    }
-    return &label;
+    return found == labels_.end() ? nullptr : &found->second;
+}
+
+void LabelLayouts::CountFound(const Label& label)
+{
+    if (label.frame == frame_)
+        return;
+    // One of this object's own labels.
+    const_cast<Label&>(label).frame = frame_;
+    ++found_;
 }
 
 bool LabelLayouts::LayOutNew(const std::vector<const std::string*>& names,

@@ -78,8 +78,12 @@ public:
     }
     // The label of a name, measured with the font of the last Use (kept).
     Label& Find(const std::string& name);
-    // The label of a name when it is kept (null: none made yet).
-    Label* FindKept(const std::string& name);
+    // The label of a name when it is kept (null: none made yet), not counted
+    // as found: any thread while the drawing thread changes no label (the
+    // search threads of a frame look the names up so).
+    const Label* Peek(const std::string& name) const;
+    // Counts a kept label as found in this frame (Find does for its own).
+    void CountFound(const Label& label);
     // Lays out the names not kept yet over the search threads, each in its
     // own copy of the font, so that a frame with many new names does not
     // shape them one after the other, in their order until the deadline when

@@ -115,8 +115,14 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingConte
 {
     const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
     if (drawing.OnScreen()) {
+        // Each name is measured and laid out once while the font stays.
+        const LabelLayouts::Label* label = nullptr;
+        if (attributes.displayLabel && !name.empty()) {
+            UseLabelFont(painter, rect);
+            label = &labels_.Find(name);
+        }
         PlacedMark mark;
-        PlaceMark(painter, rect, drawing, id, instance, attributes, name, at, halfSize, false, mark);
+        PlaceMark(rect, drawing, id, instance, attributes, label, at, halfSize, mark);
         PaintMark(painter, rect, mark, nullptr, nullptr);
         return;
     }
@@ -136,10 +142,9 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingConte
                                            CSharedPtr<CSmartPtr>(instance)});
 }
 
-void ViewPlot::PlaceMark(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
+void ViewPlot::PlaceMark(const QRect& rect, const DrawingContext& drawing, ObjectId id,
                          TrackableObjectInstance* instance, const TrackableObjectInstance::Attributes& attributes,
-                         const std::string& name, const QPoint& at, int halfSize, bool keptOnly,
-                         PlacedMark& mark)
+                         const LabelLayouts::Label* label, const QPoint& at, int halfSize, PlacedMark& mark)
 {
     mark.placed = true;
     mark.at = at;
@@ -156,21 +161,16 @@ void ViewPlot::PlaceMark(QPainter& painter, const QRect& rect, const DrawingCont
     mark.markerReach = QRect(rect.left() + x - halfSize - 2, rect.top() + y - halfSize - 2, 2 * halfSize + 5,
                              2 * halfSize + 5);
     mark.marker = QRect(x - halfSize - 2, y - halfSize - 2, 2 * halfSize + 5, 2 * halfSize + 5).intersects(image);
-    if (attributes.displayLabel && !name.empty()) {
+    if (attributes.displayLabel && label) {
         // DrawLabel's steps, painting only a label that reaches the image
-        // (with its pill's ends and a few pixels of glyph overhang); each name
-        // is measured and laid out once while the font stays.
-        labels_.Use(painter, CommittedFont(), GetLabelFontSize(painter, rect),
-                    [&] { return LabelFontFor(painter, rect); });
-        const LabelLayouts::Label* label = keptOnly ? labels_.FindKept(name) : &labels_.Find(name);
-        if (label) {
-            mark.box = PlaceLabel(label->size, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
-            const double h = mark.box.box.height();
-            const QRectF reach = mark.box.box.adjusted(-h / 2 - 4, -4, h / 2 + 4, 4);
-            if (reach.intersects(QRectF(image))) {
-                mark.label = label;
-                mark.labelReach = reach.toAlignedRect();
-            }
+        // (with its pill's ends and a few pixels of glyph overhang).
+        labels_.CountFound(*label);
+        mark.box = PlaceLabel(label->size, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
+        const double h = mark.box.box.height();
+        const QRectF reach = mark.box.box.adjusted(-h / 2 - 4, -4, h / 2 + 4, 4);
+        if (reach.intersects(QRectF(image))) {
+            mark.label = label;
+            mark.labelReach = reach.toAlignedRect();
         }
     }
     if (drawing.frame)
@@ -178,13 +178,9 @@ void ViewPlot::PlaceMark(QPainter& painter, const QRect& rect, const DrawingCont
                                            CSharedPtr<CSmartPtr>(instance)});
 }
 
-bool ViewPlot::PrepareLabels(QPainter& painter, const QRect& rect, const std::vector<const std::string*>& names,
-                             std::optional<std::chrono::steady_clock::time_point> deadline)
+void ViewPlot::UseLabelFont(QPainter& painter, const QRect& rect)
 {
-    if (names.empty())
-        return true;
     labels_.Use(painter, CommittedFont(), GetLabelFontSize(painter, rect), [&] { return LabelFontFor(painter, rect); });
-    return labels_.LayOutNew(names, deadline);
 }
 
 void ViewPlot::PaintMark(QPainter& painter, const QRect& rect, const PlacedMark& mark, const QRect* clip,

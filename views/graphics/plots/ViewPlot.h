@@ -25,11 +25,9 @@
 #include <QImage>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -84,15 +82,14 @@ protected:
         // The pixels the marker and the label may paint.
         QRect markerReach, labelReach;
     };
-    // keptOnly: a label not laid out yet is left out of this frame.
-    void PlaceMark(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
-                   TrackableObjectInstance* instance, const TrackableObjectInstance::Attributes& attributes,
-                   const std::string& name, const QPoint& at, int halfSize, bool keptOnly, PlacedMark& mark);
-    // Lays out the labels of a window frame's names not kept yet, over the
-    // search threads (LabelLayouts::LayOutNew), before they are placed; false
-    // when the deadline left some to a later frame.
-    bool PrepareLabels(QPainter& painter, const QRect& rect, const std::vector<const std::string*>& names,
-                       std::optional<std::chrono::steady_clock::time_point> deadline);
+    // label: the object's kept label in the font of UseLabelFont (null:
+    // none in this frame).
+    void PlaceMark(const QRect& rect, const DrawingContext& drawing, ObjectId id, TrackableObjectInstance* instance,
+                   const TrackableObjectInstance::Attributes& attributes, const LabelLayouts::Label* label,
+                   const QPoint& at, int halfSize, PlacedMark& mark);
+    // Takes the labels of a window frame in the label font for the
+    // painter's device and the rectangle (Labels().Use).
+    void UseLabelFont(QPainter& painter, const QRect& rect);
     // Paints a placed mark: on the drawing's thread with font null; on
     // another thread in that thread's copy of the label font, within clip
     // (a label out of the font's own face is left out: InFontOwnFace).

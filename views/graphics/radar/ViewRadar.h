@@ -181,6 +181,7 @@ private:
         bool mark = false;    // painted: the fields below are known
         TrackableObjectInstance::Attributes attributes;
         std::string name;
+        const LabelLayouts::Label* label = nullptr; // a window frame's, kept
         struct Track {
             int style = 0;
             std::vector<QPolygon> pieces;

@@ -282,6 +282,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
             keptRefraction_ = context.refraction;
         }
         ++keptFrame_;
+        kept_.reserve(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             KeptObject& object = kept_[entries[i].id];
             object.frame = keptFrame_;
@@ -308,24 +309,41 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     // label shows which object a marker is. A frame of the whole catalogue
     // lays them out for a while; an object whose label is not made yet shows
     // without it until a later frame.
-    std::vector<const std::string*> names;
-    bool labelsLeft = false;
+    bool labelled = false, labelsLeft = false;
     if (onScreen) {
+        UseLabelFont(painter, rect);
+        const LabelLayouts& labels = Labels();
         ChunkRun read;
         read.count = entries.size();
         read.threads = ChunkThreads(read.count, kObjectsPerChunk);
         read.chunk = kObjectsPerChunk;
         read.body = [&](size_t i) {
-            work[i].attributes = entries[i].instance->GetAttributes();
-            work[i].name = entries[i].object->GetName();
-            work[i].known = true;
+            ObjectWork& object = work[i];
+            object.attributes = entries[i].instance->GetAttributes();
+            object.name = entries[i].object->GetName();
+            object.known = true;
+            if (object.attributes.display && object.attributes.displayLabel && !object.name.empty())
+                object.label = labels.Peek(object.name);
         };
         RunInChunks(read);
-        for (const ObjectWork& object : work)
-            if (object.attributes.display && object.attributes.displayLabel && !object.name.empty())
+        std::vector<size_t> unlabelled;
+        std::vector<const std::string*> names;
+        for (size_t i = 0; i < work.size(); ++i) {
+            const ObjectWork& object = work[i];
+            if (!object.attributes.display || !object.attributes.displayLabel || object.name.empty())
+                continue;
+            labelled = true;
+            if (!object.label) {
+                unlabelled.push_back(i);
                 names.push_back(&object.name);
-        labelsLeft = !PrepareLabels(painter, rect, names,
-                                    budget.whole ? std::nullopt : std::optional(budget.start + kLabelWork));
+            }
+        }
+        if (!names.empty()) {
+            labelsLeft = !Labels().LayOutNew(
+                names, budget.whole ? std::nullopt : std::optional(budget.start + kLabelWork));
+            for (const size_t i : unlabelled)
+                work[i].label = labels.Peek(work[i].name);
+        }
     }
 
     ChunkRun run;
@@ -366,6 +384,8 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     // whole picture gives.
     DrawingContext unregistered = drawing;
     unregistered.frame = nullptr;
+    if (drawing.frame)
+        drawing.frame->tooltips.reserve(drawing.frame->tooltips.size() + entries.size());
     std::vector<PlacedMark>& marks = screenMarks_;
     marks.clear();
     marks.resize(entries.size());
@@ -384,8 +404,8 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         }
         if (!object.mark)
             continue;
-        PlaceMark(painter, rect, object.registered ? drawing : unregistered, entries[i].id, entries[i].instance,
-                  object.attributes, object.name, object.markAt, context.halfSize, !budget.whole, marks[i]);
+        PlaceMark(rect, object.registered ? drawing : unregistered, entries[i].id, entries[i].instance,
+                  object.attributes, object.label, object.markAt, context.halfSize, marks[i]);
         if (marks[i].label && !marks[i].label->InFontOwnFace())
             ownFace = false;
     }
@@ -397,13 +417,13 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
                          picture->format() == QImage::Format_ARGB32_Premultiplied &&
                          painter.worldTransform().isIdentity() && !painter.hasClipping() &&
                          painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                         (names.empty() || Labels().FontOfThisThread());
+                         (!labelled || Labels().FontOfThisThread());
     if (inBands) {
         std::atomic<bool> fontless{false};
         radar_plot::PaintOverInBands(
             *picture, bands, painter.renderHints(), QPoint(0, 0), [&](QPainter& band, const QRect* reach) {
-                const LabelLayouts::ThreadFont* font = names.empty() ? nullptr : Labels().FontOfThisThread();
-                if (!names.empty() && !font)
+                const LabelLayouts::ThreadFont* font = labelled ? Labels().FontOfThisThread() : nullptr;
+                if (labelled && !font)
                     fontless.store(true);
                 for (size_t i = 0; i < entries.size(); ++i) {
                     const ObjectWork& object = work[i];
