@@ -126,10 +126,10 @@ std::unique_ptr<BenchRadar> MakeRadar(bool nextPass)
 
 // range(0): 1 next-pass mode, 0 tracks mode; range(1): 0 the first frame, 1
 // the frame a second after the first, 2 a frame after 40 frames a second
-// apart, 3 a frame once the view has found every pass and track (frames a
-// second apart until one leaves nothing to the next: what a running view
-// draws each second from then on; some minutes of frames); range(2): the
-// satellites.
+// apart, 3 the frame a second after the view has found every pass and track
+// at one date (frames at that date until one leaves nothing to the next; a
+// running view's frames never do, as passes end and new ones are searched
+// every second; a few minutes of frames); range(2): the satellites.
 void BM_RadarCatalogue(benchmark::State& state)
 {
     LowerThreadPriority();
@@ -144,14 +144,21 @@ void BM_RadarCatalogue(benchmark::State& state)
         radar.reset();
         scene = std::make_unique<Scene>(count);
         radar = MakeRadar(nextPass);
-        int64_t frames = 0;
-        for (; frames < earlier; ++frames) {
-            radar->Frame(scene->snapshot);
+        const auto nextSecond = [&radar] {
             const double date = radar->Time().PausedJulianDate() + 1.0 / 86400.0;
             radar->Time().SetPaused(false);
             radar->Time().SetPaused(true, date);
-            if (!radar->LeftWork() && settle)
+        };
+        int64_t frames = 0;
+        for (; frames < earlier; ++frames) {
+            radar->Frame(scene->snapshot);
+            const bool left = radar->LeftWork();
+            if (settle && !left) {
+                nextSecond();
                 break;
+            }
+            if (!settle)
+                nextSecond();
         }
         state.counters["frames before"] = double(frames);
         state.ResumeTiming();
@@ -173,7 +180,6 @@ BENCHMARK(BM_RadarCatalogue)
     ->Args({1, 2, kSatellites})
     ->Args({0, 2, kSatellites})
     ->Args({1, 3, kSatellites})
-    ->Args({0, 3, kSatellites})
     ->Args({1, 0, 1000})
     ->Args({0, 0, 1000})
     ->Iterations(1)

@@ -748,6 +748,8 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
     const bool masked = GetCenterHorizonMaskEntries(entries);
     SystemTime epoch{};
     object->GetEpoch(epoch);
+    // Only a pass known by both ends is cached: one known by one end, none
+    // to the sky plot, gives no pass times.
     CachedPassInformation record;
     if (!instance->GetCachedPass(CenterPosition(), date, record, refraction, masked ? &entries : nullptr, epoch))
         return QString::fromStdString(text);
