@@ -4,32 +4,27 @@
 #include "tracking/TrackingClock.h"
 
 #include "model/objects/TrackableObject.h"
+#include "model/objects/PassPart.h"
 
 #include <cmath>
 
 PassSummary PassSummaryFrom(const PassInformation& pass)
 {
+    const PassPart part = ShownPassPart(pass);
     PassSummary summary;
     summary.clockwise = pass.azimuthIncreasing;
-    if (pass.aboveMask) {
-        summary.valid = true;
-        summary.aos = pass.maskAosTime;
-        summary.los = pass.maskLosTime;
-        summary.aosAzimuth = pass.maskAosAzimuth;
-        summary.losAzimuth = pass.maskLosAzimuth;
-        summary.aosElevation = pass.maskAosElevation;
-        summary.losElevation = pass.maskLosElevation;
-        summary.culmination = pass.maskCulminationTime;
-        summary.maximumElevation = pass.maskCulminationElevation;
-    } else {
-        summary.valid = pass.found;
-        summary.aos = pass.aosTime;
-        summary.los = pass.losTime;
-        summary.aosAzimuth = pass.aosAzimuth;
-        summary.losAzimuth = pass.losAzimuth;
-        summary.culmination = pass.culminationTime;
-        summary.maximumElevation = pass.culminationElevation;
-    }
+    // A pass known by one end is none here: the commands carry the time to
+    // LOS and the highest elevation, and an object that never sets within
+    // the search is followed by its elevation alone.
+    summary.valid = part.Whole();
+    summary.aos = part.aos;
+    summary.los = part.los;
+    summary.aosAzimuth = part.aosAzimuth;
+    summary.losAzimuth = part.losAzimuth;
+    summary.aosElevation = part.aosElevation;
+    summary.losElevation = part.losElevation;
+    summary.culmination = part.culminationTime;
+    summary.maximumElevation = part.maxElevation;
     return summary;
 }
 

@@ -15,6 +15,15 @@
 //       TLE|GETTLE|1) every INTERVAL_MS for SECONDS and prints the replies'
 //       count, how many took over 250 ms, the worst, the 99th percentile and
 //       the median (ms); with PROBE_LOG set, every delay to that file
+//   remote_probe frames PORT SECONDS VIEW
+//       waits for the server, then asks the view named VIEW for its date
+//       (JD_UPDATED) every 5 ms for SECONDS: a drawing view commits a new
+//       date as each frame starts, so with the clock running faster than the
+//       frames the times between two new dates are the frames' times. Prints
+//       when the view first gave its date (the command is refused until the
+//       view exists), the first five frames and the count, median, 90th
+//       percentile and worst of the others (ms); with PROBE_LOG set, every
+//       frame's time to that file
 //
 // Not a benchmark of the suite: a tool for measuring the running program.
 
@@ -29,6 +38,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,7 +126,8 @@ bool Send(int socket, const std::string& message)
     return ::send(socket, wire.data(), wire.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(wire.size());
 }
 
-int Run(int port, double seconds, int intervalMs, const std::string& command)
+// A logged-in connection to the server on 127.0.0.1:port; -1 on failure.
+int Connect(int port, std::string& pending)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -125,14 +136,25 @@ int Run(int port, double seconds, int intervalMs, const std::string& command)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         std::fprintf(stderr, "remote_probe: cannot connect to port %d\n", port);
-        return 2;
+        ::close(socket);
+        return -1;
     }
-    std::string pending, message;
+    std::string message;
     if (!ReadMessage(socket, pending, message, 30000) || !Send(socket, "probe,probe,probe") ||
         !ReadMessage(socket, pending, message, 30000) || message.rfind("300", 0) != 0) {
         std::fprintf(stderr, "remote_probe: login failed (%s)\n", message.c_str());
-        return 2;
+        ::close(socket);
+        return -1;
     }
+    return socket;
+}
+
+int Run(int port, double seconds, int intervalMs, const std::string& command)
+{
+    std::string pending, message;
+    const int socket = Connect(port, pending);
+    if (socket < 0)
+        return 2;
     std::vector<double> delays;
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     auto next = Clock::now();
@@ -164,6 +186,78 @@ int Run(int port, double seconds, int intervalMs, const std::string& command)
     return 0;
 }
 
+// Whether a reply carries a date ("1|VIEW|2460311.000053|JD_UPDATED"): a
+// refused command ("0|VIEW|No valid command target ...|JD_UPDATED", before
+// the view exists) does not.
+bool IsDateReply(const std::string& message)
+{
+    if (message.rfind("1|", 0) != 0)
+        return false;
+    const size_t from = message.find('|', 2);
+    const size_t to = from == std::string::npos ? from : message.find('|', from + 1);
+    if (to == std::string::npos || to == from + 1)
+        return false;
+    const std::string field = message.substr(from + 1, to - from - 1);
+    char* end = nullptr;
+    std::strtod(field.c_str(), &end);
+    return end == field.c_str() + field.size();
+}
+
+int Frames(int port, double seconds, const std::string& view)
+{
+    const auto begin = Clock::now();
+    std::string pending, message;
+    int socket = -1;
+    while ((socket = Connect(port, pending)) < 0 && Clock::now() - begin < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (socket < 0)
+        return 2;
+    const std::string command = view + "|JD_UPDATED";
+    // A refused command (no such view yet) answers with no date.
+    std::string last;
+    Clock::time_point answered{};
+    std::vector<Clock::time_point> starts;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (!Send(socket, command) || !ReadMessage(socket, pending, message, 60000)) {
+            std::fprintf(stderr, "remote_probe: no reply\n");
+            return 2;
+        }
+        const bool date = IsDateReply(message);
+        if (date && answered == Clock::time_point{})
+            answered = Clock::now();
+        if (date && message != last) {
+            starts.push_back(Clock::now());
+            last = message;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(socket);
+    std::vector<double> frames;
+    for (size_t k = 1; k < starts.size(); ++k)
+        frames.push_back(std::chrono::duration<double, std::milli>(starts[k] - starts[k - 1]).count());
+    const auto since = [&](Clock::time_point t) { return std::chrono::duration<double>(t - begin).count(); };
+    std::printf("view gave its date at %.1f s, first new date at %.1f s\n", since(answered),
+                starts.empty() ? 0.0 : since(starts.front()));
+    if (const char* log = std::getenv("PROBE_LOG")) {
+        std::ofstream out(log);
+        for (const double f : frames)
+            out << f << '\n';
+    }
+    const size_t shown = std::min<size_t>(5, frames.size());
+    std::printf("first frames:");
+    for (size_t k = 0; k < shown; ++k)
+        std::printf(" %.0f", frames[k]);
+    std::printf(" ms\n");
+    std::vector<double> later(frames.begin() + static_cast<std::ptrdiff_t>(shown), frames.end());
+    std::sort(later.begin(), later.end());
+    const auto at = [&](double q) { return later[std::min(later.size() - 1, static_cast<size_t>(q * later.size()))]; };
+    if (!later.empty())
+        std::printf("then %zu frames  median %.0f ms  p90 %.0f ms  worst %.0f ms\n", later.size(), at(0.5), at(0.9),
+                    later.back());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -177,6 +271,8 @@ int main(int argc, char** argv)
     if (args.size() >= 4 && args[0] == "run")
         return Run(std::stoi(args[1]), std::stod(args[2]), std::stoi(args[3]),
                    args.size() > 4 ? args[4] : std::string("TLE|GETTLE|1"));
-    std::fprintf(stderr, "usage: remote_probe setup|document|run ... (see the source's head)\n");
+    if (args.size() == 4 && args[0] == "frames")
+        return Frames(std::stoi(args[1]), std::stod(args[2]), args[3]);
+    std::fprintf(stderr, "usage: remote_probe setup|document|run|frames ... (see the source's head)\n");
     return 1;
 }

@@ -5,15 +5,20 @@
 // every epoch moved to the frame's day so that each copy propagates; every
 // satellite in the style a new installation gives it (label, half an orbit
 // of track forward and dashed back). A 1000 x 1000 frame as the worker draws
-// it, on one thread, in next-pass mode (the radar's default) and in tracks
-// mode: the first frame of a new view over fresh instances (goal: under 1 s)
-// and a frame one second later (goal: under 0.5 s).
+// it, its objects worked out over the process's search threads, in
+// next-pass mode (the radar's default) and in tracks mode: the first frame
+// of a new view over fresh instances and a frame one second later, in wall
+// time. Goal for both: under 0.5 s on three free cores (taskset -c 5-7),
+// under 1 s with a busy loop on each of them. The drawing thread runs at the
+// view worker's priority, as the search threads do, so that busy loops take
+// from it what they take from the running program.
 
 #include "view_bench_scenes.h"
 
 #include "catalog_fixture.h"
 
 #include "model/core/ProfileStore.h"
+#include "views/framework/worker/ParallelChunks.h"
 #include "views/graphics/radar/ViewRadar.h"
 
 #include <cmath>
@@ -25,6 +30,8 @@
 namespace {
 
 constexpr size_t kSatellites = 30000;
+// A view that has not found everything after this many frames has a fault.
+constexpr int64_t kMostFramesToSettle = 5000;
 
 class BenchRadar final : public ViewRadar {
 public:
@@ -32,6 +39,13 @@ public:
     {
         CommitEditedSettings();
         return Compute(snapshot);
+    }
+    // Whether the last frame left work to the next (it asks for one).
+    bool LeftWork()
+    {
+        const bool left = HandOver().Worker().RecalcEvent().IsSet();
+        HandOver().Worker().RecalcEvent().ResetEvent();
+        return left;
     }
 };
 
@@ -111,13 +125,17 @@ std::unique_ptr<BenchRadar> MakeRadar(bool nextPass)
 }
 
 // range(0): 1 next-pass mode, 0 tracks mode; range(1): 0 the first frame, 1
-// the frame a second after the first, 2 a frame once the view has drawn
-// every pass and track (after 40 frames a second apart); range(2): the
-// satellites.
+// the frame a second after the first, 2 a frame after 40 frames a second
+// apart, 3 the frame a second after the view has found every pass and track
+// at one date (frames at that date until one leaves nothing to the next; a
+// running view's frames never do, as passes end and new ones are searched
+// every second; a few minutes of frames); range(2): the satellites.
 void BM_RadarCatalogue(benchmark::State& state)
 {
+    LowerThreadPriority();
     const bool nextPass = state.range(0) != 0;
-    const int64_t earlier = state.range(1) == 0 ? 0 : state.range(1) == 1 ? 1 : 40;
+    const bool settle = state.range(1) == 3;
+    const int64_t earlier = state.range(1) == 0 ? 0 : state.range(1) == 1 ? 1 : settle ? kMostFramesToSettle : 40;
     const auto count = size_t(state.range(2));
     std::unique_ptr<Scene> scene;
     std::unique_ptr<BenchRadar> radar;
@@ -126,18 +144,32 @@ void BM_RadarCatalogue(benchmark::State& state)
         radar.reset();
         scene = std::make_unique<Scene>(count);
         radar = MakeRadar(nextPass);
-        for (int64_t i = 0; i < earlier; ++i) {
-            radar->Frame(scene->snapshot);
+        const auto nextSecond = [&radar] {
             const double date = radar->Time().PausedJulianDate() + 1.0 / 86400.0;
             radar->Time().SetPaused(false);
             radar->Time().SetPaused(true, date);
+        };
+        int64_t frames = 0;
+        for (; frames < earlier; ++frames) {
+            radar->Frame(scene->snapshot);
+            const bool left = radar->LeftWork();
+            if (settle && !left) {
+                nextSecond();
+                break;
+            }
+            if (!settle)
+                nextSecond();
         }
+        state.counters["frames before"] = double(frames);
         state.ResumeTiming();
         benchmark::DoNotOptimize(radar->Frame(scene->snapshot));
     }
     state.counters["satellites"] = double(Catalogue(count).size());
     state.SetLabel(std::string(nextPass ? "next-pass mode, " : "tracks mode, ") +
-                   (earlier == 0 ? "first frame" : earlier == 1 ? "a second after the first frame" : "once settled"));
+                   (earlier == 0   ? "first frame"
+                    : earlier == 1 ? "a second after the first frame"
+                    : settle       ? "every pass found"
+                                   : "40 frames later"));
 }
 
 BENCHMARK(BM_RadarCatalogue)
@@ -147,10 +179,12 @@ BENCHMARK(BM_RadarCatalogue)
     ->Args({0, 1, kSatellites})
     ->Args({1, 2, kSatellites})
     ->Args({0, 2, kSatellites})
+    ->Args({1, 3, kSatellites})
     ->Args({1, 0, 1000})
     ->Args({0, 0, 1000})
     ->Iterations(1)
     ->Repetitions(3)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "model/core/ProfileStore.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
+#include "model/objects/PassPart.h"
 #include "model/search/PassSearch.h"
 
 #include <algorithm>
@@ -296,14 +297,11 @@ bool TrackableObjectInstance::GetCachedPass(const GeodeticPosition& observer, do
         return false;
     if (epochKeyed_ && !SystemTimesEqual(c.epoch, epoch))
         return false;
-    const PassInformation& p = c.pass;
-    bool inWindow;
-    if (julianDate >= p.searchStart)
-        inWindow = julianDate <= (p.aboveMask ? p.maskLosTime : p.losTime);
-    else if (p.aboveMask)
-        inWindow = julianDate >= p.maskAosTime && julianDate <= p.maskLosTime;
-    else
-        inWindow = julianDate >= p.aosTime && julianDate <= p.losTime;
+    const PassPart part = ShownPassPart(c.pass);
+    if (!part.Whole())
+        return false;
+    const bool inWindow = julianDate >= c.pass.searchStart ? julianDate <= part.los
+                                                            : julianDate >= part.aos && julianDate <= part.los;
     if (!inWindow)
         return false;
     if (!maskEntries) {
@@ -318,14 +316,17 @@ bool TrackableObjectInstance::GetCachedPass(const GeodeticPosition& observer, do
 
 bool TrackableObjectInstance::GetOrFindPass(TrackableObject& object, const GeodeticPosition& observer,
                                             double julianDate, bool refraction, const CSharedPtr<HorizonMask>& mask,
-                                            const HorizonMaskEntryList* maskEntries, CachedPassInformation& record)
+                                            const HorizonMaskEntryList* maskEntries, CachedPassInformation& record,
+                                            OpenPasses open)
 {
     SystemTime epoch{};
     object.GetEpoch(epoch);
     if (GetCachedPass(observer, julianDate, record, refraction, maskEntries, epoch))
         return true;
     PassInformation pass;
-    if (!PassSearch(object).FindPassFrom(observer, julianDate, pass, refraction, mask) || !pass.found) {
+    const bool searched = PassSearch(object).FindPassFrom(observer, julianDate, pass, refraction, mask);
+    const bool whole = searched && pass.found;
+    if (!whole && !(searched && open == OpenPasses::Given && IsOpenPass(pass))) {
         record.valid = false;
         return false;
     }
@@ -337,7 +338,8 @@ bool TrackableObjectInstance::GetOrFindPass(TrackableObject& object, const Geode
     if (maskEntries)
         record.maskEntries = *maskEntries;
     record.pass = pass;
-    SetCachedPass(record);
+    if (whole)
+        SetCachedPass(record);
     return true;
 }
 

@@ -119,16 +119,20 @@ public:
     // (mask) AOS to its (mask) LOS. maskEntries null: no mask.
     bool GetCachedPass(const GeodeticPosition& observer, double julianDate, CachedPassInformation& record,
                        bool refraction, const HorizonMaskEntryList* maskEntries, const SystemTime& epoch) const;
+    // Whether GetOrFindPass gives a pass known by one end (IsOpenPass).
+    enum class OpenPasses { Refused, Given };
     // The pass at t: the cached one while GetCachedPass holds it for this
     // context, else the first pass from t on (above the mask when there is
     // one, FindPassFrom) searched now and stored as the cached pass. mask and
     // maskEntries go together (its entries, read once by the caller; both
     // null without a mask). False, with record.valid cleared and the cache
-    // left as it was, when no pass is found. Any thread; the search runs
-    // outside every lock of the instance.
+    // left as it was, when no pass is found. A pass known by one end is
+    // never stored (a search from a later time may find its other end); it
+    // is given when asked for, else taken as no pass. Any thread; the search
+    // runs outside every lock of the instance.
     bool GetOrFindPass(TrackableObject& object, const GeodeticPosition& observer, double julianDate, bool refraction,
                        const CSharedPtr<HorizonMask>& mask, const HorizonMaskEntryList* maskEntries,
-                       CachedPassInformation& record);
+                       CachedPassInformation& record, OpenPasses open = OpenPasses::Refused);
 
     // --- Attributes' persistence ------------------------------------------------
     // DISPLAY, DISPLAYLABEL and OPAQUE are set exactly when present; the

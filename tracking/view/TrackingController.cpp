@@ -341,10 +341,9 @@ void TrackingController::Decide(const TrackingCommit& state, ObjectId resolved, 
         const HorizonMaskEntryList* entries = state.hasMask ? &state.maskEntries : nullptr;
         SystemTime epoch{};
         object->GetEpoch(epoch);
-        if (instance->GetCachedPass(state.center, in.time, cached, state.refraction, entries, epoch) &&
-            cached.pass.found) {
-            in.hasPass = true;
+        if (instance->GetCachedPass(state.center, in.time, cached, state.refraction, entries, epoch)) {
             in.pass = PassSummaryFrom(cached.pass);
+            in.hasPass = in.pass.valid;
         }
     }
     // The tracking lock only around the decision and its plug-in calls; the

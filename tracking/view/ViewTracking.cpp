@@ -808,8 +808,8 @@ TrackingColumnCells ViewTracking::ComputeColumn(ObjectId id, TrackableObjectInst
         // The next pass: searched only when the cached one no longer holds.
         CachedPassInformation cached;
         const HorizonMaskEntryList* entries = state.hasMask ? &state.maskEntries : nullptr;
-        if (instance.GetOrFindPass(object, state.center, t, state.refraction, state.mask, entries, cached) &&
-            cached.pass.found) {
+        // A pass known by one end shows as none, as the antenna takes it.
+        if (instance.GetOrFindPass(object, state.center, t, state.refraction, state.mask, entries, cached)) {
             in.pass = PassSummaryFrom(cached.pass);
             in.hasPass = in.pass.valid;
         }

@@ -2,6 +2,7 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
+#include "model/objects/PassPart.h"
 #include "views/framework/worker/ParallelChunks.h"
 #include "views/framework/tables/TextualTable.h"
 #include "views/tables/RowTexts.h"
@@ -70,25 +71,18 @@ void FillPass(const TrackableObjectInstance& instance, uint32_t observerIndex, i
     row.hasPass = instance.GetPass(observerIndex, interval, pass);
     if (!row.hasPass)
         return;
-    if (pass.aboveMask) {
-        row.aos = pass.maskAosTime;
-        row.los = pass.maskLosTime;
-        row.aosAzimuth = pass.maskAosAzimuth;
-        row.losAzimuth = pass.maskLosAzimuth;
-        row.maxElevation = pass.maskCulminationElevation;
-    } else if (pass.found || IsOpenPass(pass)) {
-        row.aos = pass.aosTime;
-        row.los = pass.losTime;
-        row.aosAzimuth = pass.aosAzimuth;
-        row.losAzimuth = pass.losAzimuth;
-        row.maxElevation = pass.culminationElevation;
-    } else {
+    const PassPart part = ShownPassPart(pass);
+    if (!part.valid)
         return;
-    }
-    // An end the search did not reach is 0: only the other is shown.
-    row.aosKnown = row.aos != 0.0;
-    row.losKnown = row.los != 0.0;
-    row.valid = row.aosKnown && row.losKnown;
+    row.aos = part.aos;
+    row.los = part.los;
+    row.aosAzimuth = part.aosAzimuth;
+    row.losAzimuth = part.losAzimuth;
+    row.maxElevation = part.maxElevation;
+    // An end the search did not reach shows "---", the other its values.
+    row.aosKnown = part.aosKnown;
+    row.losKnown = part.losKnown;
+    row.valid = part.Whole();
 }
 
 template <class Entry>

@@ -5,6 +5,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "model/objects/PassPart.h"
 #include "views/tables/RowTexts.h"
 #include "views/tables/ViewEclipsesSummary.h"
 
@@ -49,16 +50,10 @@ SummaryPassList ReadPasses(const TrackableObjectInstance& instance, uint32_t obs
 
 bool ToSummaryPass(const PassInformation& pass, SummaryPass& out)
 {
-    if (pass.aboveMask)
-        out = {pass.maskAosTime, pass.maskLosTime, pass.maskAosAzimuth, pass.maskLosAzimuth,
-               pass.maskCulminationElevation};
-    else if (pass.found || IsOpenPass(pass))
-        out = {pass.aosTime, pass.losTime, pass.aosAzimuth, pass.losAzimuth, pass.culminationElevation};
-    else
+    const PassPart part = ShownPassPart(pass);
+    if (!part.valid)
         return false;
-    // An end the search did not reach is 0.
-    out.aosKnown = out.aos != 0.0;
-    out.losKnown = out.los != 0.0;
+    out = {part.aos, part.los, part.aosAzimuth, part.losAzimuth, part.maxElevation, part.aosKnown, part.losKnown};
     return true;
 }
 

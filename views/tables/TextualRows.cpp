@@ -7,6 +7,7 @@
 #include "model/core/StringTable.h"
 #include "model/instances/CachedRange.h"
 #include "model/instances/TrackableObjectInstance.h"
+#include "model/objects/PassPart.h"
 #include "model/objects/TrackableObject.h"
 #include "model/search/Eclipse.h"
 #include "views/tables/RowTexts.h"
@@ -43,11 +44,18 @@ std::string Duration(double days)
     return text;
 }
 
+// Whether the row's pass is still to come: the duration counts to its AOS,
+// else to its LOS.
+bool CountsToAos(const TextualValuesRow& row)
+{
+    return row.aosKnown && row.viewTime < row.aos;
+}
+
 // The days to the AOS of a pass to come, or left until the LOS of one in
 // progress.
 double DaysToGo(const TextualValuesRow& row)
 {
-    return row.aos <= row.viewTime ? row.los - row.viewTime : row.aos - row.viewTime;
+    return CountsToAos(row) ? row.aos - row.viewTime : row.los - row.viewTime;
 }
 
 std::string PassText(const TextualValuesRow& row, int column)
@@ -96,26 +104,10 @@ void ComputePass(TrackableObject& object, TrackableObjectInstance& instance, con
 {
     CachedPassInformation cached;
     const HorizonMaskEntryList* entries = context.hasMask ? &context.maskEntries : nullptr;
-    if (!instance.GetOrFindPass(object, context.center, context.julianDate, context.refraction, context.mask,
-                                entries, cached) ||
-        !cached.pass.found)
-        return;
-    const PassInformation& p = cached.pass;
-    row.passValid = true;
-    if (p.aboveMask) {
-        row.aos = p.maskAosTime;
-        row.los = p.maskLosTime;
-        row.aosAzimuthDeg = p.maskAosAzimuth;
-        row.losAzimuthDeg = p.maskLosAzimuth;
-        row.maxElevationDeg = p.maskCulminationElevation;
-    } else {
-        row.aos = p.aosTime;
-        row.los = p.losTime;
-        row.aosAzimuthDeg = p.aosAzimuth;
-        row.losAzimuthDeg = p.losAzimuth;
-        row.maxElevationDeg = p.culminationElevation;
-    }
-    row.inPass = row.aos <= context.julianDate && context.julianDate < row.los;
+    // A pass known by one end shows that end, as the passes tables do.
+    if (instance.GetOrFindPass(object, context.center, context.julianDate, context.refraction, context.mask,
+                               entries, cached, TrackableObjectInstance::OpenPasses::Given))
+        SetTextualPass(cached.pass, context.julianDate, row);
 }
 
 // Range and range rate, cached for this centre and time.
@@ -130,6 +122,8 @@ void ComputeRange(TrackableObject& object, TrackableObjectInstance& instance, co
     }
 }
 
+// Whether the row has the column's value (the name column aside).
+bool HasValue(const TextualValuesRow& row, int column);
 // True when the row has the column's value but it is not a number: the
 // cell then shows no value, as the column sorts it.
 bool ValueIsNaN(const TextualValuesRow& row, int column);
@@ -171,6 +165,22 @@ void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instanc
     ComputeRange(object, instance, context, row);
 }
 
+void SetTextualPass(const PassInformation& pass, double t, TextualValuesRow& row)
+{
+    const PassPart part = ShownPassPart(pass);
+    if (!part.valid)
+        return;
+    row.passValid = true;
+    row.aosKnown = part.aosKnown;
+    row.losKnown = part.losKnown;
+    row.aos = part.aos;
+    row.los = part.los;
+    row.aosAzimuthDeg = part.aosAzimuth;
+    row.losAzimuthDeg = part.losAzimuth;
+    row.maxElevationDeg = part.maxElevation;
+    row.inPass = (!part.aosKnown || part.aos <= t) && (!part.losKnown || t < part.los);
+}
+
 std::string TextualCellText(const TextualValuesRow& row, int column)
 {
     if (ValueIsNaN(row, column))
@@ -196,7 +206,7 @@ std::string TextualCellText(const TextualValuesRow& row, int column)
     case Column::kLosAzimuth:
     case Column::kMaxElevation:
     case Column::kContactTime:
-    case Column::kDuration: return row.passValid ? PassText(row, column) : NoValue();
+    case Column::kDuration: return HasValue(row, column) ? PassText(row, column) : NoValue();
     default: return {};
     }
 }
@@ -209,41 +219,72 @@ int CompareOptionalValues(bool validA, bool validB, double a, double b, bool rev
 
 namespace {
 
-// What a column other than the name sorts by: the value and the flag that
-// says whether the row has it.
+// What a column other than the name sorts by: whether the row has a value,
+// and the value.
 struct SortKey {
-    bool TextualValuesRow::*valid;
+    bool (*has)(const TextualValuesRow& row);
     double (*value)(const TextualValuesRow& row);
 };
 
 using Row = TextualValuesRow;
+bool IsSatellite(const Row& r)
+{
+    return r.satellite;
+}
+bool HasPosition(const Row& r)
+{
+    return r.positionValid;
+}
+bool HasRange(const Row& r)
+{
+    return r.rangeValid;
+}
+bool HasAos(const Row& r)
+{
+    return r.passValid && r.aosKnown;
+}
+bool HasLos(const Row& r)
+{
+    return r.passValid && r.losKnown;
+}
+bool HasWholePass(const Row& r)
+{
+    return HasAos(r) && HasLos(r);
+}
+bool HasDaysToGo(const Row& r)
+{
+    return r.passValid && (CountsToAos(r) || r.losKnown);
+}
+
 constexpr SortKey kSortKeys[TextualValuesRow::kColumns] = {
     {nullptr, nullptr}, // the name: compared as text
-    {&Row::satellite, [](const Row& r) { return static_cast<double>(r.number); }},
-    {&Row::satellite, [](const Row& r) { return static_cast<double>(r.revolution); }},
-    {&Row::passValid, [](const Row& r) { return r.aos; }},
-    {&Row::passValid, [](const Row& r) { return r.los; }},
-    {&Row::passValid, [](const Row& r) { return r.aosAzimuthDeg; }},
-    {&Row::passValid, [](const Row& r) { return r.losAzimuthDeg; }},
-    {&Row::passValid, [](const Row& r) { return r.maxElevationDeg; }},
-    {&Row::passValid, [](const Row& r) { return r.los - r.aos; }},
-    {&Row::passValid, DaysToGo},
-    {&Row::positionValid, [](const Row& r) { return r.elevationDeg; }},
-    {&Row::positionValid, [](const Row& r) { return r.azimuthDeg; }},
-    {&Row::rangeValid, [](const Row& r) { return r.rangeKm; }},
-    {&Row::rangeValid, [](const Row& r) { return r.rangeRateKmPerSec; }},
-    {&Row::positionValid, [](const Row& r) { return r.longitudeDeg; }},
-    {&Row::positionValid, [](const Row& r) { return r.latitudeDeg; }},
-    {&Row::positionValid, [](const Row& r) { return r.altitudeKm; }},
-    {&Row::positionValid, [](const Row& r) { return static_cast<double>(r.eclipse); }},
+    {IsSatellite, [](const Row& r) { return static_cast<double>(r.number); }},
+    {IsSatellite, [](const Row& r) { return static_cast<double>(r.revolution); }},
+    {HasAos, [](const Row& r) { return r.aos; }},
+    {HasLos, [](const Row& r) { return r.los; }},
+    {HasAos, [](const Row& r) { return r.aosAzimuthDeg; }},
+    {HasLos, [](const Row& r) { return r.losAzimuthDeg; }},
+    {HasWholePass, [](const Row& r) { return r.maxElevationDeg; }},
+    {HasWholePass, [](const Row& r) { return r.los - r.aos; }},
+    {HasDaysToGo, DaysToGo},
+    {HasPosition, [](const Row& r) { return r.elevationDeg; }},
+    {HasPosition, [](const Row& r) { return r.azimuthDeg; }},
+    {HasRange, [](const Row& r) { return r.rangeKm; }},
+    {HasRange, [](const Row& r) { return r.rangeRateKmPerSec; }},
+    {HasPosition, [](const Row& r) { return r.longitudeDeg; }},
+    {HasPosition, [](const Row& r) { return r.latitudeDeg; }},
+    {HasPosition, [](const Row& r) { return r.altitudeKm; }},
+    {HasPosition, [](const Row& r) { return static_cast<double>(r.eclipse); }},
 };
+
+bool HasValue(const TextualValuesRow& row, int column)
+{
+    return column > Column::kSatellite && column < TextualValuesRow::kColumns && kSortKeys[column].has(row);
+}
 
 bool ValueIsNaN(const TextualValuesRow& row, int column)
 {
-    if (column <= Column::kSatellite || column >= TextualValuesRow::kColumns)
-        return false;
-    const SortKey& key = kSortKeys[column];
-    return row.*key.valid && std::isnan(key.value(row));
+    return HasValue(row, column) && std::isnan(kSortKeys[column].value(row));
 }
 
 } // namespace
@@ -257,5 +298,5 @@ int CompareTextualRows(const TextualValuesRow& x, const TextualValuesRow& y, int
     if (column < 0 || column >= TextualValuesRow::kColumns)
         return 0;
     const SortKey& key = kSortKeys[column];
-    return CompareOptionalValues(x.*key.valid, y.*key.valid, key.value(x), key.value(y), reverse);
+    return CompareOptionalValues(key.has(x), key.has(y), key.value(x), key.value(y), reverse);
 }

@@ -21,6 +21,7 @@
 
 class TrackableObject;
 class TrackableObjectInstance;
+struct PassInformation;
 
 // The columns in table order (also the default order).
 struct TextualColumns {
@@ -68,7 +69,13 @@ struct TextualValuesRow {
     bool rangeValid = false;
     double rangeKm = 0.0;
     double rangeRateKmPerSec = 0.0;
+    // The pass in progress or the next, its part above the centre's mask
+    // when it rises above one; an end beyond the search is not known (a
+    // pass known by one end): its time and azimuth, the contact time, the
+    // highest elevation and a duration counted to it show no value.
     bool passValid = false;
+    bool aosKnown = true;
+    bool losKnown = true;
     double aos = 0.0; // Julian dates (UTC)
     double los = 0.0;
     double aosAzimuthDeg = 0.0;
@@ -97,6 +104,10 @@ struct TextualRowContext {
 // otherwise); the instance's latest position is set to the row's.
 void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instance, const TextualRowContext& context,
                        TextualValuesRow& row);
+
+// The pass columns of a row at the view time t from a pass record (nothing
+// for a record without a pass).
+void SetTextualPass(const PassInformation& pass, double t, TextualValuesRow& row);
 
 // The text of a cell, as the values were formatted before: the "no value"
 // text where the row has none.

@@ -198,6 +198,9 @@ TEST(RowOrder, TextualValuesIsAStrictWeakOrderWithEmptyCellsLast)
         r.rangeKm = v.Number();
         r.rangeRateKmPerSec = v.Number();
         r.passValid = v.Flag();
+        // Now and then a pass known by one end.
+        r.aosKnown = v.Index(4) != 0;
+        r.losKnown = r.aosKnown ? v.Index(4) != 0 : true;
         r.aos = v.Time();
         r.los = r.aos + 0.01;
         r.aosAzimuthDeg = v.Number();

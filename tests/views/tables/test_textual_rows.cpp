@@ -10,10 +10,12 @@
 #include "model/core/StringTable.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/instances/SatelliteInstance.h"
+#include "model/objects/PassPart.h"
 #include "model/objects/Satellite.h"
 #include "model/search/PassSearch.h"
 #include "model/search/Eclipse.h"
 
+#include "passes_listing_support.h"
 #include "table_test_values.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +171,144 @@ TEST(TextualRows, RowsWithoutACentreOrAPosition)
     EXPECT_EQ(TextualCellText(empty, Column::kSatellite), "BROKEN");
     for (int column = Column::kAos; column < TextualValuesRow::kColumns; ++column)
         EXPECT_EQ(TextualCellText(empty, column), NoValue()) << column;
+}
+
+std::string DateText(double julianDate)
+{
+    std::string text;
+    return FormatJulianDate(julianDate, text, false, false) ? text : "(no date)";
+}
+
+std::string DurationText(double days)
+{
+    std::string text;
+    FormatDuration(days, text);
+    return text;
+}
+
+// The pass columns of each kind of pass record: the part above the mask
+// when there is one, else the pass; an end beyond the search shows no value,
+// nor does anything worked out from it.
+TEST(TextualRows, PassColumnsOfEachKindOfPassRecord)
+{
+    // A pass from 10.0 to 10.5 (azimuths 11 and 111, top 41) whose part above
+    // a mask runs from 10.1 to 10.4 (azimuths 21 and 101, top 39); every
+    // record seen at 10.05.
+    constexpr double kJd = 2460000.0;
+    PassInformation pass;
+    pass.found = true;
+    pass.aosTime = kJd + 10.0;
+    pass.losTime = kJd + 10.5;
+    pass.aosAzimuth = 11;
+    pass.losAzimuth = 111;
+    pass.culminationElevation = 41;
+    pass.maskAosTime = kJd + 10.1;
+    pass.maskLosTime = kJd + 10.4;
+    pass.maskAosAzimuth = 21;
+    pass.maskLosAzimuth = 101;
+    pass.maskCulminationElevation = 39;
+    const double t = kJd + 10.05;
+    const std::string none = NoValue();
+    struct Case {
+        std::string name;
+        PassInformation pass;
+        bool inPass;
+        // AoS, LoS, AoS azimuth, LoS azimuth, maximum elevation, contact time, duration
+        std::vector<std::string> cells;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no mask", pass, true,
+                     {DateText(kJd + 10.0), DateText(kJd + 10.5), Formatted(FormatAzimuth, 11.0, 2, 0),
+                      Formatted(FormatAzimuth, 111.0, 2, 0), Formatted(FormatElevation, 41.0, 0, 0),
+                      DurationText(0.5), DurationText(0.45)}});
+    PassInformation masked = pass;
+    masked.aboveMask = true;
+    cases.push_back({"above a mask", masked, false,
+                     {DateText(kJd + 10.1), DateText(kJd + 10.4), Formatted(FormatAzimuth, 21.0, 2, 0),
+                      Formatted(FormatAzimuth, 101.0, 2, 0), Formatted(FormatElevation, 39.0, 0, 0),
+                      DurationText(0.3), DurationText(0.05)}});
+    // A mask hides it all: the record keeps no part above one.
+    PassInformation hidden = pass;
+    hidden.maskAosTime = hidden.maskLosTime = 0;
+    cases.push_back({"entirely below a mask", hidden, true, cases[0].cells});
+    // In progress, up since before the search looked back.
+    PassInformation openAtStart = pass;
+    openAtStart.found = false;
+    openAtStart.aosTime = 0;
+    openAtStart.aosAzimuth = 0;
+    cases.push_back({"open at the start", openAtStart, true,
+                     {none, DateText(kJd + 10.5), none, Formatted(FormatAzimuth, 111.0, 2, 0), none, none,
+                      DurationText(0.45)}});
+    // Up until beyond the search.
+    PassInformation setUnknown = pass;
+    setUnknown.found = false;
+    setUnknown.losTime = 0;
+    setUnknown.losAzimuth = 0;
+    cases.push_back({"set not known, in progress", setUnknown, true,
+                     {DateText(kJd + 10.0), none, Formatted(FormatAzimuth, 11.0, 2, 0), none, none, none, none}});
+    PassInformation setUnknownAhead = setUnknown;
+    setUnknownAhead.aosTime = kJd + 10.2;
+    cases.push_back({"set not known, ahead", setUnknownAhead, false,
+                     {DateText(kJd + 10.2), none, Formatted(FormatAzimuth, 11.0, 2, 0), none, none, none,
+                      DurationText(0.15)}});
+    PassInformation noPass;
+    noPass.aboveMask = true;
+    noPass.maskAosTime = kJd + 10.1;
+    cases.push_back({"no pass", noPass, false, {none, none, none, none, none, none, none}});
+
+    const int columns[] = {Column::kAos,          Column::kLos,         Column::kAosAzimuth, Column::kLosAzimuth,
+                           Column::kMaxElevation, Column::kContactTime, Column::kDuration};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextualValuesRow row;
+        row.viewTime = t;
+        SetTextualPass(c.pass, t, row);
+        EXPECT_EQ(row.inPass, c.inPass);
+        for (size_t k = 0; k < std::size(columns); ++k)
+            EXPECT_EQ(TextualCellText(row, columns[k]), c.cells[k]) << "column " << columns[k];
+    }
+}
+
+// A satellite drifting 0.3 degrees a day along the geostationary belt rises
+// over 30 N 12.46 E some days after its epoch and stays up for about 530
+// days: the search knows its rise only. Its row shows the rise, its azimuth
+// and the time to it, as the passes tables show the rise; once risen, the
+// row is in a pass.
+TEST(TextualRows, APassKnownOnlyByItsRiseShowsItsRise)
+{
+    const CSharedPtr<Satellite> drifting = passes_test::MakeSlowlyDriftingSatellite();
+    ASSERT_TRUE(drifting);
+    TextualRowContext context;
+    context.julianDate = drifting->GetEpochJulianDate();
+    context.centerValid = true;
+    context.center = passes_test::Position(12.46, 30.0, 0.0);
+    context.refraction = false;
+    PassInformation pass;
+    ASSERT_TRUE(PassSearch(*drifting).FindPassFrom(context.center, context.julianDate, pass, false, nullptr));
+    ASSERT_TRUE(SetIsUnknown(pass));
+    ASSERT_GT(pass.aosTime, context.julianDate);
+
+    const double epoch = context.julianDate;
+    for (const double later : {0.0, 10.0}) {
+        SCOPED_TRACE(later);
+        // At the epoch, then ten days after the rise.
+        context.julianDate = later == 0.0 ? epoch : pass.aosTime + later;
+        CSharedPtr<SatelliteInstance> instance(new SatelliteInstance());
+        TextualValuesRow row;
+        ComputeTextualRow(*drifting, *instance, context, row);
+        EXPECT_EQ(TextualCellText(row, Column::kAos), DateText(pass.aosTime));
+        EXPECT_EQ(TextualCellText(row, Column::kAosAzimuth), Formatted(FormatAzimuth, pass.aosAzimuth, 2, 0));
+        for (const int column : {Column::kLos, Column::kLosAzimuth, Column::kMaxElevation, Column::kContactTime})
+            EXPECT_EQ(TextualCellText(row, column), NoValue()) << column;
+        EXPECT_EQ(TextualCellText(row, Column::kDuration),
+                  later == 0.0 ? DurationText(pass.aosTime - context.julianDate) : NoValue());
+        EXPECT_EQ(row.inPass, later != 0.0);
+        // Not kept: a search from a later time may find its set.
+        CachedPassInformation cached;
+        SystemTime setEpoch{};
+        drifting->GetEpoch(setEpoch);
+        EXPECT_FALSE(instance->GetCachedPass(context.center, context.julianDate, cached, false, nullptr, setEpoch));
+    }
 }
 
 TEST(TextualRows, SortOrderOfEveryColumn)

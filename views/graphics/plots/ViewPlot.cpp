@@ -114,39 +114,95 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingConte
                         TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize)
 {
     const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
+    if (drawing.OnScreen()) {
+        // Each name is measured and laid out once while the font stays.
+        const LabelLayouts::Label* label = nullptr;
+        if (attributes.displayLabel && !name.empty()) {
+            UseLabelFont(painter, rect);
+            label = &labels_.Find(name);
+        }
+        PlacedMark mark;
+        PlaceMark(rect, drawing, id, instance, attributes, label, at, halfSize, mark);
+        PaintMark(painter, rect, mark, nullptr, nullptr);
+        return;
+    }
     const QColor color = ColorFromRef(attributes.color);
     const int x = at.x(), y = at.y();
-    // A screen frame's image is its rectangle: a marker or label wholly
-    // outside it is not painted (most of a whole catalogue lies far below
-    // a sky plot's horizon).
-    const bool screen = drawing.OnScreen();
-    const QRect image(QPoint(0, 0), rect.size());
-    if (!screen || QRect(x - halfSize - 2, y - halfSize - 2, 2 * halfSize + 5, 2 * halfSize + 5).intersects(image)) {
-        // Markers are whole pixels of the exact colour (the shape puts the
-        // pen and brush back; a whole catalogue's saved states cost more).
+    {
         const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::Antialiasing, false);
         DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
         painter.setRenderHint(QPainter::Antialiasing, antialiased);
     }
-    if (attributes.displayLabel && !screen) {
+    if (attributes.displayLabel)
         DrawLabel(painter, QString::fromStdString(name), color, ColorFromRef(attributes.colorBackground),
                   attributes.opaque, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
-    } else if (attributes.displayLabel && !name.empty()) {
+    if (drawing.frame)
+        drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,
+                                           CSharedPtr<CSmartPtr>(instance)});
+}
+
+void ViewPlot::PlaceMark(const QRect& rect, const DrawingContext& drawing, ObjectId id,
+                         TrackableObjectInstance* instance, const TrackableObjectInstance::Attributes& attributes,
+                         const LabelLayouts::Label* label, const QPoint& at, int halfSize, PlacedMark& mark)
+{
+    mark.placed = true;
+    mark.at = at;
+    mark.halfSize = halfSize;
+    mark.shape = attributes.shape;
+    mark.color = ColorFromRef(attributes.color);
+    mark.background = ColorFromRef(attributes.colorBackground);
+    mark.opaque = attributes.opaque;
+    const int x = at.x(), y = at.y();
+    // A screen frame's image is its rectangle: a marker or label wholly
+    // outside it is not painted (most of a whole catalogue lies far below
+    // a sky plot's horizon).
+    const QRect image(QPoint(0, 0), rect.size());
+    mark.markerReach = QRect(rect.left() + x - halfSize - 2, rect.top() + y - halfSize - 2, 2 * halfSize + 5,
+                             2 * halfSize + 5);
+    mark.marker = QRect(x - halfSize - 2, y - halfSize - 2, 2 * halfSize + 5, 2 * halfSize + 5).intersects(image);
+    if (attributes.displayLabel && label) {
         // DrawLabel's steps, painting only a label that reaches the image
-        // (with its pill's ends and a few pixels of glyph overhang); each name
-        // is measured and laid out once while the font stays.
-        labels_.Use(painter, CommittedFont(), GetLabelFontSize(painter, rect),
-                    [&] { return LabelFontFor(painter, rect); });
-        LabelLayouts::Label& label = labels_.Find(name);
-        const PlacedLabel placed = PlaceLabel(label.size, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
-        const double h = placed.box.height();
-        if (placed.box.adjusted(-h / 2 - 4, -4, h / 2 + 4, 4).intersects(QRectF(image)))
-            labels_.Paint(painter, label, placed, color, ColorFromRef(attributes.colorBackground), attributes.opaque);
+        // (with its pill's ends and a few pixels of glyph overhang).
+        labels_.CountFound(*label);
+        mark.box = PlaceLabel(label->size, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
+        const double h = mark.box.box.height();
+        const QRectF reach = mark.box.box.adjusted(-h / 2 - 4, -4, h / 2 + 4, 4);
+        if (reach.intersects(QRectF(image))) {
+            mark.label = label;
+            mark.labelReach = reach.toAlignedRect();
+        }
     }
     if (drawing.frame)
         drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,
                                            CSharedPtr<CSmartPtr>(instance)});
+}
+
+void ViewPlot::UseLabelFont(QPainter& painter, const QRect& rect)
+{
+    labels_.Use(painter, CommittedFont(), GetLabelFontSize(painter, rect), [&] { return LabelFontFor(painter, rect); });
+}
+
+void ViewPlot::PaintMark(QPainter& painter, const QRect& rect, const PlacedMark& mark, const QRect* clip,
+                         const LabelLayouts::ThreadFont* font) const
+{
+    if (!mark.placed)
+        return;
+    if (mark.marker && (!clip || mark.markerReach.intersects(*clip))) {
+        // Markers are whole pixels of the exact colour (the shape puts the
+        // pen and brush back; a whole catalogue's saved states cost more).
+        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        DrawShapeGdiplus(painter, QPen(mark.color, 1), rect.left() + mark.at.x(), rect.top() + mark.at.y(), mark.shape,
+                         mark.halfSize, 0.0);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    }
+    if (mark.label && (!clip || mark.labelReach.intersects(*clip))) {
+        if (font)
+            labels_.Paint(painter, *mark.label, mark.box, mark.color, mark.background, mark.opaque, *font);
+        else
+            labels_.Paint(painter, *mark.label, mark.box, mark.color, mark.background, mark.opaque);
+    }
 }
 
 // ---- The window (user-interface thread) -------------------------------------------------------

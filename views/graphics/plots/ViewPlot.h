@@ -66,6 +66,37 @@ protected:
     // object at a point of the rectangle, in the instance's display style.
     void DrawMark(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
                   TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize);
+    // DrawMark of a window frame in two steps, so that the painting may run
+    // on other threads: PlaceMark on the drawing's thread (the label found
+    // and placed, the tooltip area registered), then PaintMark.
+    struct PlacedMark {
+        bool placed = false;
+        QPoint at; // in the rectangle
+        int halfSize = 1;
+        int shape = 0;
+        QColor color, background;
+        bool opaque = false;
+        bool marker = false;                        // reaches the image
+        const LabelLayouts::Label* label = nullptr; // painted: reaches the image
+        ViewGdiplusProjection::PlacedLabel box;
+        // The pixels the marker and the label may paint.
+        QRect markerReach, labelReach;
+    };
+    // label: the object's kept label in the font of UseLabelFont (null:
+    // none in this frame).
+    void PlaceMark(const QRect& rect, const DrawingContext& drawing, ObjectId id, TrackableObjectInstance* instance,
+                   const TrackableObjectInstance::Attributes& attributes, const LabelLayouts::Label* label,
+                   const QPoint& at, int halfSize, PlacedMark& mark);
+    // Takes the labels of a window frame in the label font for the
+    // painter's device and the rectangle (Labels().Use).
+    void UseLabelFont(QPainter& painter, const QRect& rect);
+    // Paints a placed mark: on the drawing's thread with font null; on
+    // another thread in that thread's copy of the label font, within clip
+    // (a label out of the font's own face is left out: InFontOwnFace).
+    void PaintMark(QPainter& painter, const QRect& rect, const PlacedMark& mark, const QRect* clip,
+                   const LabelLayouts::ThreadFont* font) const;
+    // The object labels of the window frames.
+    LabelLayouts& Labels() { return labels_; }
     // The layers over the background, on the drawing's thread (the worker
     // or an output's), perhaps while another drawing runs.
     virtual void DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing) = 0;

@@ -10,6 +10,9 @@
 //
 // Threads: loading writes the edited settings (group lock); the drawing
 // reads the committed copy, written by the commit under the settings lock.
+// A drawing works its objects out over the process's search threads
+// (ParallelChunks.h), each object on one of them, and paints them on its
+// own thread in the catalogue's order.
 // The reference data is read without a lock (it never changes after
 // start-up).
 
@@ -22,11 +25,13 @@
 #include <QImage>
 #include <QPolygon>
 
-#include <cstdint>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -119,35 +124,38 @@ private:
                             const DrawingContext& drawing);
     void DrawStars(QPainter& painter, const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing);
     void DrawCentralPosition(QPainter& painter, const QRect& rect, const RadarSettings& settings);
-    // What every object of one drawing shares: the refraction choice and, in
-    // next-pass mode, the centre observer's mask and its entries.
+    // What every object of one drawing shares: the refraction choice, the
+    // markers' size and, in next-pass mode, the centre observer's mask and
+    // its entries.
     // A screen frame first searches passes and samples new tracks for a
     // while, then draws what it has: the objects past that point show their
     // position only, and the following frame, asked for at once, goes on
     // (what was found stays in the instances). A small catalogue is always
     // done whole, so it draws in one frame; a large one always makes a few
-    // from where the frame before stopped.
+    // from where the frame before stopped. The objects are worked on by
+    // several threads at once, each asking for its own share.
     struct FrameBudget {
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
         static constexpr size_t kNone = size_t(-1);
         bool whole = false; // a small catalogue: everything, every frame
-        size_t object = 0;  // the index of the object being drawn
         size_t resume = 0;  // where the frame before stopped
-        size_t stopped = kNone;
-        int granted = 0;
-        bool spent = false;
-        // Whether one more search or track may be made in this frame.
-        bool Grant();
+        std::atomic<size_t> stopped{kNone}; // the first object from resume on refused
+        std::atomic<int> granted{0};
+        std::atomic<bool> spent{false};
+        // Whether one more search or track may be made in this frame for the
+        // object of that index. Any thread.
+        bool Grant(size_t object);
     };
     struct ObjectContext {
         bool refraction = true;
+        int halfSize = 1;
         CSharedPtr<HorizonMask> mask;
         HorizonMaskEntryList maskEntries;
         FrameBudget* budget = nullptr; // null: an output, done whole
     };
     // The pixels of a pass still ahead of a window frame, kept while the
     // pass, the drawing's rectangle, centre and refraction stay (the date
-    // does not move them). Screen worker only.
+    // does not move them).
     struct AheadTrack {
         double aos = 0, los = 0, step = 0;
         SystemTime epoch{};
@@ -155,19 +163,36 @@ private:
         uint64_t version = 0; // 0: not computed yet
         bool seen = false;    // by the frame being drawn
         std::vector<QPolygon> pieces;
+        QRect bounds; // of the pieces' points
     };
-    // What an object of a next-pass window frame found before drawing: its
-    // position and pass, and its track when that pass is still ahead.
-    struct ObjectPlan {
-        bool planned = false; // displayed: the fields below are known
-        bool positioned = false;
-        GeodeticPosition position;
-        bool passFound = false;
-        CachedPassInformation record;
-        uint32_t color = 0;
-        const AheadTrack* ahead = nullptr;
-        bool passDeferred = false;  // not searched in this frame
-        bool trackDeferred = false; // the pass ahead's track not sampled yet
+    // What the screen frames keep of an object between them: the
+    // projections of its tracks and its pass ahead. Screen worker only; each
+    // object's by the one thread that works on it in a frame.
+    struct KeptObject {
+        radar_plot::KeptProjection forward, backward;
+        AheadTrack ahead;
+        uint64_t frame = 0; // the last frame that had the object
+    };
+    // One object of a drawing as worked out before it is painted: what to
+    // paint, in order (tracks, the LOS marker, the marker and label).
+    struct ObjectWork {
+        bool known = false;   // the attributes and the name are read
+        bool invalid = false; // no position: left out of the view
+        bool mark = false;    // painted: the fields below are known
+        TrackableObjectInstance::Attributes attributes;
+        std::string name;
+        const LabelLayouts::Label* label = nullptr; // a window frame's, kept
+        struct Track {
+            int style = 0;
+            std::vector<QPolygon> pieces;
+            QRect bounds; // of the pieces' points
+        };
+        std::vector<Track> tracks;
+        const AheadTrack* ahead = nullptr; // in the layer of passes ahead
+        bool losMarker = false;
+        QPoint losAt;
+        QPoint markAt;
+        bool registered = false; // with a tooltip area
     };
     // One track of the layer of passes ahead, in drawing order.
     struct AheadLayerEntry {
@@ -178,15 +203,22 @@ private:
         bool operator==(const AheadLayerEntry&) const = default;
     };
     void DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing);
-    void BeginAheadTracks(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context);
-    void PlanObject(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context, ObjectId id,
-                    TrackableObjectInstance* instance, TrackableObject& object, ObjectPlan& plan);
+    // An object's position, pass and tracks as the drawing paints them; a
+    // search thread's, touching nothing of other objects. kept: what the
+    // screen frames keep of it (null for an output).
+    void WorkOutObject(const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing,
+                       const ObjectContext& context, TrackableObjectInstance& instance, TrackableObject& object,
+                       size_t index, KeptObject* kept, ObjectWork& work);
     void DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
-                        const std::vector<ObjectPlan>& plans);
-    // plan: what PlanObject found (null: found here).
-    void DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing,
-                    const ObjectContext& context, ObjectId id, TrackableObjectInstance* instance,
-                    TrackableObject& object, bool satellite, const ObjectPlan* plan);
+                        const std::vector<ObjectWork>& work);
+    // Paints what WorkOutObject found (its tracks and LOS marker), then its
+    // mark: an output's with DrawMark, a window frame's placed one. A window
+    // frame's objects are painted on the drawing's thread (reach and font
+    // null) or by bands of rows on the search threads (reach: the band's,
+    // font: the thread's copy of the label font).
+    void PaintObject(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
+                     TrackableObjectInstance* instance, bool satellite, int halfSize, const ObjectWork& work,
+                     const PlacedMark* mark, const QRect* reach, const LabelLayouts::ThreadFont* font);
     QFont LayerFont(QPainter& painter, const QRect& rect) const;
 
     // Sky directions (J2000, degrees) seen from the drawing's centre at its
@@ -201,21 +233,21 @@ private:
     std::map<std::pair<double, double>, std::optional<SkyDirection>> skyCache_;
     double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
 
-    radar_plot::KeptProjection* KeptTrack(const DrawingContext& drawing, ObjectId id, bool forward);
-    void BeginKeptTracks(const QRect& rect, const DrawingContext& drawing, bool refraction);
-    std::map<std::pair<ObjectId, bool>, radar_plot::KeptProjection> keptTracks_;
+    std::unordered_map<ObjectId, KeptObject> kept_;
+    // The screen frames' lists, kept for their room.
+    std::vector<ObjectWork> screenWork_;
+    std::vector<PlacedMark> screenMarks_;
+    uint64_t keptFrame_ = 0;
     QRect keptRect_;
     GeodeticPosition keptCenter_;
     bool keptRefraction_ = true;
     // The object where the last screen frame stopped making new passes and
     // tracks (kNone: it made them all), where the next one goes on.
     size_t resumeWork_ = FrameBudget::kNone;
-
-    std::unordered_map<ObjectId, AheadTrack> aheadTracks_;
-    QRect aheadRect_;
-    GeodeticPosition aheadCenter_;
-    bool aheadRefraction_ = true;
-    uint64_t aheadVersions_ = 0;
+    std::atomic<uint64_t> aheadVersions_{0};
+    // A band thread's copy of the label font failed its check: the window
+    // frames paint their objects on the worker alone from then on.
+    bool bandsRefused_ = false;
     // The tracks of the passes ahead drawn on transparency, and what it holds.
     QImage aheadLayer_;
     std::vector<AheadLayerEntry> aheadLayerKey_;

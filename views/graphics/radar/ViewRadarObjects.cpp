@@ -10,9 +10,11 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBody.h"
 #include "model/instances/SatelliteInstance.h"
+#include "model/objects/PassPart.h"
 #include "model/objects/Satellite.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/picture/DrawableSatellites.h"
+#include "views/framework/worker/ParallelChunks.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -21,11 +23,13 @@
 #include "ui/MarkerShapes.h"
 #include "views/graphics/plots/AltitudeGeometry.h"
 #include "views/graphics/radar/RadarGeometry.h"
+#include "views/graphics/radar/TrackBands.h"
 
 #include <QPainter>
 #include <QPolygon>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -150,37 +154,6 @@ std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoLi
     return pieces;
 }
 
-void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolygon>& pieces)
-{
-    if (style == 0 || pieces.empty())
-        return;
-    ApplyLineStyleGdiplus(pen, style);
-    painter.save();
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    for (const QPolygon& piece : pieces)
-        painter.drawPolyline(piece);
-    painter.restore();
-}
-
-void DrawRadarTrack(QPainter& painter, const QPen& pen, int style, TrackableObject& object,
-                    const PositionsInfoList& samples, double from, double to, const GeodeticPosition& center,
-                    bool refraction, const QRect& rect, radar_plot::KeptProjection* kept)
-{
-    if (style == 0)
-        return;
-    DrawPieces(painter, pen, style, TrackPieces(object, samples, from, to, center, refraction, rect, kept));
-}
-
-// The AOS and LOS of a pass: the mask-limited ones when it has them.
-double AosOf(const PassInformation& pass)
-{
-    return pass.aboveMask ? pass.maskAosTime : pass.aosTime;
-}
-double LosOf(const PassInformation& pass)
-{
-    return pass.aboveMask ? pass.maskLosTime : pass.losTime;
-}
 
 bool SameEpoch(const SystemTime& a, const SystemTime& b)
 {
@@ -212,42 +185,54 @@ bool TrackKept(const TrackableObjectInstance& instance, bool forward, double fro
 }
 
 // Screen frames of a catalogue larger than kWholeCatalogue spend about
-// kFrameWork on new passes and tracks, and always make kAlwaysGranted of
-// them from the object where the frame before stopped (so that the frames
-// go round the whole catalogue, however long their positions take and
-// however many objects near its start have no pass to find).
+// kFrameWork on what the view has not made before, new labels first (for
+// kLabelWork at most), then new passes and tracks, and always make
+// kAlwaysGranted passes or tracks from the object where the frame before
+// stopped (so that the frames go round the whole catalogue, however long
+// their positions take and however many objects near its start have no pass
+// to find).
 constexpr auto kFrameWork = std::chrono::milliseconds(150);
 constexpr size_t kWholeCatalogue = 500;
 constexpr int kAlwaysGranted = 50;
 
+// Objects a search thread takes at a time: the first ones are done first, and
+// a frame stopped by its window's closing stops within a few objects.
+constexpr size_t kObjectsPerChunk = 32;
+// The tracks of passes ahead that make a band of the layer worth a thread.
+constexpr size_t kTracksPerBand = 32;
+// The objects that make a band of the picture worth a thread.
+constexpr size_t kObjectsPerBand = 32;
+constexpr auto kLabelWork = std::chrono::milliseconds(100);
+
+// The pixels the pieces of a track cover (their points' bounding box).
+QRect PiecesBounds(const std::vector<QPolygon>& pieces)
+{
+    QRect bounds;
+    for (const QPolygon& piece : pieces)
+        bounds |= piece.boundingRect();
+    return bounds;
+}
+
+// Lowers value to candidate unless it is lower already.
+void LowerTo(std::atomic<size_t>& value, size_t candidate)
+{
+    size_t current = value.load(std::memory_order_relaxed);
+    while (candidate < current && !value.compare_exchange_weak(current, candidate, std::memory_order_relaxed)) {
+    }
+}
+
 } // namespace
 
-radar_plot::KeptProjection* ViewRadar::KeptTrack(const DrawingContext& drawing, ObjectId id, bool forward)
+bool ViewRadar::FrameBudget::Grant(size_t object)
 {
-    return drawing.OnScreen() ? &keptTracks_[{id, forward}] : nullptr;
-}
-
-void ViewRadar::BeginKeptTracks(const QRect& rect, const DrawingContext& drawing, bool refraction)
-{
-    if (rect != keptRect_ || !(drawing.center == keptCenter_) || refraction != keptRefraction_) {
-        keptTracks_.clear();
-        keptRect_ = rect;
-        keptCenter_ = drawing.center;
-        keptRefraction_ = refraction;
-    }
-    for (auto& [key, kept] : keptTracks_)
-        kept.seen = false;
-}
-
-bool ViewRadar::FrameBudget::Grant()
-{
-    if (whole || (object >= resume && ++granted <= kAlwaysGranted))
+    if (whole || (object >= resume && granted.fetch_add(1, std::memory_order_relaxed) < kAlwaysGranted))
         return true;
-    if (!spent)
-        spent = std::chrono::steady_clock::now() - start > kFrameWork;
-    if (spent && object >= resume && stopped == kNone)
-        stopped = object;
-    return !spent;
+    if (!spent.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() - start > kFrameWork)
+        spent.store(true, std::memory_order_relaxed);
+    const bool refused = spent.load(std::memory_order_relaxed);
+    if (refused && object >= resume)
+        LowerTo(stopped, object);
+    return !refused;
 }
 
 void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings,
@@ -261,12 +246,13 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         std::lock_guard lock(HandOver().SettingsLock());
         context.refraction = applyRefraction_;
     }
-    if (drawing.OnScreen()) {
+    const bool onScreen = drawing.OnScreen();
+    const bool nextPass = settings.options.showNextPassOnly;
+    if (onScreen)
         context.budget = &budget;
-        BeginKeptTracks(rect, drawing, context.refraction);
-    }
-    if (settings.options.showNextPassOnly && GetCenterObserverHorizonMask(context.mask) && context.mask)
+    if (nextPass && GetCenterObserverHorizonMask(context.mask) && context.mask)
         context.mask->GetEntries(context.maskEntries);
+    context.halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
     struct Entry {
         ObjectId id;
         TrackableObjectInstance* instance;
@@ -284,122 +270,360 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     budget.whole = entries.size() <= kWholeCatalogue;
     budget.resume = resumeWork_ < entries.size() ? resumeWork_ : 0;
 
-    // A window frame in next-pass mode finds every pass first and draws the
-    // tracks of the passes still ahead as one layer under the objects: the
-    // date does not move them, so the layer is drawn again only when one of
-    // them changes.
-    std::vector<ObjectPlan> plans;
-    if (settings.options.showNextPassOnly && drawing.OnScreen()) {
-        BeginAheadTracks(rect, drawing, context);
-        plans.resize(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (HandOver().Worker().StopRequested())
-                return;
-            budget.object = i;
-            PlanObject(rect, drawing, context, entries[i].id, entries[i].instance, *entries[i].object, plans[i]);
+    // What the screen frames keep of each object; a new rectangle, centre or
+    // refraction keeps nothing.
+    std::vector<KeptObject*> kept(entries.size(), nullptr);
+    if (onScreen) {
+        if (rect != keptRect_ || !(drawing.center == keptCenter_) || context.refraction != keptRefraction_) {
+            kept_.clear();
+            aheadLayerKey_.clear();
+            keptRect_ = rect;
+            keptCenter_ = drawing.center;
+            keptRefraction_ = context.refraction;
         }
+        ++keptFrame_;
+        kept_.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            KeptObject& object = kept_[entries[i].id];
+            object.frame = keptFrame_;
+            kept[i] = &object;
+        }
+        if (!nextPass && (!aheadLayer_.isNull() || !aheadLayerKey_.empty())) {
+            // Tracks mode keeps nothing of the passes.
+            aheadLayerKey_.clear();
+            aheadLayer_ = QImage();
+        }
+    }
+
+    // Every object's position, pass and tracks are worked out over the
+    // search threads, each object by one of them; then they are painted here
+    // in the catalogue's order, so the picture is the same however many
+    // threads worked on it. The screen worker keeps its lists between frames.
+    std::vector<ObjectWork> outputWork;
+    std::vector<ObjectWork>& work = onScreen ? screenWork_ : outputWork;
+    work.clear();
+    work.resize(entries.size());
+
+    // A window frame first reads each object's style and name and lays out
+    // the labels new to the view, before any pass or track is searched: a
+    // label shows which object a marker is. A frame of the whole catalogue
+    // lays them out for a while; an object whose label is not made yet shows
+    // without it until a later frame.
+    bool labelled = false, labelsLeft = false;
+    if (onScreen) {
+        UseLabelFont(painter, rect);
+        const LabelLayouts& labels = Labels();
+        ChunkRun read;
+        read.count = entries.size();
+        read.threads = ChunkThreads(read.count, kObjectsPerChunk);
+        read.chunk = kObjectsPerChunk;
+        read.body = [&](size_t i) {
+            ObjectWork& object = work[i];
+            object.attributes = entries[i].instance->GetAttributes();
+            object.name = entries[i].object->GetName();
+            object.known = true;
+            if (object.attributes.display && object.attributes.displayLabel && !object.name.empty())
+                object.label = labels.Peek(object.name);
+        };
+        RunInChunks(read);
+        std::vector<size_t> unlabelled;
+        std::vector<const std::string*> names;
+        for (size_t i = 0; i < work.size(); ++i) {
+            const ObjectWork& object = work[i];
+            if (!object.attributes.display || !object.attributes.displayLabel || object.name.empty())
+                continue;
+            labelled = true;
+            if (!object.label) {
+                unlabelled.push_back(i);
+                names.push_back(&object.name);
+            }
+        }
+        if (!names.empty()) {
+            labelsLeft = !Labels().LayOutNew(
+                names, budget.whole ? std::nullopt : std::optional(budget.start + kLabelWork));
+            for (const size_t i : unlabelled)
+                work[i].label = labels.Peek(work[i].name);
+        }
+    }
+
+    ChunkRun run;
+    run.count = entries.size();
+    run.threads = ChunkThreads(run.count, kObjectsPerChunk);
+    run.chunk = kObjectsPerChunk;
+    if (onScreen)
+        run.stop = [this] { return HandOver().Worker().StopRequested(); };
+    run.body = [&](size_t i) {
+        WorkOutObject(rect, settings, drawing, context, *entries[i].instance, *entries[i].object, i, kept[i],
+                      work[i]);
+    };
+    if (!RunInChunks(run))
+        return;
+
+    // A window frame in next-pass mode draws the tracks of the passes still
+    // ahead as one layer under the objects: the date does not move them, so
+    // the layer is drawn again only when one of them changes.
+    if (nextPass && onScreen) {
         std::vector<AheadLayerEntry> layer;
         for (size_t i = 0; i < entries.size(); ++i)
-            if (plans[i].ahead)
-                layer.push_back({entries[i].id, plans[i].ahead->version, plans[i].color, plans[i].ahead->style});
-        DrawAheadLayer(painter, rect, std::move(layer), plans);
-    } else if (drawing.OnScreen() && !aheadTracks_.empty()) {
-        // Tracks mode keeps nothing of the passes.
-        aheadTracks_.clear();
-        aheadLayerKey_.clear();
-        aheadLayer_ = QImage();
+            if (work[i].ahead)
+                layer.push_back({entries[i].id, work[i].ahead->version, work[i].attributes.color,
+                                 work[i].ahead->style});
+        DrawAheadLayer(painter, rect, std::move(layer), work);
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (drawing.OnScreen() && HandOver().Worker().StopRequested())
-            return;
-        budget.object = i;
-        DrawObject(painter, rect, settings, drawing, context, entries[i].id, entries[i].instance,
-                   *entries[i].object, entries[i].satellite, plans.empty() ? nullptr : &plans[i]);
-    }
-    // Projections of tracks this frame did not draw go.
-    if (drawing.OnScreen())
-        std::erase_if(keptTracks_, [](const auto& entry) { return !entry.second.seen; });
-    // What this frame left undone comes in the next.
-    if (budget.spent)
-        HandOver().Worker().RequestRecalc();
-    if (drawing.OnScreen())
-        resumeWork_ = budget.stopped;
-}
-
-void ViewRadar::BeginAheadTracks(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context)
-{
-    if (rect != aheadRect_ || !(drawing.center == aheadCenter_) || context.refraction != aheadRefraction_) {
-        aheadTracks_.clear();
-        aheadLayerKey_.clear();
-        aheadRect_ = rect;
-        aheadCenter_ = drawing.center;
-        aheadRefraction_ = context.refraction;
-    }
-    // Objects that no longer have a pass ahead give their pixels up.
-    std::erase_if(aheadTracks_, [](const auto& entry) { return !entry.second.seen; });
-    for (auto& [id, track] : aheadTracks_)
-        track.seen = false;
-}
-
-void ViewRadar::PlanObject(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context, ObjectId id,
-                           TrackableObjectInstance* instance, TrackableObject& object, ObjectPlan& plan)
-{
-    // The steps of DrawObject up to the pass, in its order.
-    const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
-    if (!attributes.display)
+    if (!onScreen) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            PaintObject(painter, rect, drawing, entries[i].id, entries[i].instance, entries[i].satellite,
+                        context.halfSize, work[i], nullptr, nullptr, nullptr);
         return;
-    plan.planned = true;
-    plan.color = attributes.color;
+    }
+
+    // A window frame places every mark here, in the catalogue's order (the
+    // labels found, the tooltip areas registered); then it paints the
+    // objects by bands of rows at once, each band every object that reaches
+    // it in the catalogue's order, which gives the pixels one painter of the
+    // whole picture gives.
+    DrawingContext unregistered = drawing;
+    unregistered.frame = nullptr;
+    if (drawing.frame)
+        drawing.frame->tooltips.reserve(drawing.frame->tooltips.size() + entries.size());
+    std::vector<PlacedMark>& marks = screenMarks_;
+    marks.clear();
+    marks.resize(entries.size());
+    bool ownFace = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i % kObjectsPerChunk == 0 && HandOver().Worker().StopRequested())
+            return;
+        const ObjectWork& object = work[i];
+        if (object.invalid) {
+            if (drawing.frame && entries[i].satellite)
+                drawing.frame->AddInvalid(entries[i].id,
+                                          FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(GetIdIndex(entries[i].id))));
+            else if (drawing.frame)
+                drawing.frame->AddInvalid(entries[i].id, std::string());
+            continue;
+        }
+        if (!object.mark)
+            continue;
+        PlaceMark(rect, object.registered ? drawing : unregistered, entries[i].id, entries[i].instance,
+                  object.attributes, object.label, object.markAt, context.halfSize, marks[i]);
+        if (marks[i].label && !marks[i].label->InFontOwnFace())
+            ownFace = false;
+    }
+    const size_t bands = ChunkThreads(entries.size(), kObjectsPerBand);
+    QImage* picture = painter.device() && painter.device()->devType() == QInternal::Image
+                          ? static_cast<QImage*>(painter.device())
+                          : nullptr;
+    const bool inBands = bands > 1 && !bandsRefused_ && ownFace && picture &&
+                         picture->format() == QImage::Format_ARGB32_Premultiplied &&
+                         painter.worldTransform().isIdentity() && !painter.hasClipping() &&
+                         painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                         (!labelled || Labels().FontOfThisThread());
+    if (inBands) {
+        std::atomic<bool> fontless{false};
+        radar_plot::PaintOverInBands(
+            *picture, bands, painter.renderHints(), QPoint(0, 0), [&](QPainter& band, const QRect* reach) {
+                const LabelLayouts::ThreadFont* font = labelled ? Labels().FontOfThisThread() : nullptr;
+                if (labelled && !font)
+                    fontless.store(true);
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    const ObjectWork& object = work[i];
+                    if (!object.mark)
+                        continue;
+                    // A thread whose copy of the font fails its check (the
+                    // frame thread's passed) paints no label.
+                    PlacedMark unlabelled;
+                    if (!font && marks[i].label) {
+                        unlabelled = marks[i];
+                        unlabelled.label = nullptr;
+                    }
+                    PaintObject(band, rect, drawing, entries[i].id, entries[i].instance, entries[i].satellite,
+                                context.halfSize, object, font || !marks[i].label ? &marks[i] : &unlabelled, reach,
+                                font);
+                }
+            });
+        // Later frames paint on this thread alone.
+        if (fontless.load())
+            bandsRefused_ = true;
+    } else {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i % kObjectsPerChunk == 0 && HandOver().Worker().StopRequested())
+                return;
+            PaintObject(painter, rect, drawing, entries[i].id, entries[i].instance, entries[i].satellite,
+                        context.halfSize, work[i], &marks[i], nullptr, nullptr);
+        }
+    }
+    // What the objects gone from the view kept goes.
+    std::erase_if(kept_, [this](const auto& entry) { return entry.second.frame != keptFrame_; });
+    // What this frame left undone comes in the next.
+    if (budget.spent.load() || labelsLeft)
+        HandOver().Worker().RequestRecalc();
+    resumeWork_ = budget.stopped.load();
+}
+
+void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing,
+                              const ObjectContext& context, TrackableObjectInstance& instance,
+                              TrackableObject& object, size_t index, KeptObject* kept, ObjectWork& work)
+{
+    // Tracks and passes the frame before kept and this one does not draw go.
+    struct Forget {
+        KeptObject* kept;
+        ~Forget()
+        {
+            if (!kept)
+                return;
+            if (!kept->forward.seen)
+                kept->forward = {};
+            if (!kept->backward.seen)
+                kept->backward = {};
+            if (!kept->ahead.seen)
+                kept->ahead = {};
+        }
+    } forget{kept};
+    if (kept)
+        kept->forward.seen = kept->backward.seen = kept->ahead.seen = false;
+
+    if (!work.known) {
+        work.attributes = instance.GetAttributes();
+        work.name = object.GetName();
+        work.known = true;
+    }
+    const TrackableObjectInstance::Attributes& attributes = work.attributes;
+    if (!attributes.display)
+        return; // no tooltip area: the window deletes the object's tool
     const double date = drawing.julianDate;
-    plan.positioned = DrawablePosition(object, date, false, plan.position);
+    GeodeticPosition position;
+    if (!DrawablePosition(object, date, false, position)) {
+        work.invalid = true;
+        return;
+    }
+    LookAngles now;
+    ComputeLookAngles(drawing.center, position, now.elevation, now.azimuth, context.refraction);
+    const QPoint nowPixel = Pixel(now, rect);
+    const auto store = [&] {
+        instance.SetSelectionRange(true, position.GetLongitudeDeg(), position.GetLatitudeDeg(), position.GetAltitude(),
+                                   now.elevation, now.azimuth);
+    };
+    // The marker and label at a point, with (registered) or without a
+    // tooltip area.
+    const auto mark = [&](const QPoint& at, bool registered) {
+        work.mark = true;
+        work.markAt = at;
+        work.registered = registered;
+    };
+
     const double period = object.GetPeriodDays();
-    if (!plan.positioned || !(period > 0) || !std::isfinite(period) || attributes.unitTracks == 0)
+    if (!(period > 0) || !std::isfinite(period)) {
+        mark(nowPixel, false);
+        store();
+        return;
+    }
+    const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
+    const GeodeticPosition& center = drawing.center;
+
+    // A track the instance does not hold yet waits for a frame with time
+    // to sample it.
+    const auto trackDue = [&](bool forward, double from, double to) {
+        return !context.budget || TrackKept(instance, forward, from, to, step) || context.budget->Grant(index);
+    };
+    // One track window, projected (the screen's kept projection when there
+    // is one) for painting.
+    const auto track = [&](int style, bool forward, double from, double to) {
+        if (style == 0)
+            return;
+        radar_plot::KeptProjection* projection = kept ? (forward ? &kept->forward : &kept->backward) : nullptr;
+        ObjectWork::Track& made = work.tracks.emplace_back();
+        made.style = style;
+        made.pieces = TrackPieces(object, instance.UpdateTrackPositions(object, from, to, step, forward), from, to,
+                                  center, context.refraction, rect, projection);
+        made.bounds = PiecesBounds(made.pieces);
+    };
+    if (!settings.options.showNextPassOnly) {
+        const double unit = instance.GetTrackUnitDays(period);
+        if (attributes.lineForward != 0) {
+            const double to = date + unit * attributes.numTracksForward;
+            if (trackDue(true, date, to))
+                track(attributes.lineForward, true, date, to);
+        }
+        if (attributes.lineBackward != 0) {
+            const double from = date - unit * attributes.numTracksBackward;
+            if (trackDue(false, from, date))
+                track(attributes.lineBackward, false, from, date);
+        }
+        mark(nowPixel, true);
+        store();
+        return;
+    }
+
+    if (attributes.unitTracks == 0)
         return;
     const HorizonMaskEntryList* maskEntries = context.mask ? &context.maskEntries : nullptr;
+    CachedPassInformation found;
+    bool cached = false;
     if (context.budget) {
         SystemTime epoch{};
         object.GetEpoch(epoch);
-        CachedPassInformation cached;
-        if (!instance->GetCachedPass(drawing.center, date, cached, context.refraction, maskEntries, epoch) &&
-            !context.budget->Grant()) {
-            plan.passDeferred = true;
-            return;
+        cached = instance.GetCachedPass(center, date, found, context.refraction, maskEntries, epoch);
+    }
+    // A search waits for a frame with time for it. A pass known by one end
+    // is none: its track and markers need both.
+    if (!cached && ((context.budget && !context.budget->Grant(index)) ||
+                    !instance.GetOrFindPass(object, center, date, context.refraction, context.mask, maskEntries,
+                                            found))) {
+        mark(nowPixel, false);
+        store();
+        return;
+    }
+    const PassPart part = ShownPassPart(found.pass);
+    const double aos = part.aos;
+    const double los = part.los;
+    if (aos < date) {
+        // In progress: the date moves its tracks.
+        const double end = PassTrackEnd(date, los, period);
+        const double start = PassTrackStart(aos, date, period);
+        if (attributes.lineForward != 0 && trackDue(true, date, end))
+            track(attributes.lineForward, true, date, end);
+        if (attributes.lineBackward != 0 && trackDue(false, start, date))
+            track(attributes.lineBackward, false, start, date);
+    } else if (attributes.lineForward != 0) {
+        const double end = PassTrackEnd(aos, los, period);
+        if (!kept) {
+            if (trackDue(true, aos, end))
+                track(attributes.lineForward, true, aos, end);
+        } else {
+            // A window frame keeps the pixels of a pass still ahead for its
+            // layer while the pass stays.
+            AheadTrack& ahead = kept->ahead;
+            const bool same = ahead.version != 0 && ahead.aos == aos && ahead.los == los && ahead.step == step &&
+                              SameEpoch(ahead.epoch, found.epoch);
+            if (same || TrackKept(instance, true, aos, end, step) || context.budget->Grant(index)) {
+                if (!same) {
+                    ahead.pieces = TrackPieces(object, instance.UpdateTrackPositions(object, aos, end, step, true), aos,
+                                               end, center, context.refraction, rect);
+                    ahead.bounds = PiecesBounds(ahead.pieces);
+                    ahead.aos = aos;
+                    ahead.los = los;
+                    ahead.step = step;
+                    ahead.epoch = found.epoch;
+                    ahead.version = aheadVersions_.fetch_add(1, std::memory_order_relaxed) + 1;
+                }
+                ahead.seen = true;
+                ahead.style = attributes.lineForward;
+                work.ahead = &ahead;
+            }
         }
     }
-    plan.passFound = instance->GetOrFindPass(object, drawing.center, date, context.refraction, context.mask,
-                                             maskEntries, plan.record);
-    if (!plan.passFound || attributes.lineForward == 0)
-        return;
-    const double aos = AosOf(plan.record.pass), los = LosOf(plan.record.pass);
-    if (aos < date)
-        return; // in progress: the date moves its tracks
-    const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
-    const double end = PassTrackEnd(aos, los, period);
-    const auto found = aheadTracks_.find(id);
-    const bool kept = found != aheadTracks_.end() && found->second.version != 0 && found->second.aos == aos &&
-                      found->second.los == los && found->second.step == step &&
-                      SameEpoch(found->second.epoch, plan.record.epoch);
-    if (!kept && context.budget && !TrackKept(*instance, true, aos, end, step) && !context.budget->Grant()) {
-        plan.trackDeferred = true;
-        return;
+    if (date > aos) {
+        mark(nowPixel, true);
+    } else {
+        work.losMarker = true;
+        work.losAt = Pixel(LookAngles{part.losElevation, part.losAzimuth}, rect);
+        mark(Pixel(LookAngles{part.aosElevation, part.aosAzimuth}, rect), true);
     }
-    AheadTrack& track = aheadTracks_[id];
-    track.seen = true;
-    if (!kept) {
-        track.pieces = TrackPieces(object, instance->UpdateTrackPositions(object, aos, end, step, true), aos, end,
-                                   drawing.center, context.refraction, rect);
-        track.aos = aos;
-        track.los = los;
-        track.step = step;
-        track.epoch = plan.record.epoch;
-        track.version = ++aheadVersions_;
-    }
-    track.style = attributes.lineForward;
-    plan.ahead = &track;
+    store();
 }
 
 void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
-                               const std::vector<ObjectPlan>& plans)
+                               const std::vector<ObjectWork>& work)
 {
     if (layer.empty())
         return;
@@ -408,134 +632,65 @@ void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector
             aheadLayer_ = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "sky plot layer");
         if (aheadLayer_.isNull())
             return;
-        aheadLayer_.fill(Qt::transparent);
-        QPainter layerPainter(&aheadLayer_);
-        layerPainter.setRenderHints(painter.renderHints());
-        layerPainter.translate(-rect.topLeft());
-        for (const ObjectPlan& plan : plans)
-            if (plan.ahead)
-                DrawPieces(layerPainter, QPen(ColorFromRef(plan.color), 1), plan.ahead->style, plan.ahead->pieces);
+        std::vector<const ObjectWork*> tracks;
+        tracks.reserve(layer.size());
+        for (const ObjectWork& object : work)
+            if (object.ahead)
+                tracks.push_back(&object);
+        // Bands of rows drawn at once on the search threads; a band draws
+        // only the parts of tracks that reach it.
+        const auto bands = size_t(ChunkThreads(tracks.size(), kTracksPerBand));
+        radar_plot::PaintInBands(aheadLayer_, bands, painter.renderHints(), rect.topLeft(),
+                                 [&](QPainter& layerPainter, const QRect* reach) {
+                                     for (const ObjectWork* object : tracks) {
+                                         if (reach && !object->ahead->bounds.intersects(*reach))
+                                             continue;
+                                         radar_plot::DrawPieces(layerPainter,
+                                                                QPen(ColorFromRef(object->attributes.color), 1),
+                                                                object->ahead->style, object->ahead->pieces, reach);
+                                     }
+                                 });
         aheadLayerKey_ = std::move(layer);
     }
     painter.drawImage(rect.topLeft(), aheadLayer_);
 }
 
-void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings,
-                           const DrawingContext& drawing, const ObjectContext& context, ObjectId id,
-                           TrackableObjectInstance* instance, TrackableObject& object, bool satellite,
-                           const ObjectPlan* plan)
+void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
+                            TrackableObjectInstance* instance, bool satellite, int halfSize, const ObjectWork& work,
+                            const PlacedMark* mark, const QRect* reach, const LabelLayouts::ThreadFont* font)
 {
-    const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
-    if (!attributes.display)
-        return; // no tooltip area: the window deletes the object's tool
-    const bool planned = plan && plan->planned;
-    const double date = drawing.julianDate;
-    GeodeticPosition position;
-    const bool positioned = planned ? plan->positioned : DrawablePosition(object, date, false, position);
-    if (planned)
-        position = plan->position;
-    if (!positioned) {
+    if (!mark && work.invalid) {
         if (drawing.frame) {
             drawing.frame->AddInvalid(
                 id, satellite ? FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(GetIdIndex(id))) : std::string());
         }
         return;
     }
-    LookAngles now;
-    ComputeLookAngles(drawing.center, position, now.elevation, now.azimuth, context.refraction);
-    const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
-    const QPen pen(ColorFromRef(attributes.color), 1);
-    const std::string name = object.GetName();
-    // The marker and label without a tooltip area.
-    DrawingContext unregistered = drawing;
-    unregistered.frame = nullptr;
-    const auto store = [&] {
-        instance->SetSelectionRange(true, position.GetLongitudeDeg(), position.GetLatitudeDeg(),
-                                    position.GetAltitude(), now.elevation, now.azimuth);
-    };
-
-    const double period = object.GetPeriodDays();
-    if (!(period > 0) || !std::isfinite(period)) {
-        DrawMark(painter, rect, unregistered, id, instance, name, Pixel(now, rect), halfSize);
-        store();
+    if (!work.mark)
         return;
-    }
-    const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
-
-    // A track the instance does not hold yet waits for a frame with time
-    // to sample it.
-    const auto trackDue = [&](bool forward, double from, double to) {
-        return !context.budget || TrackKept(*instance, forward, from, to, step) || context.budget->Grant();
-    };
-    if (!settings.options.showNextPassOnly) {
-        const double unit = instance->GetTrackUnitDays(period);
-        if (attributes.lineForward != 0) {
-            const double to = date + unit * attributes.numTracksForward;
-            if (trackDue(true, date, to))
-                DrawRadarTrack(painter, pen, attributes.lineForward, object,
-                               instance->UpdateTrackPositions(object, date, to, step, true), date, to,
-                               drawing.center, context.refraction, rect, KeptTrack(drawing, id, true));
-        }
-        if (attributes.lineBackward != 0) {
-            const double from = date - unit * attributes.numTracksBackward;
-            if (trackDue(false, from, date))
-                DrawRadarTrack(painter, pen, attributes.lineBackward, object,
-                               instance->UpdateTrackPositions(object, from, date, step, false), from, date,
-                               drawing.center, context.refraction, rect, KeptTrack(drawing, id, false));
-        }
-        DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
-        store();
-        return;
-    }
-
-    if (attributes.unitTracks == 0)
-        return;
-    CachedPassInformation found;
-    const bool passFound = planned ? plan->passFound
-                                   : instance->GetOrFindPass(object, drawing.center, date, context.refraction,
-                                                             context.mask,
-                                                             context.mask ? &context.maskEntries : nullptr, found);
-    if (!passFound || (planned && plan->passDeferred)) {
-        DrawMark(painter, rect, unregistered, id, instance, name, Pixel(now, rect), halfSize);
-        store();
-        return;
-    }
-    const PassInformation& pass = planned ? plan->record.pass : found.pass;
-    const bool masked = pass.aboveMask;
-    const double aos = AosOf(pass);
-    const double los = LosOf(pass);
-    const LookAngles aosPoint{masked ? pass.maskAosElevation : 0.0, masked ? pass.maskAosAzimuth : pass.aosAzimuth};
-    const LookAngles losPoint{masked ? pass.maskLosElevation : 0.0, masked ? pass.maskLosAzimuth : pass.losAzimuth};
-    if (aos < date) {
-        const double end = PassTrackEnd(date, los, period);
-        const double start = PassTrackStart(aos, date, period);
-        if (attributes.lineForward != 0 && trackDue(true, date, end))
-            DrawRadarTrack(painter, pen, attributes.lineForward, object,
-                           instance->UpdateTrackPositions(object, date, end, step, true), date, end, drawing.center,
-                           context.refraction, rect, KeptTrack(drawing, id, true));
-        if (attributes.lineBackward != 0 && trackDue(false, start, date))
-            DrawRadarTrack(painter, pen, attributes.lineBackward, object,
-                           instance->UpdateTrackPositions(object, start, date, step, false), start, date,
-                           drawing.center, context.refraction, rect, KeptTrack(drawing, id, false));
-    } else if (!(plan && (plan->ahead || plan->trackDeferred))) { // else in the layer of passes ahead
-        const double end = PassTrackEnd(aos, los, period);
-        if (attributes.lineForward != 0 && trackDue(true, aos, end)) {
-            DrawRadarTrack(painter, pen, attributes.lineForward, object,
-                           instance->UpdateTrackPositions(object, aos, end, step, true), aos, end, drawing.center,
-                           context.refraction, rect, KeptTrack(drawing, id, true));
+    if (!work.tracks.empty() || work.losMarker) {
+        const QPen pen(ColorFromRef(work.attributes.color), 1);
+        for (const ObjectWork::Track& track : work.tracks)
+            if (!reach || track.bounds.intersects(*reach))
+                radar_plot::DrawPieces(painter, pen, track.style, track.pieces, reach);
+        const QRect losReach(work.losAt.x() - halfSize - 2, work.losAt.y() - halfSize - 2, 2 * halfSize + 5,
+                             2 * halfSize + 5);
+        if (work.losMarker && (!reach || losReach.intersects(*reach))) {
+            const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            DrawShapeGdiplus(painter, pen, work.losAt.x(), work.losAt.y(), work.attributes.shape, halfSize, 0.0);
+            painter.setRenderHint(QPainter::Antialiasing, antialiased);
         }
     }
-    if (date > aos) {
-        DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
+    if (mark) {
+        PaintMark(painter, rect, *mark, reach, font);
+    } else if (work.registered) {
+        DrawMark(painter, rect, drawing, id, instance, work.name, work.markAt, halfSize);
     } else {
-        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        const QPoint at = Pixel(losPoint, rect);
-        DrawShapeGdiplus(painter, pen, at.x(), at.y(), attributes.shape, halfSize, 0.0);
-        painter.setRenderHint(QPainter::Antialiasing, antialiased);
-        DrawMark(painter, rect, drawing, id, instance, name, Pixel(aosPoint, rect), halfSize);
+        DrawingContext unregistered = drawing;
+        unregistered.frame = nullptr;
+        DrawMark(painter, rect, unregistered, id, instance, work.name, work.markAt, halfSize);
     }
-    store();
 }
 
 QString ViewRadar::ObjectToolTipText(ObjectId id)
@@ -593,12 +748,14 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
     const bool masked = GetCenterHorizonMaskEntries(entries);
     SystemTime epoch{};
     object->GetEpoch(epoch);
+    // Only a pass known by both ends is cached: one known by one end, none
+    // to the sky plot, gives no pass times.
     CachedPassInformation record;
     if (!instance->GetCachedPass(CenterPosition(), date, record, refraction, masked ? &entries : nullptr, epoch))
         return QString::fromStdString(text);
-    const PassInformation& pass = record.pass;
-    const double aos = pass.aboveMask ? pass.maskAosTime : pass.aosTime;
-    const double los = pass.aboveMask ? pass.maskLosTime : pass.losTime;
+    const PassPart part = ShownPassPart(record.pass);
+    const double aos = part.aos;
+    const double los = part.los;
     const bool local = CurrentViewServices().DisplaysLocalTime();
     std::string aosText, losText, contact, remaining;
     FormatJulianDate(aos, aosText, false, local);

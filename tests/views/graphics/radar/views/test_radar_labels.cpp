@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 // Named: the folder's tests build as one unit.
@@ -137,6 +138,92 @@ TEST(RadarLabels, KeptLayoutsPaintTheFreshLabelsPixels)
                                     << ", italic " << fontCase.italic << ", pill " << background
                                     << ": pixels where the kept labels differ";
         }
+    }
+}
+
+// A window frame of many new names lays them out over the search threads,
+// and paints its labels by bands on other threads, each thread in its own
+// copy of the font: the labels still paint the pixels drawText gives.
+TEST(RadarLabels, LabelsLaidOutAndPaintedOnOtherThreadsPaintTheFreshPixels)
+{
+    std::vector<std::string> names = {
+        "ISS (ZARYA)", "STARLINK-1007 44713", "COSMOS 2251 DEB", "  spaced out  ", "fi fl ffi AV To Wa",
+        "Fengyun 1C deb. #42 [x] {y} <z> 100%",
+        "\xC3\x89tienne \xC3\xA0 l'\xC3\xA9t\xC3\xA9 \xE2\x80\x93 Z\xC3\xBCrich",
+    };
+    // Enough new names for several threads.
+    for (int k = 0; k < 300; ++k)
+        names.push_back((k % 2 ? "OBJECT " : "Wavy-Tail ") + std::to_string(k * 37 + 5));
+    const FontCase fonts[] = {
+        {"DejaVu Sans", 9.0f, false, false},
+        {"DejaVu Serif", 13.0f, false, true},
+        {"Liberation Sans", 11.25f, true, true},
+    };
+    const QSize size(520, 300);
+    const int halfSize = 3;
+    const QColor text(0x20, 0xF0, 0x60), pill(0x30, 0x30, 0x80);
+    for (const FontCase& fontCase : fonts) {
+        QImage fresh = Backdrop(size), kept = Backdrop(size);
+        const QFont font = MakeFont(fontCase);
+        LabelLayouts layouts;
+        std::vector<const LabelLayouts::Label*> labels;
+        {
+            QPainter keptPainter(&kept);
+            layouts.Use(keptPainter,
+                        FontSettings{QString::fromLatin1(fontCase.family), fontCase.bold, fontCase.italic,
+                                     int(fontCase.points)},
+                        fontCase.points, [&] { return font; });
+            std::vector<const std::string*> wanted;
+            for (const std::string& name : names)
+                wanted.push_back(&name);
+            layouts.LayOutNew(wanted);
+            EXPECT_GE(layouts.Size(), 300u) << "laid out before any frame asked for them";
+            for (const std::string& name : names)
+                labels.push_back(&layouts.Find(name));
+        }
+        // Painted on a thread of their own, as a band of a frame is.
+        int painted = 0;
+        std::thread painter([&] {
+            const LabelLayouts::ThreadFont* own = layouts.FontOfThisThread();
+            ASSERT_NE(own, nullptr);
+            QPainter keptPainter(&kept);
+            keptPainter.setRenderHint(QPainter::Antialiasing, true);
+            keptPainter.setRenderHint(QPainter::TextAntialiasing, true);
+            for (size_t k = 0; k < names.size(); ++k) {
+                if (!labels[k]->InFontOwnFace())
+                    continue;
+                const QPoint at = Anchors(size)[k % Anchors(size).size()];
+                const Placed got = ViewGdiplusProjection::PlaceLabel(labels[k]->size, halfSize, at.x(), at.y(),
+                                                                     QRect(QPoint(0, 0), size), kPlaceAutomatic,
+                                                                     kPlaceAutomatic);
+                layouts.Paint(keptPainter, *labels[k], got, text, pill, k % 3 == 0, *own);
+                ++painted;
+            }
+        });
+        painter.join();
+        EXPECT_GE(painted, 300) << "the plain names are in the font's own face";
+        {
+            QPainter freshPainter(&fresh);
+            freshPainter.setRenderHint(QPainter::Antialiasing, true);
+            freshPainter.setRenderHint(QPainter::TextAntialiasing, true);
+            const QFontMetricsF metrics(font, freshPainter.device());
+            for (size_t k = 0; k < names.size(); ++k) {
+                if (!labels[k]->InFontOwnFace())
+                    continue;
+                const QString shown = ShownName(QString::fromStdString(names[k]));
+                const QPoint at = Anchors(size)[k % Anchors(size).size()];
+                const Placed want = ViewGdiplusProjection::PlaceLabel(metrics, shown, halfSize, at.x(), at.y(),
+                                                                      QRect(QPoint(0, 0), size), kPlaceAutomatic,
+                                                                      kPlaceAutomatic);
+                ViewGdiplusProjection::PaintLabel(freshPainter, font, want, shown, text, pill, k % 3 == 0);
+            }
+        }
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                differing += fresh.pixel(x, y) != kept.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << fontCase.family << " " << fontCase.points
+                                << " pt: pixels where the labels of other threads differ";
     }
 }
 

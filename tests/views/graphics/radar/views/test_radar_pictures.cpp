@@ -18,6 +18,7 @@
 #include "model/objects/Satellite.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/picture/PictureFrame.h"
+#include "views/framework/worker/ParallelChunks.h"
 #include "views/framework/worker/ViewObjects.h"
 #include "views/graphics/radar/ViewRadar.h"
 
@@ -25,6 +26,8 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <cmath>
 #include <memory>
@@ -61,7 +64,7 @@ std::vector<OrbitMeanElementsMessageNameId> PassSets()
     return sets;
 }
 
-ViewObjectSnapshot SmallCatalogue(uint32_t count = 24)
+ViewObjectSnapshot SmallCatalogue(uint32_t count = 24, bool labels = false)
 {
     const std::vector<OrbitMeanElementsMessageNameId> sets = PassSets();
     EXPECT_EQ(sets.size(), 4u);
@@ -76,7 +79,7 @@ ViewObjectSnapshot SmallCatalogue(uint32_t count = 24)
         CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
         TrackableObjectInstance::Attributes a = instance->GetAttributes();
         a.display = true;
-        a.displayLabel = false;
+        a.displayLabel = labels;
         a.color = colors[k % 4];
         a.shape = int32_t(k % 4);
         a.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
@@ -175,6 +178,58 @@ TEST(RadarPictures, FiveHundredObjectsFindEveryPassInTheFirstFrame)
         passes += found ? 1 : 0;
     }
     EXPECT_GT(passes, 250) << "most of the sets pass over the place within their search";
+}
+
+// The objects of a frame are worked out on the search threads, their labels
+// laid out there, and the tracks of passes ahead, then the objects (their
+// tracks, markers and labels) painted in bands of rows at once, with as many
+// threads as the process has cores: a frame on one core is the same picture,
+// byte for byte, as on all of them. 200 labelled objects, done whole in
+// every frame, with enough passes ahead, solid and dashed, for a few bands;
+// the later frame reuses what the first kept.
+TEST(RadarPictures, OneCoreDrawsThePictureAllCoresDraw)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one core only";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    const auto frames = [](bool nextPass) {
+        const ViewObjectSnapshot snapshot = SmallCatalogue(200, true);
+        // Dashed tracks ahead too, every third.
+        for (size_t k = 0; k < snapshot.satellites.size(); k += 3) {
+            TrackableObjectInstance::Attributes a = snapshot.satellites[k].instance->GetAttributes();
+            a.lineForward = 2;
+            snapshot.satellites[k].instance->SetAttributes(a);
+        }
+        const std::unique_ptr<PictureRadar> radar = MakeRadar(nextPass);
+        std::vector<QImage> drawn;
+        for (const double minutes : {0.0, 10.0}) {
+            SetDate(*radar, kDate + minutes / 1440.0);
+            drawn.push_back(radar->Frame(snapshot));
+        }
+        return drawn;
+    };
+    for (const bool nextPass : {true, false}) {
+        SCOPED_TRACE(nextPass ? "next-pass mode" : "tracks mode");
+        const std::vector<QImage> onAll = frames(nextPass);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(ProcessCores(), 1u);
+        const std::vector<QImage> onOne = frames(nextPass);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_EQ(onAll.size(), onOne.size());
+        for (size_t k = 0; k < onAll.size(); ++k) {
+            ASSERT_FALSE(onAll[k].isNull());
+            EXPECT_TRUE(onAll[k] == onOne[k]) << "frame " << k;
+        }
+    }
 }
 
 } // namespace radar_pictures
