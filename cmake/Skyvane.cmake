@@ -54,10 +54,12 @@ endfunction()
 
 # skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH]
 #                   [SEPARATE <file>...])
-# One GoogleTest executable whose cases CTest discovers one by one. QT_PCH: a
-# program that reaches Qt only through a library still takes the Qt tests'
-# precompiled header (Qt makes it position-independent, -fPIC, which the engine
-# tests' header was not made with).
+# One GoogleTest executable whose cases CTest discovers one by one. The Qt test
+# programs compile without a precompiled header: GCC's header of Qt and
+# GoogleTest made their batches a third slower, not faster. QT_PCH: a program
+# that reaches Qt only through a library does not take the engine tests'
+# header either (Qt makes it position-independent, -fPIC, which that header was
+# not made with).
 function(skyvane_add_gtest name)
   cmake_parse_arguments(T "QT_PCH" "" "SOURCES;LIBS;LABELS;ENV;SEPARATE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -66,9 +68,7 @@ function(skyvane_add_gtest name)
   endif()
   if("Qt6::Test" IN_LIST T_LIBS AND TARGET skyvane_qt_test)
     list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" skyvane_qt_test)
-    target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
-  elseif(T_QT_PCH AND TARGET skyvane_test_pch)
-    target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
+  elseif(T_QT_PCH)
   elseif(TARGET skyvane_engine_test_pch)
     target_precompile_headers(${name} REUSE_FROM skyvane_engine_test_pch)
   endif()
