@@ -96,6 +96,22 @@ endfunction()
 # launcher as the programs of the build are (SKYVANE_TEST_LAUNCHER).
 function(skyvane_add_test name)
   add_test(NAME ${name} COMMAND ${SKYVANE_TEST_LAUNCHER} ${ARGN})
+  # Its properties are set after this call: look at them once the folder is read.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _skyvane_schedule_test [[${name}]])")
+endfunction()
+
+# CTest starts the tests of the highest COST first. A clean clone has no times
+# of an earlier run, so every test costs the same and they start in the order
+# they were added: the tests that share the virtual X display (RESOURCE_LOCK
+# xvfb) run one after another for minutes, and those given a long TIMEOUT run
+# for minutes each; started last, they would hold up the end of the run while
+# the other cores idle. They start first.
+function(_skyvane_schedule_test name)
+  get_test_property(${name} RESOURCE_LOCK _locks)
+  get_test_property(${name} TIMEOUT _timeout)
+  if("xvfb" IN_LIST _locks OR (_timeout AND _timeout GREATER 300))
+    set_tests_properties(${name} PROPERTIES COST 1000)
+  endif()
 endfunction()
 
 # skyvane_add_pytest(<name> <script> [args...]): a Python check run with Debian's interpreter,
