@@ -5,6 +5,7 @@
 #include "app/application/EndSignals.h"
 #include "app/application/MainFrame.h"
 #include "app/application/ProductInfo.h"
+#include "app/application/RunningCopy.h"
 #include "app/application/SingleInstance.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/application/StartupTimes.h"
@@ -26,16 +27,14 @@
 #include "views/graphics/reference/ReferenceData.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -86,70 +85,26 @@ int main(int argc, char** argv)
 
     // One copy per profile: a second one hands its documents to the first
     // and ends. Before anything reads the settings, since a copy whose first
-    // does not answer runs on private copies of them.
-    CSkyvaneApp* running = nullptr;
-    QStringList pendingDocuments;
-    const auto openHanded = [&running, &pendingDocuments](const QStringList& arguments, bool raise) {
-        // The second copy's command line read as this copy reads its own.
-        std::vector<std::string> handed;
-        for (const QString& argument : arguments)
-            handed.push_back(argument.toStdString());
-        if (const std::string document = CommandLineInfo::Parse(handed).FileName(); !document.empty())
-            pendingDocuments.append(QString::fromStdString(document));
-        MainFrame* frame = running ? running->Frame() : nullptr;
-        if (!frame)
-            return; // still starting: opened once the main window is there
-        for (const QString& document : std::exchange(pendingDocuments, {}))
-            frame->OpenDocument(document);
-        if (QMainWindow* window = frame->Window(); window && raise) {
-            window->raise();
-            window->activateWindow();
-        }
-    };
+    // does not answer runs on private copies of them. A copy whose first
+    // holds its documents (starting, or asking whether to save) says so.
+    RunningCopy running([] { QCoreApplication::exit(0); });
     const QString settingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                  QStringLiteral("/%1/%2.conf").arg(QLatin1String(QtProfileStore::kOrganization),
                                                                     QLatin1String(QtProfileStore::kApplication));
-    const InstanceStart instance = StartSingleInstance(settingsFile, QString::fromStdString(UserDataFolder()),
-                                                       QApplication::arguments().mid(1),
-                                                       [&openHanded](const QStringList& arguments) {
-                                                           openHanded(arguments, true);
-                                                       });
+    const InstanceStart instance = StartSingleInstance(
+        settingsFile, QString::fromStdString(UserDataFolder()), QApplication::arguments().mid(1),
+        [&running](const QStringList& arguments) { running.HandOver(arguments); }, kHandOverTimeoutMs,
+        [] { std::fprintf(stderr, "skyvane: %s\n", LoadStringText(IDS_SECOND_COPY_HELD)); });
     if (instance.result == HandOverResult::Handed)
         return 0;
     MarkStartupStep("single copy");
-    // Documents are handed over only to a copy that shows them: one still
-    // starting (it opens them with its main window) or one with its main
-    // window, never one that is ending.
-    bool ending = false;
-    if (instance.server)
-        instance.server->SetAcceptance([&running, &ending] {
-            if (ending)
-                return false;
-            return !running || (running->Frame() && running->Frame()->Window());
-        });
+    running.AttachServer(instance.server.get());
     int exitCode = 0;
     // SIGTERM, SIGINT and SIGHUP end the program as closing its main window does, so
     // the settings and the placement are saved. An end asked for while
     // starting waits until the main window is there.
-    int endRequests = 0;
     EndSignalCatcher endSignals;
-    // The first request closes the main window as the user does (which may
-    // ask to save); a later one, or one without a main window, ends the
-    // event loop whatever waits (and the catcher ends the process if that
-    // does not do it).
-    const auto endProgram = [&running, &endRequests] {
-        QMainWindow* window = running && running->Frame() ? running->Frame()->Window() : nullptr;
-        if (endRequests <= 1 && window && window->isVisible()) {
-            window->close();
-            return;
-        }
-        QCoreApplication::exit(0);
-    };
-    endSignals.Install([&running, &endRequests, &endProgram](int count) {
-        endRequests = count;
-        if (running)
-            endProgram();
-    });
+    endSignals.Install([&running](int count) { running.EndRequested(count); });
     // Coastlines, borders, stars and constellations: loaded by start-up,
     // unchanged afterwards, alive until the program ends.
     ReferenceData referenceData;
@@ -173,6 +128,7 @@ int main(int argc, char** argv)
         // (app/frame/ProgramServices.cpp).
         InstallProgramServices(app.Profile(), referenceData);
         if (const std::optional<int> early = app.InitInstance(commandLine)) {
+            running.Ended();
             app.ExitInstance();
             UninstallProgramServices();
             return *early;
@@ -182,18 +138,9 @@ int main(int argc, char** argv)
         ReportMissingProgramServices();
         if (instance.result == HandOverResult::NoAnswer)
             ReportWarning(LoadStringText(IDS_SECOND_COPY_NO_ANSWER));
-        running = &app;
-        // The close of the main window ends the program, whatever floats.
-        app.Frame()->SetEndHandler([&ending] {
-            ending = true;
-            QCoreApplication::exit(0);
-        });
-        openHanded({}, false);
-        if (endRequests > 0)
-            QTimer::singleShot(0, endProgram);
+        running.Started(*app.Frame());
         exitCode = QApplication::exec();
-        ending = true;
-        running = nullptr;
+        running.Ended();
         app.ExitInstance();
         UninstallProgramServices();
     }

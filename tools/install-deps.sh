@@ -30,6 +30,9 @@ packages=(
   binutils
   # the system's certificate bundle, which HTTPS checks every server against
   ca-certificates
+  # xdg-open, through which the program opens its help pages and web links in
+  # the desktop's browser
+  xdg-utils
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
   # OpenGL tests run on a virtual X display
@@ -53,6 +56,11 @@ packages=(
   # codes and country information, which tools/citydata turns into Cities.xml
   libtimezonemap-data
 )
+# A machine with no browser at all (a bare server, a new root) gets a small one,
+# or xdg-open would start and F1 would show nothing. A desktop keeps its own.
+if ! update-alternatives --list x-www-browser >/dev/null 2>&1; then
+  packages+=(netsurf-gtk)
+fi
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

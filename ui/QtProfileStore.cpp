@@ -220,11 +220,12 @@ void QtProfileStore::BeginBatch()
     ++batchDepth_;
 }
 
-void QtProfileStore::EndBatch()
+bool QtProfileStore::EndBatch()
 {
     std::lock_guard lock(mutex_);
     if (batchDepth_ > 0 && --batchDepth_ == 0 && dirty_)
-        SyncLocked(true);
+        return SyncLocked(true);
+    return true;
 }
 
 QtProfileStore::Batch::Batch(QtProfileStore& store) : store_(store) { store_.BeginBatch(); }

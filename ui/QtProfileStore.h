@@ -62,9 +62,10 @@ public:
     void SetWriteFailureHandler(std::function<void(const QString& fileName)> handler);
 
     // Writes between the two reach the file when the outermost batch ends
-    // (any thread; each begin needs its end).
+    // (any thread; each begin needs its end). EndBatch is false when the
+    // write it made failed (whether or not the failure handler was told).
     void BeginBatch();
-    void EndBatch();
+    bool EndBatch();
 
     // Writes inside a batch reach the file when the outermost batch ends.
     class Batch {

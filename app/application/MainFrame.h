@@ -34,6 +34,12 @@ public:
     // (floating bars or views) are still around. A frame whose close never
     // ends the program (a stand-in) never calls it.
     virtual void SetEndHandler(std::function<void()> /*ended*/) {}
+    // Told when a close of the window is asked for (Asked, before any
+    // question) and when one is answered by staying open (Kept: Cancel, or
+    // a save that failed). A close that goes through ends with the end
+    // handler.
+    enum class CloseStage { Asked, Kept };
+    virtual void SetCloseWatcher(std::function<void(CloseStage)> /*watcher*/) {}
 
     // Posts to the view of every MDI child frame, then to every floating view.
     virtual void PostToAllViews(uint32_t message, WParam wParam, LParam lParam) = 0;

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +28,7 @@ constexpr quint32 kMagic = 0x534B5631; // "SKV1"
 constexpr qint64 kMaxFrameBytes = 1 << 20;
 constexpr char kAnswer[] = "OK\n";
 constexpr char kRefusal[] = "NO\n";
+constexpr char kHeld[] = "WAIT\n";
 // Between the tries of a hand-over to a copy that is ending.
 constexpr int kEndingRetryMs = 50;
 
@@ -143,7 +145,8 @@ QStringList HandOverArguments(const QStringList& arguments)
     return handed;
 }
 
-HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& arguments, int timeoutMs)
+HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& arguments, int timeoutMs,
+                                 const HandOverHeld& held)
 {
     QLocalSocket socket;
     const QDeadlineTimer deadline(timeoutMs);
@@ -153,25 +156,40 @@ HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& a
                                                                    : HandOverResult::NoCopy;
     socket.write(Frame(arguments));
     QByteArray answer;
-    while (!deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
+    bool holding = false;
+    const auto mayBecome = [&answer](const char* word) { return QByteArray(word).startsWith(answer); };
+    for (;;) {
+        if (!holding && deadline.hasExpired())
+            break;
+        // Held: the running copy answers when its user has.
+        const int wait = holding ? -1 : static_cast<int>(deadline.remainingTime());
         if (socket.bytesToWrite() > 0)
-            socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
-        if (socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            socket.waitForBytesWritten(wait);
+        if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(wait))
             answer += socket.readAll();
+        if (!holding && answer.startsWith(kHeld)) {
+            answer.remove(0, static_cast<qsizetype>(sizeof kHeld - 1));
+            holding = true;
+            if (held)
+                held();
+        }
         if (answer.startsWith(kAnswer))
             return HandOverResult::Handed;
         if (answer.startsWith(kRefusal))
             return HandOverResult::Refused;
-        if (answer.size() >= static_cast<int>(sizeof kAnswer - 1))
+        if (!mayBecome(kAnswer) && !mayBecome(kRefusal) && (holding || !mayBecome(kHeld)))
+            break;
+        if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
             break;
     }
-    return HandOverResult::NoAnswer;
+    // A copy that held the arguments and went without a word was ending.
+    return holding ? HandOverResult::Refused : HandOverResult::NoAnswer;
 }
 
 HandOverResult HandOverUnlessEnding(const QString& socketPath, const QStringList& arguments, int timeoutMs,
-                                    int endingWaitMs)
+                                    int endingWaitMs, const HandOverHeld& held)
 {
-    HandOverResult result = HandToRunningCopy(socketPath, arguments, timeoutMs);
+    HandOverResult result = HandToRunningCopy(socketPath, arguments, timeoutMs, held);
     if (result != HandOverResult::Refused)
         return result;
     // Ending: it refuses, or no longer answers while it saves, until its
@@ -182,7 +200,7 @@ HandOverResult HandOverUnlessEnding(const QString& socketPath, const QStringList
             return HandOverResult::NoAnswer;
         QThread::msleep(kEndingRetryMs);
         const int wait = static_cast<int>(std::min<qint64>(timeoutMs, std::max<qint64>(deadline.remainingTime(), 1)));
-        result = HandToRunningCopy(socketPath, arguments, wait);
+        result = HandToRunningCopy(socketPath, arguments, wait, held);
     }
     return result;
 }
@@ -233,29 +251,66 @@ void InstanceServer::OnConnection()
             in >> arguments;
             if (!in.commitTransaction())
                 return; // not all there yet
-            if (accepts_ && !accepts_()) {
+            // One hand-over a connection: whatever follows is not read.
+            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+            switch (accepts_ ? accepts_() : HandOverAnswer::Take) {
+            case HandOverAnswer::Refuse:
                 socket->write(kRefusal);
                 socket->flush();
                 return;
+            case HandOverAnswer::Hold:
+                socket->write(kHeld);
+                socket->flush();
+                held_.push_back({socket, arguments});
+                return;
+            case HandOverAnswer::Take: Take(socket, arguments); return;
             }
-            // Answer first: opening a document may take a while.
-            socket->write(kAnswer);
-            socket->flush();
-            QTimer::singleShot(0, this, [this, arguments] {
-                if (handler_)
-                    handler_(arguments);
-            });
         });
     }
 }
 
+void InstanceServer::Take(QLocalSocket* socket, const QStringList& arguments)
+{
+    // Answer first: opening a document may take a while.
+    socket->write(kAnswer);
+    socket->flush();
+    QTimer::singleShot(0, this, [this, arguments] {
+        if (handler_)
+            handler_(arguments);
+    });
+}
+
+void InstanceServer::ReleaseHeld(bool take)
+{
+    for (const Held& held : std::exchange(held_, {})) {
+        // A copy that stopped waiting was told nothing and takes nothing.
+        if (!held.socket || held.socket->state() != QLocalSocket::ConnectedState)
+            continue;
+        if (take) {
+            Take(held.socket, held.arguments);
+        } else {
+            held.socket->write(kRefusal);
+            held.socket->flush();
+        }
+    }
+}
+
+int InstanceServer::HeldCount() const
+{
+    return static_cast<int>(std::count_if(held_.begin(), held_.end(), [](const Held& held) {
+        return held.socket && held.socket->state() == QLocalSocket::ConnectedState;
+    }));
+}
+
 InstanceStart StartSingleInstance(const QString& settingsFile, const QString& userDataFolder,
-                                  const QStringList& arguments, InstanceServer::Handler handler, int timeoutMs)
+                                  const QStringList& arguments, InstanceServer::Handler handler, int timeoutMs,
+                                  const HandOverHeld& held)
 {
     InstanceStart start;
     const QString socketPath = InstanceSocketPath(settingsFile);
     StartLock lock(socketPath);
-    start.result = HandOverUnlessEnding(socketPath, HandOverArguments(arguments), timeoutMs, kEndingCopyWaitMs);
+    start.result =
+        HandOverUnlessEnding(socketPath, HandOverArguments(arguments), timeoutMs, kEndingCopyWaitMs, held);
     if (start.result == HandOverResult::NoCopy) {
         start.server = std::make_unique<InstanceServer>(std::move(handler));
         if (!start.server->Listen(socketPath))

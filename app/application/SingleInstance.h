@@ -4,10 +4,12 @@
 // to the running copy through a local socket of the profile and ends; the
 // running copy opens the documents and answers "OK". A running copy that
 // cannot show them (its main window closed: it is ending) answers "NO"; the
-// new copy then waits for it to end and starts as the first copy. When the
-// running copy does not answer in time, the new copy starts anyway on
-// private copies of the settings and the user data, so that neither
-// overwrites the other, and says so.
+// new copy then waits for it to end and starts as the first copy. One that
+// cannot say yet (still starting, or asking whether to save before it ends)
+// answers "WAIT" and later "OK" or "NO"; the new copy waits for that answer
+// as long as the connection lasts. When the running copy does not answer in
+// time, the new copy starts anyway on private copies of the settings and the
+// user data, so that neither overwrites the other, and says so.
 //
 // The socket lives in $XDG_RUNTIME_DIR (else a folder of the user's own under
 // the temporary folder), readable and writable by the user alone; its name is
@@ -17,13 +19,16 @@
 // User-interface thread (the server's handler runs there).
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The socket of the profile whose settings live in `settingsFile`.
 QString InstanceSocketPath(const QString& settingsFile);
@@ -36,11 +41,19 @@ enum class HandOverResult {
     Handed,   // the running copy took the arguments: end
     NoCopy,   // nothing listens on the socket: run as the first copy
     NoAnswer, // something listens but did not answer within the time
-    Refused,  // the running copy is ending and took nothing
+    Refused,  // the running copy is ending and took nothing (or, having
+              // held them, went without a word)
 };
 
-// Connects to the socket, sends the arguments and waits for the answer.
-HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& arguments, int timeoutMs);
+// Told once when the running copy holds the arguments (answers "WAIT").
+using HandOverHeld = std::function<void()>;
+
+// Connects to the socket, sends the arguments and waits for the answer:
+// up to timeoutMs for the first, without limit for the last one after a
+// "WAIT" (the running copy asks its user; the wait ends with its answer or
+// with the connection).
+HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& arguments, int timeoutMs,
+                                 const HandOverHeld& held = {});
 
 // The hand-over as a new copy makes it: after a refusal the running copy is
 // ending, and the hand-over is tried again (each try waiting up to
@@ -48,7 +61,14 @@ HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& a
 // there then, the result is NoAnswer. The other results as the first try
 // gave them.
 HandOverResult HandOverUnlessEnding(const QString& socketPath, const QStringList& arguments, int timeoutMs,
-                                    int endingWaitMs);
+                                    int endingWaitMs, const HandOverHeld& held = {});
+
+// What the running copy does with one hand-over.
+enum class HandOverAnswer {
+    Take,   // "OK", and the handler gets the arguments
+    Hold,   // "WAIT": kept until ReleaseHeld says which
+    Refuse, // "NO": it is ending
+};
 
 // The running copy's end of the socket.
 class InstanceServer final : public QObject {
@@ -61,17 +81,27 @@ public:
     // Listens on the socket, replacing one that nothing answers on (left by
     // a copy that ended abruptly). False when it cannot.
     bool Listen(const QString& socketPath);
-    // Asked at each hand-over: false refuses it ("NO", the handler is not
-    // called). Without one every hand-over is taken.
-    void SetAcceptance(std::function<bool()> accepts) { accepts_ = std::move(accepts); }
+    // Asked at each hand-over. Without one every hand-over is taken.
+    void SetAcceptance(std::function<HandOverAnswer()> accepts) { accepts_ = std::move(accepts); }
+    // Answers the held hand-overs whose copies still wait: take (each
+    // handler call from the event loop, in the order they came) or refuse.
+    void ReleaseHeld(bool take);
+    // The held hand-overs whose copies still wait.
+    int HeldCount() const;
     QString SocketPath() const;
 
 private:
+    struct Held {
+        QPointer<QLocalSocket> socket;
+        QStringList arguments;
+    };
     void OnConnection();
+    void Take(QLocalSocket* socket, const QStringList& arguments);
 
     Handler handler_;
-    std::function<bool()> accepts_;
+    std::function<HandOverAnswer()> accepts_;
     QLocalServer server_;
+    std::vector<Held> held_;
 };
 
 // What main does before the application object exists.
@@ -95,4 +125,4 @@ inline constexpr int kEndingCopyWaitMs = 10000;
 // settings file and the user data. Call before any settings are read.
 InstanceStart StartSingleInstance(const QString& settingsFile, const QString& userDataFolder,
                                   const QStringList& arguments, InstanceServer::Handler handler,
-                                  int timeoutMs = kHandOverTimeoutMs);
+                                  int timeoutMs = kHandOverTimeoutMs, const HandOverHeld& held = {});

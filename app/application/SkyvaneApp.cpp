@@ -40,6 +40,7 @@
 #include <utility>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -58,6 +59,17 @@ SystemTableColors SystemColors()
 }
 
 QString ImagePath(const char* name) { return QString::fromStdString(ShippedFilePath(product::kImagesFolder, name)); }
+
+// The settings write of the exit, after the message log has gone.
+void ReportExitSettingsWriteFailure(const std::string& fileName)
+{
+    std::string reason = WriteFailureReason(fileName);
+    if (reason.empty())
+        reason = LoadStringText(IDS_SETTINGS_FILE_REFUSED);
+    std::fprintf(stderr, "skyvane: warning: %s\n",
+                 FormatStringId(IDS_SETTINGS_EXIT_WRITE_FAILED, fileName.c_str(), reason.c_str()).c_str());
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -443,9 +455,13 @@ int CSkyvaneApp::ExitInstance()
     // The shared view menu, once no frame shows it.
     FreeViewMenu();
     // Everything the exit wrote (the tools' and bars' settings with the
-    // frame), in one write of the file.
+    // frame), in one write of the file. The message log has gone with the
+    // frame: a failure of this write is said on standard error, every time
+    // (a failure told in the log before does not hide it).
     settingsHeld_ = false;
-    profile_->EndBatch();
+    profile_->SetWriteFailureHandler({});
+    if (!profile_->EndBatch())
+        ReportExitSettingsWriteFailure(profile_->FileName().toStdString());
     return 0;
 }
 
@@ -507,6 +523,7 @@ void CSkyvaneApp::LoadDefaultsXml(const pugi::xml_node& defaults)
 
 void CSkyvaneApp::SetModified()
 {
+    modifications_.fetch_add(1);
     if (!modified_.exchange(true))
         NotifyCommandStateChanged();
 }

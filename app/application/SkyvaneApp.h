@@ -207,6 +207,9 @@ public:
     void SetModified();
     void ClearModified();
     bool IsModified() const { return modified_.load(); }
+    // How many times SetModified was called so far: a change made while
+    // the flag was already set still counts.
+    uint64_t ModificationCount() const { return modifications_.load(); }
     void AddToRecentFileList(const std::string& path);
 
     // --- New element sets -------------------------------------------------------------
@@ -267,6 +270,7 @@ private:
     std::map<int, std::function<void(WParam, LParam)>> gpDataReceivers_;
     std::function<void(int, int)> progressHook_;
     std::atomic<bool> modified_{false};
+    std::atomic<uint64_t> modifications_{0};
     std::atomic<bool> gpDataQueued_{false};
     bool gpDataDeferred_ = false;
     bool starting_ = false;

@@ -1494,6 +1494,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->setAccepted(closed_);
         return;
     }
+    if (closeWatcher_)
+        closeWatcher_(CloseStage::Asked);
     // An end asked for while a document's views are made stops the opening;
     // the close comes again once the workspace is as it was before it.
     if (workspace_->Document().CloseAfterOpening([this] { close(); })) {
@@ -1502,6 +1504,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (!RunShutdown()) {
         event->ignore();
+        if (closeWatcher_)
+            closeWatcher_(CloseStage::Kept);
         return;
     }
     closed_ = true;

@@ -70,6 +70,7 @@ public:
     bool LoadFrame() override;
     QMainWindow* Window() const override;
     void SetEndHandler(std::function<void()> ended) override { endHandler_ = std::move(ended); }
+    void SetCloseWatcher(std::function<void(CloseStage)> watcher) override { closeWatcher_ = std::move(watcher); }
     // True once the close went through.
     bool HasClosed() const { return closed_; }
     void PostToAllViews(uint32_t message, WParam wParam, LParam lParam) override;
@@ -295,6 +296,7 @@ private:
     bool renewingNativeWindow_ = false;
     QRect normalKept_;
     std::function<void()> endHandler_;
+    std::function<void(CloseStage)> closeWatcher_;
     QByteArray savedGeometry_;
     // Closed first in the destructor: posts after that are refused.
     OwnedMessageTarget target_{this};

@@ -4,6 +4,7 @@
 #include "model/core/TextEncoding.h"
 #include "model/objects/TrackableObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dde {
@@ -104,7 +105,10 @@ bool ParseObserverPosition(std::string_view text, double& longitudeDeg, double& 
 
 std::string FormatData(const std::string& name, double azimuthDeg, double elevationDeg, double rangeRate)
 {
-    return StrFormat("%s AZ: %3.2f EL: %3.2f RR: %f AH:%c", name.c_str(), azimuthDeg, elevationDeg, rangeRate,
+    // A line ends at LF: a line break in the name would cut the push in two.
+    std::string oneLine = name;
+    std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return StrFormat("%s AZ: %3.2f EL: %3.2f RR: %f AH:%c", oneLine.c_str(), azimuthDeg, elevationDeg, rangeRate,
                      elevationDeg > 0.0 ? 'Y' : 'N');
 }
 

@@ -56,7 +56,7 @@ uint32_t ReadTopicNumber(std::string_view topic);
 // unless all three read, are finite and the latitude lies in -90..90.
 bool ParseObserverPosition(std::string_view text, double& longitudeDeg, double& latitudeDeg, double& altitudeM);
 
-// "%s AZ: %3.2f EL: %3.2f RR: %f AH:%c"
+// "%s AZ: %3.2f EL: %3.2f RR: %f AH:%c"; a CR or LF of the name is sent as a blank.
 std::string FormatData(const std::string& name, double azimuthDeg, double elevationDeg, double rangeRate);
 // "AOS: %f LOS: %f AOSAZ: %d° LOSAZ: %d° MAX: %d°"
 std::string FormatAosLos(const PassInformation& pass);

@@ -17,6 +17,29 @@ using remote::GetBarField;
 
 namespace {
 
+// Field n of a bar-separated text whose fields may hold CSV lists: a bar
+// inside double quotes belongs to the field, as a GP GET reply quotes it.
+// False when the field does not exist.
+bool GetCsvBarField(std::string_view text, size_t n, std::string_view& field)
+{
+    size_t start = 0;
+    size_t index = 0;
+    bool quoted = false;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == '"')
+            quoted = !quoted;
+        if (i < text.size() && (text[i] != '|' || quoted))
+            continue;
+        if (index == n) {
+            field = text.substr(start, i - start);
+            return true;
+        }
+        ++index;
+        start = i + 1;
+    }
+    return false;
+}
+
 // Field n trimmed; false when it does not exist.
 bool TrimmedField(std::string_view text, size_t n, std::string_view& field)
 {
@@ -77,8 +100,10 @@ std::string FormatGPReply(Satellite& satellite)
         "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_PERICENTER,"
         "MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,ELEMENT_SET_NO,REV_AT_EPOCH,BSTAR,MEAN_MOTION_DOT,"
         "MEAN_MOTION_DDOT|";
+    // Quoted at the reply line's bar too, so a name holding one stays one
+    // field for a reader that splits at the bars outside quotes.
     const auto text = [&reply](std::string_view value) {
-        reply += CsvField(value);
+        reply += CsvField(value, "|");
         reply += ',';
     };
     const auto number = [&reply](double value) {
@@ -248,7 +273,7 @@ bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments,
     }
     if (EqualsNoCase(sub, "UPDATE")) {
         std::string_view keys, values;
-        if (!GetBarField(arguments, 1, keys) || !GetBarField(arguments, 2, values)) {
+        if (!GetCsvBarField(arguments, 1, keys) || !GetCsvBarField(arguments, 2, values)) {
             reply = LoadStringText(IDS_INVALID_COMMAND_PARAMETERS);
             return false;
         }

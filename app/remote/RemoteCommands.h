@@ -50,8 +50,9 @@ bool UnfreezeSatellite(const RemoteCommandHost& host, std::string_view arguments
 // The GP GET reply ("keys|values") of a satellite with a valid element set:
 // the element values as stored (MEAN_MOTION_DOT and MEAN_MOTION_DDOT too,
 // so GP UPDATE takes them back unchanged), with every digit needed to read
-// them back exactly; a text holding a comma, a double quote, CR or LF
-// becomes a quoted field (CsvField), which SplitCsvLine reads back whole.
+// them back exactly; a text holding a comma, a double quote, a vertical
+// bar, CR or LF becomes a quoted field (CsvField), which SplitCsvLine reads
+// back whole. GP UPDATE reads a bar inside quotes as part of its field.
 std::string FormatGPReply(Satellite& satellite);
 // A catalogue number: leading blanks skipped, digits up to the first other
 // character (saturating); 0 when none.

@@ -134,7 +134,7 @@ int64_t EffectivePeriodSeconds(const GPUpdateToolSettings& s, const std::string&
 GPSourceControls ControlsForSource(int source)
 {
     GPSourceControls c;
-    const bool spaceTrack = source == GPUpdateSettings::kSpaceTrack || source == GPUpdateSettings::kSpaceTrackOld;
+    const bool spaceTrack = source == GPUpdateSettings::kSpaceTrack || source == GPUpdateSettings::kSpaceTrackAlternate;
     c.credentials = spaceTrack;
     c.httpFile = source == GPUpdateSettings::kHttpFile;
     c.localFile = source == GPUpdateSettings::kLocalFile;

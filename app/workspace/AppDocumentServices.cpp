@@ -15,6 +15,7 @@ DocumentServices ApplicationDocumentServices(CSkyvaneApp& app)
     services.isModified = [&app] { return app.IsModified(); };
     services.setModified = [&app] { app.SetModified(); };
     services.clearModified = [&app] { app.ClearModified(); };
+    services.modificationCount = [&app] { return app.ModificationCount(); };
     services.addToRecentFiles = [&app](const std::string& path) { app.AddToRecentFileList(path); };
     services.passwordKeyPhrase = [&app] { return ReadPasswordKeyPhrase(app.Profile()); };
     services.versionText = product::Version();

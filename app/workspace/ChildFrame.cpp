@@ -386,7 +386,10 @@ void ViewFrame::OnGeometryChanged()
         return;
     if (!frame_->isMinimized() && !frame_->isMaximized())
         normalRect_ = frame_->geometry();
-    workspace_.SetModified();
+    // While a document's views are made, frames are placed by the opening
+    // and the window system, never by the user (no input reaches them).
+    if (!workspace_.OpeningViews())
+        workspace_.SetModified();
     const FrameRect proposed = FrameRect::From(frame_->geometry());
     if (!inSizeMove_) {
         remainder_.Reset();

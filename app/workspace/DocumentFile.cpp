@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -34,7 +33,7 @@ public:
     ~ReadingEnd()
     {
         context_.ClearObserverIdRemap();
-        if (!wasModified_ && context_.IsModified())
+        if (!wasModified_ && !context_.ChangedMeanwhile() && context_.IsModified())
             context_.ClearModified();
     }
     ReadingEnd(const ReadingEnd&) = delete;
@@ -357,30 +356,30 @@ DocumentCount CountDocument(std::string_view text)
 bool ReadDocumentFile(const std::string& path, DocumentContext& context)
 {
     ReadingEnd end(context);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    // Refused before a byte of it is read when it is too large, and before
+    // it is opened for reading when it is no file (a named pipe would never
+    // answer, a device never end); the read itself stops past the limit.
+    std::string text;
+    const FileReadResult read = ReadRegularFile(path, kMaxDocumentBytes, text);
+    if (read.error == ENOENT || read.error == ENOTDIR) {
         context.Warning(FormatStringId(IDS_DOCUMENT_NOT_FOUND, path.c_str()));
         return false;
     }
-    // Refused before a byte of it is read; a size that cannot be had is
-    // left to the read, which says why.
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && TooLarge(size, path, context))
+    if (read.notRegular != 0) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_NOT_A_FILE, path.c_str(), FileTypeText(read.notRegular).c_str()));
         return false;
+    }
+    if (read.tooLarge) {
+        TooLarge(kMaxDocumentBytes + 1, path, context);
+        return false;
+    }
     // A file that is there but cannot be read or parsed says so, and why.
-    std::string text;
     std::string reason;
-    pugi::xml_document document;
-    // Read into its final place, without copies on the way.
-    if (!error)
-        text.reserve(static_cast<size_t>(size) + 1);
-    if (const int readError = ReadFileBytes(path, text); readError != 0)
-        reason = std::strerror(readError);
-    // Grown since its size was taken.
-    if (reason.empty() && TooLarge(text.size(), path, context))
-        return false;
+    if (read.error != 0)
+        reason = std::strerror(read.error);
     if (reason.empty() && !WithinLimits(text, path, context))
         return false;
+    pugi::xml_document document;
     if (!reason.empty() || !ParseDocumentText(text, document, reason)) {
         context.Warning(FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(), reason.c_str()));
         return false;

@@ -51,6 +51,10 @@ public:
 
     virtual bool IsModified() const = 0;
     virtual void ClearModified() = 0;
+    // True when something else marked the document modified while the
+    // reading let the window answer between views (a remote client, a
+    // timer): that change is kept.
+    virtual bool ChangedMeanwhile() const { return false; }
     // A warning for the message log (UTF-8).
     virtual void Warning(const std::string& text) = 0;
 };
@@ -85,7 +89,8 @@ DocumentCount CountDocument(std::string_view text);
 
 // Reads the file into the workspace. True only when a Views element made at
 // least one view. The modified flag is cleared again, however the reading
-// ends, when it was clear before. Failures are warnings through the context (none for a document
+// ends, when it was clear before and nothing changed meanwhile
+// (ChangedMeanwhile). Failures are warnings through the context (none for a document
 // without Views), a document of more than kMaxDocumentViews views,
 // kMaxDocumentBytes bytes or kMaxDocumentNodes nodes among them.
 // The observer remap is emptied in every case.

@@ -1,6 +1,7 @@
 #include "app/workspace/MainClient.h"
 
 #include "app/workspace/Workspace.h"
+#include "model/core/Report.h"
 #include "model/core/StringTable.h"
 
 #include <QDragEnterEvent>
@@ -26,8 +27,16 @@ void CMainClient::DropFiles(const QStringList& paths)
         if (path.isEmpty())
             continue;
         const QFileInfo info(path);
-        if (!info.exists())
+        if (!info.exists()) {
+            // Gone between the drag and the drop: the user is told, rather
+            // than left wondering why the drop did nothing.
+            const std::string text = FormatStringId(IDS_DROPPED_FILE_GONE, path.toStdString().c_str());
+            if (workspace_.Services().warning)
+                workspace_.Services().warning(text);
+            else
+                ReportWarning(text);
             continue;
+        }
         if (info.suffix().compare(QStringLiteral("skv"), Qt::CaseInsensitive) == 0) {
             if (workspace_.Document().OpenDocument(info.absoluteFilePath()) && workspace_.Services().addToRecentFiles)
                 workspace_.Services().addToRecentFiles(info.absoluteFilePath().toStdString());

@@ -21,7 +21,8 @@ public:
 
     // The drop: documents open at once in drop order (each opened one joins
     // the recent-file list), the other existing files go to one import.
-    // Vanished files and empty names are skipped.
+    // Empty names are skipped; a file that no longer exists is skipped with
+    // a warning naming it.
     void DropFiles(const QStringList& paths);
     // The local files of dropped URLs, as above.
     void DropMimeData(const QMimeData* mime);

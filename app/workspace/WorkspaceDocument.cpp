@@ -48,6 +48,8 @@ public:
         workspace_.BeginOpeningViews();
         if (count <= kViewsWithoutProgress)
             return;
+        // The progress dialog turns the event loop as it shows.
+        const MeanwhileWatch meanwhile(*this);
         // Modal for the whole program: nothing else may open, close or
         // save a document while its views are being made.
         progress_ = std::make_unique<QProgressDialog>(workspace_.Hooks().MainWindow());
@@ -63,11 +65,15 @@ public:
     }
     bool ViewTaken(size_t taken) override
     {
-        if (progress_)
-            progress_->setValue(static_cast<int>(taken));
-        // One turn of the event loop per view: the window repaints, timers
-        // fire, and Cancel is heard. Without the dialog no input is taken.
-        QCoreApplication::processEvents(progress_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        {
+            const MeanwhileWatch meanwhile(*this);
+            if (progress_)
+                progress_->setValue(static_cast<int>(taken));
+            // One turn of the event loop per view: the window repaints, timers
+            // fire, and Cancel is heard. Without the dialog no input is taken.
+            QCoreApplication::processEvents(progress_ ? QEventLoop::AllEvents
+                                                      : QEventLoop::ExcludeUserInputEvents);
+        }
         return !(progress_ && progress_->wasCanceled()) && !workspace_.OpeningStopped();
     }
     void EndViews() override
@@ -116,6 +122,7 @@ public:
         }
     }
     bool IsModified() const override { return services_.isModified && services_.isModified(); }
+    bool ChangedMeanwhile() const override { return changedMeanwhile_; }
     void ClearModified() override
     {
         if (services_.clearModified)
@@ -133,9 +140,29 @@ private:
     // Documents with more views than this show their progress with Cancel.
     static constexpr size_t kViewsWithoutProgress = 10;
 
+    // Around a turn of the event loop: whatever marks the document modified
+    // there is not the opening's own doing.
+    class MeanwhileWatch {
+    public:
+        explicit MeanwhileWatch(WorkspaceContext& context) : context_(context), before_(context.Modifications()) {}
+        ~MeanwhileWatch()
+        {
+            if (context_.Modifications() != before_)
+                context_.changedMeanwhile_ = true;
+        }
+        MeanwhileWatch(const MeanwhileWatch&) = delete;
+        MeanwhileWatch& operator=(const MeanwhileWatch&) = delete;
+
+    private:
+        WorkspaceContext& context_;
+        const uint64_t before_;
+    };
+    uint64_t Modifications() const { return services_.modificationCount ? services_.modificationCount() : 0; }
+
     Workspace& workspace_;
     DocumentServices& services_;
     std::unique_ptr<QProgressDialog> progress_;
+    bool changedMeanwhile_ = false;
 };
 
 } // namespace
@@ -152,6 +179,12 @@ bool WorkspaceDocument::OpenDocument(const QString& path)
         context.Warning(FormatStringId(IDS_DOCUMENT_OPEN_BUSY, path.toStdString().c_str()));
         return false;
     }
+    // Nor from the save question's: its Yes saves the document it asked
+    // about, to that document's file.
+    if (asking_) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_OPEN_WHILE_ASKING, path.toStdString().c_str()));
+        return false;
+    }
     // What an opening cut short by the program's end gives back.
     const DocumentServices& services = workspace_.Services();
     const bool wasModified = context.IsModified();
@@ -166,8 +199,8 @@ bool WorkspaceDocument::OpenDocument(const QString& path)
         workspace_.DestroyViewsExcept(before);
         if (const pugi::xml_node saved = defaultsHolder.first_child(); saved && services.loadDefaults)
             services.loadDefaults(saved);
-        // Closing the views marked it.
-        if (!wasModified)
+        // Closing the views marked it; a change made meanwhile stays.
+        if (!wasModified && !context.ChangedMeanwhile())
             context.ClearModified();
         // From the event loop: the caller of this opening returns first. Not
         // at all once the main window is gone.
@@ -249,8 +282,24 @@ bool WorkspaceDocument::SaveModified(const std::function<QMessageBox::StandardBu
     const DocumentServices& services = workspace_.Services();
     if (!(services.isModified && services.isModified()) || !workspace_.HasViews())
         return true;
+    // The question and a Save As it may lead to.
+    struct Asking {
+        bool& flag;
+        explicit Asking(bool& f) : flag(f) { flag = true; }
+        ~Asking() { flag = false; }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+    } asking(asking_);
+    const QString asked = path_;
     switch (ask()) {
-    case QMessageBox::Yes: return Save(parent);
+    case QMessageBox::Yes:
+        // Never another file than the one the question was about.
+        if (path_ != asked) {
+            WorkspaceContext(workspace_).Warning(FormatStringId(IDS_DOCUMENT_CHANGED_WHILE_ASKING,
+                                                                asked.toStdString().c_str()));
+            return false;
+        }
+        return Save(parent);
     case QMessageBox::No: return true;
     default: return false;
     }

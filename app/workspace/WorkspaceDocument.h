@@ -31,6 +31,10 @@ struct DocumentServices {
     std::function<bool()> isModified;
     std::function<void()> setModified;
     std::function<void()> clearModified;
+    // The number of changes marked so far (each setModified counts), so
+    // that an opening tells the changes made while it turned the event loop
+    // from its own.
+    std::function<uint64_t()> modificationCount;
     // The program's own recent-file list (there is no desktop-wide one).
     std::function<void(const std::string&)> addToRecentFiles;
     // A warning for the message log (UTF-8); ReportWarning when unset.
@@ -60,7 +64,9 @@ public:
     // and the defaults and the modified flag are put back as they were, so
     // the close then sees the workspace as before the opening (no question
     // about views the user did not make, and the document path still names
-    // the file those views came from); `close` then runs from the event
+    // the file those views came from); a change made meanwhile (a remote
+    // client's, through the event loop the opening turns) keeps the flag
+    // set, so the close asks about it. `close` then runs from the event
     // loop. False when no document is being opened: close now.
     bool CloseAfterOpening(std::function<void()> close);
     // Writes the workspace; on success the path is added to the recent-file
@@ -74,7 +80,10 @@ public:
     bool SaveAs(QWidget* parent);
     // Before the main window closes: when the document is modified and a
     // view is open, asks (Yes/No/Cancel). False when the close must stop:
-    // Cancel, or Yes with a save that failed or was cancelled.
+    // Cancel, or Yes with a save that failed or was cancelled. While the
+    // question is open no document is opened (a warning says so), and Yes
+    // saves only to the path the document had when it was asked: should
+    // that have changed, nothing is saved and the close stops.
     bool SaveModified(const std::function<QMessageBox::StandardButton()>& ask, QWidget* parent);
 
     // Replaces the save dialog (tests): returns the chosen path or empty.
@@ -85,4 +94,5 @@ private:
     QString path_;
     std::function<QString(QWidget*)> chooser_;
     std::function<void()> closeAfterOpening_;
+    bool asking_ = false;
 };

@@ -8,7 +8,15 @@
 //   mask file may hold) and of 2 million (what once took 5.8 s, 1.4 ms per
 //   below-the-mask test). Target: the 2-million mask no slower than a few
 //   times the 5,000 one.
+// - one day of the same searches, behind the 5,000-entry mask, for every real
+//   element set of tests/data but the geosynchronous ones (low, medium and
+//   eccentric orbits) from London, each from its epoch: the mix of passes a
+//   catalogue gives, among them those whose top the mask hides, where the
+//   part above the mask has to be searched for its own top. (A geosynchronous
+//   pass of weeks costs its mask refinement's one-second steps instead.)
 // - one below-the-mask test with each mask (target: well under 1 us).
+
+#include "catalog_fixture.h"
 
 #include "model/core/Xml.h"
 #include "model/elements/TwoLineElements.h"
@@ -23,6 +31,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +120,48 @@ void BM_MaskedPassesOfADay(benchmark::State& state)
     state.counters["passes"] = passes;
 }
 BENCHMARK(BM_MaskedPassesOfADay)->Arg(5000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+void BM_MaskedPassesOfRealSets(benchmark::State& state)
+{
+    const CSharedPtr<HorizonMask> mask = MakeMask(5000);
+    std::vector<CSharedPtr<Satellite>> satellites;
+    for (const char* file : {"satellites/culmination_cases.tle", "satellites/pass_cases.tle", "eclipses/real_sets.tle",
+                             "approaches/pairs.tle", "sgp4/benchmark_sets.tle", "gpdata/vanguard.tle"}) {
+        for (const OrbitMeanElementsMessageNameId& set :
+             catalog_fixture::ReadNamedElementSets(std::string(SKYVANE_TEST_DATA_DIR) + "/" + file)) {
+            // Numbered in reading order: the files share numbers.
+            const auto number = static_cast<uint32_t>(satellites.size() + 1);
+            CSharedPtr<Satellite> satellite(
+                Satellite::CreateFromElements(nullptr, number, set.objectName, set, false));
+            if (satellite) // a set no satellite can take is left out
+                satellites.push_back(satellite);
+        }
+    }
+    GeodeticPosition london;
+    london.SetLongitudeDeg(-0.1278);
+    london.SetLatitudeDeg(51.5074);
+    int passes = 0, topsHidden = 0;
+    for (auto _ : state) {
+        passes = topsHidden = 0;
+        for (const CSharedPtr<Satellite>& satellite : satellites) {
+            const double start = satellite->GetEpochJulianDate();
+            for (double t = start; t < start + 1.0;) {
+                PassInformation pass;
+                if (!PassSearch(*satellite).FindPassFrom(london, t, pass, false, mask) || !pass.found)
+                    break;
+                ++passes;
+                if (pass.culminationTime < pass.maskAosTime || pass.culminationTime > pass.maskLosTime)
+                    ++topsHidden;
+                t = pass.losTime + 1e-4;
+            }
+        }
+        benchmark::DoNotOptimize(passes);
+    }
+    state.counters["sets"] = static_cast<double>(satellites.size());
+    state.counters["passes"] = passes;
+    state.counters["tops_outside_the_part"] = topsHidden;
+}
+BENCHMARK(BM_MaskedPassesOfRealSets)->Unit(benchmark::kMillisecond);
 
 void BM_IsBelowMask(benchmark::State& state)
 {

@@ -109,7 +109,8 @@ private:
 
 // Degrees and minutes at least, with the separators given, then optional
 // seconds (single precision) and the optional closing mark; nothing else may
-// follow. A sign before the degrees is the whole angle's.
+// follow. A sign before the degrees is the whole angle's. Minutes and seconds
+// lie below 60: "139 75" is a typing slip, not 140 degrees 15 minutes.
 std::optional<double> ScanDms(std::string_view text, std::string_view afterDegrees, std::string_view afterMinutes,
                               std::string_view closing = {})
 {
@@ -118,11 +119,11 @@ std::optional<double> ScanDms(std::string_view text, std::string_view afterDegre
     int degrees = 0;
     int minutes = 0;
     if (!scan.Int(degrees) || degrees < 0 || !scan.Literal(afterDegrees) || !scan.Int(minutes) ||
-        minutes < 0)
+        minutes < 0 || minutes >= 60)
         return std::nullopt;
     double seconds = 0;
     if (scan.Literal(afterMinutes) && !scan.AtEnd()) {
-        if (!scan.Real(seconds) || seconds < 0)
+        if (!scan.Real(seconds) || seconds < 0 || seconds >= 60)
             return std::nullopt;
         if (!closing.empty())
             scan.Literal(closing);

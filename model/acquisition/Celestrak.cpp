@@ -222,7 +222,7 @@ void CCelestrak::UpdateGPData()
     case GPUpdateSettings::kCelestrak:
         UpdateFromCelestrak();
         break;
-    case GPUpdateSettings::kSpaceTrackOld:
+    case GPUpdateSettings::kSpaceTrackAlternate:
     case GPUpdateSettings::kSpaceTrack:
         UpdateFromSpaceTrack();
         break;

@@ -38,7 +38,8 @@ class SatelliteGroupMap;
 
 // Settings of section TLE_UPDATE that the updater reads.
 struct GPUpdateSettings {
-    enum Source : int { kCelestrak = 0, kSpaceTrackOld = 1, kHttpFile = 2, kLocalFile = 4, kSpaceTrack = 5 };
+    // 1 is a second stored value for Space-Track, read as 5; the tool offers and writes 5.
+    enum Source : int { kCelestrak = 0, kSpaceTrackAlternate = 1, kHttpFile = 2, kLocalFile = 4, kSpaceTrack = 5 };
     int source = kCelestrak;              // TLE_SOURCE
     std::string spaceTrackUser;           // SPACETRACK_USERNAME
     std::string spaceTrackPassword;       // SPACETRACK_PASSWORD (stored protected)

@@ -1,5 +1,6 @@
 #include "model/acquisition/GPDataReaders.h"
 
+#include "model/core/AtomicFile.h"
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
@@ -14,7 +15,6 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -229,13 +229,11 @@ private:
     std::map<std::string, std::string> current_;
 };
 
-bool ReadFileBytes(const std::string& path, std::string& bytes)
+// A whole element-set file's bytes, as they are (the XML and JSON readers
+// detect their encodings themselves), within the text files' bound.
+bool ReadElementSetBytes(const std::string& path, std::string& bytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    return ReadRegularFile(path, kMaxTextFileBytes, bytes).Ok();
 }
 
 // "KEYWORD = value [unit]" or "KEYWORD value": the keyword ends at the first
@@ -359,7 +357,8 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
     ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, displayName.c_str()));
 
     std::string text;
-    if (ReadTextFile(path, text)) {
+    FileReadResult read;
+    if (ReadTextFile(path, text, &read)) {
         for (const GPReaderFactory factory : GPReaderTable()) {
             if (cancel && cancel->IsCancelled())
                 break;
@@ -376,9 +375,15 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
             }
         }
     }
+    // A folder, a named pipe, a device: refused before it was opened for
+    // reading (a pipe or /dev/zero would never end), and said so.
+    if (read.notRegular != 0)
+        ReportWarning(FormatStringId(IDS_GP_NOT_A_FILE, path.c_str(), FileTypeText(read.notRegular).c_str()));
+    else if (read.tooLarge)
+        ReportWarning(FormatStringId(IDS_GP_FILE_TOO_LARGE, path.c_str()));
     // Cut off by the program's end: what was read is kept, and the file may
     // well hold element sets.
-    if (cancel && cancel->IsCancelled())
+    else if (cancel && cancel->IsCancelled())
         ReportInformation(FormatStringId(IDS_GP_IMPORT_CANCELLED, displayName.c_str()));
     else
         ReportInformation(FormatStringId(IDS_GP_NONE_FOUND));
@@ -421,8 +426,9 @@ bool GPReadFromFileXML::ParseText(std::string_view text)
 
 bool GPReadFromFileXML::ReadFile(const std::string& path)
 {
+    std::string bytes;
     pugi::xml_document document;
-    if (!LoadXmlFile(path, document))
+    if (!ReadElementSetBytes(path, bytes) || !LoadXmlText(bytes, document))
         return false;
     return XmlWalker(*this, keywords_).ReadDocument(document);
 }
@@ -498,7 +504,7 @@ bool GPReadFromFileJSON::ParseText(std::string_view text)
 bool GPReadFromFileJSON::ReadFile(const std::string& path)
 {
     std::string bytes;
-    if (!ReadFileBytes(path, bytes))
+    if (!ReadElementSetBytes(path, bytes))
         return false;
     return ParseText(bytes);
 }

@@ -71,6 +71,13 @@ double SystemTimeToJulianDate(const SystemTime& time)
     return static_cast<double>(n) + hours / 24.0 - 0.5;
 }
 
+// Meeus' inverse rather than GregorianDateFromDayNumber of
+// platform/sgp4/CivilCalendar.h, on purpose: a Julian date of an instant
+// before 1582-10-15 is named in the Julian calendar, as astronomers date it,
+// where that one (the propagator's and the file time's calendar) stays
+// proleptic Gregorian. From 1582-10-15 on both give the same date, and the
+// round trip with SystemTimeToJulianDate (proleptic Gregorian day numbers)
+// holds; before it, a date comes back as the Julian calendar's.
 SystemTime& JulianDateToSystemTime(SystemTime& time, double julianDate)
 {
     const auto fail = [&time]() -> SystemTime& {

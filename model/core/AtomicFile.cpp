@@ -1,5 +1,7 @@
 #include "model/core/AtomicFile.h"
 
+#include "model/core/StringTable.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr mode_t kUsualMask = 022;
+// Far more than the process status ever holds.
+constexpr uint64_t kMaxStatusBytes = 1 << 20;
 
 // The octal number after "Umask:" in the text of /proc/self/status.
 bool ParseStatusUmask(std::string_view status, mode_t& mask)
@@ -120,33 +124,87 @@ void SyncFolderOf(const std::string& path)
     ::close(fd);
 }
 
-int ReadFileBytes(const std::string& path, std::string& bytes)
+FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes)
 {
+    FileReadResult result;
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        result.notRegular = named.st_mode & S_IFMT;
+        return result;
+    }
+    if (static_cast<uint64_t>(named.st_size) > maxBytes) {
+        result.tooLarge = true;
+        return result;
+    }
+    // Without blocking: what the name stands for may have changed since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        result.error = errno;
+        return result;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        result.error = errno;
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        result.notRegular = opened.st_mode & S_IFMT;
+        ::close(fd);
+        return result;
+    }
+    if (static_cast<uint64_t>(opened.st_size) > maxBytes) {
+        result.tooLarge = true;
+        ::close(fd);
+        return result;
+    }
+    // Read into its final place: the size known, one byte more to see the end.
+    bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(opened.st_size), maxBytes)) + 1);
     char buffer[65536];
-    int error = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // Never more than one byte past the bound.
+        const uint64_t room = maxBytes - std::min<uint64_t>(bytes.size(), maxBytes) + 1;
+        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(std::min<uint64_t>(sizeof buffer, room)));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            error = errno;
-        if (n <= 0)
+        if (n < 0) {
+            result.error = errno;
+            break;
+        }
+        if (n == 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) {
+            result.tooLarge = true;
+            break;
+        }
     }
     ::close(fd);
-    return error;
+    return result;
+}
+
+std::string FileTypeText(mode_t type)
+{
+    switch (type & S_IFMT) {
+    case S_IFDIR: return LoadStringText(IDS_FILE_TYPE_FOLDER);
+    case S_IFIFO: return LoadStringText(IDS_FILE_TYPE_PIPE);
+    case S_IFCHR: return LoadStringText(IDS_FILE_TYPE_CHARACTER_DEVICE);
+    case S_IFBLK: return LoadStringText(IDS_FILE_TYPE_BLOCK_DEVICE);
+    case S_IFSOCK: return LoadStringText(IDS_FILE_TYPE_SOCKET);
+    default: return LoadStringText(IDS_FILE_TYPE_SPECIAL);
+    }
 }
 
 mode_t FileCreationMask()
 {
     // What could be read counts: the mask's line comes early.
     std::string status;
-    ReadFileBytes("/proc/self/status", status);
+    ReadRegularFile("/proc/self/status", kMaxStatusBytes, status);
     mode_t mask = kUsualMask;
     return ParseStatusUmask(status, mask) ? mask : kUsualMask;
 }

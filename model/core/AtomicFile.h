@@ -18,6 +18,7 @@
 // Thread safety: an AtomicFile belongs to one thread; different objects, and
 // WriteFileAtomically, may be used from any threads at once.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -26,10 +27,30 @@
 // kernel does not say (no /proc, or a kernel older than 4.7).
 mode_t FileCreationMask();
 
-// A whole file's bytes as they are, read through interruptions by signals
-// (the program catches its end signals). 0, or the errno of the failing
-// open or read; bytes then holds what was read before it.
-int ReadFileBytes(const std::string& path, std::string& bytes);
+// How a whole-file read ended.
+struct FileReadResult {
+    int error = 0;          // errno of the failing stat, open or read (ENOENT: nothing there)
+    mode_t notRegular = 0;  // the type bits (S_IFDIR, S_IFIFO, S_IFCHR, ...) of a path that is no regular file
+    bool tooLarge = false;  // more than the bound, by its size or by what the read found
+    bool Ok() const { return error == 0 && notRegular == 0 && !tooLarge; }
+};
+
+// A whole regular file's bytes as they are, at most maxBytes of them, read
+// through interruptions by signals (the program catches its end signals).
+// A path that is no regular file (a folder, a named pipe, a device, a
+// socket) is refused before it is opened for reading, and the opening never
+// waits: a named pipe put there meanwhile is opened without blocking and
+// refused by what the open descriptor is. A file larger than maxBytes is
+// refused by its size before a byte is read, and one that grows past it is
+// refused as soon as the read finds more: no read goes further. bytes holds
+// what was read (nothing when refused before reading). Files that say
+// nothing of their size (those of /proc) are read to their end, within the
+// bound.
+FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes);
+
+// What a file of those type bits is, for a message: "a folder", "a named
+// pipe", ... (from the string table).
+std::string FileTypeText(mode_t type);
 
 struct AtomicWriteOptions {
     // A new file's permissions, less the file-creation mask unless told not to.

@@ -1,5 +1,6 @@
 #include "model/core/Formatting.h"
 
+#include "model/core/AtomicFile.h"
 #include "model/core/TextEncoding.h"
 
 #include "model/core/Numbers.h"
@@ -7,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 
 namespace {
 
@@ -168,9 +168,10 @@ std::string FormatFixedWidth(double value, int n)
     return StrFormat("%*.*f", n, n, value);
 }
 
-std::string CsvField(std::string_view text)
+std::string CsvField(std::string_view text, std::string_view alsoQuoted)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos &&
+        text.find_first_of(alsoQuoted) == std::string_view::npos)
         return std::string(text);
     std::string quoted;
     quoted.reserve(text.size() + 2);
@@ -247,18 +248,13 @@ bool ReadTextLine(std::string_view text, std::string& line, size_t& position)
     return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text)
+bool ReadTextFile(const std::string& path, std::string& text, FileReadResult* why)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    if (length <= 0 || length >= (static_cast<std::streamoff>(1) << 32))
-        return false;
-    file.seekg(0, std::ios::beg);
-    std::string bytes(static_cast<size_t>(length), '\0');
-    if (!file.read(bytes.data(), length))
+    std::string bytes;
+    const FileReadResult read = ReadRegularFile(path, kMaxTextFileBytes, bytes);
+    if (why)
+        *why = read;
+    if (!read.Ok() || bytes.empty())
         return false;
     // The platform's reader ends the text at its first NUL.
     const size_t nul = bytes.find('\0');

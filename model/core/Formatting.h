@@ -5,6 +5,7 @@
 // Free functions without state; any thread may call them. Numbers are written
 // in the C locale whatever the process locale is. Texts are UTF-8.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,11 @@ void FormatLongitude(double degrees, std::string& text, int precision, bool hemi
 // "%*.*f" with n for the width and the number of decimals.
 std::string FormatFixedWidth(double value, int n);
 
-// One CSV field: a text with a comma, a double quote or a line break is
-// enclosed in double quotes with its double quotes doubled.
-std::string CsvField(std::string_view text);
+// One CSV field: a text with a comma, a double quote or a line break, or
+// with any character of alsoQuoted (a separator of the line the CSV text is
+// part of, such as the remote replies' vertical bar), is enclosed in double
+// quotes with its double quotes doubled.
+std::string CsvField(std::string_view text, std::string_view alsoQuoted = {});
 // Splits one CSV line into fields (double quotes group text containing
 // commas; two double quotes inside quotes stand for one). The list is
 // replaced. An empty text gives one empty field, a trailing comma a final
@@ -46,8 +49,12 @@ bool ReadTextLine(std::string_view text, std::string& line, size_t& position);
 // A whole file as text: UTF-8 kept as it is (a byte-order mark dropped),
 // anything else read as Windows-1252 and converted to UTF-8; the text ends at
 // the first NUL byte. False, text unchanged, when the file cannot be opened
-// or read, is empty or is 4 GiB or larger.
-bool ReadTextFile(const std::string& path, std::string& text);
+// or read, is no regular file (refused before it is opened for reading, see
+// ReadRegularFile), is empty or is 4 GiB or larger (no read goes further);
+// `why`, when given, then says which.
+inline constexpr uint64_t kMaxTextFileBytes = (uint64_t{1} << 32) - 1;
+struct FileReadResult;
+bool ReadTextFile(const std::string& path, std::string& text, FileReadResult* why = nullptr);
 
 // True for a dotted IPv4 address (four groups of one to three digits; values
 // not checked) or a host name of at least two non-empty dot-separated labels

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -100,6 +101,19 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b)
     }
     return true;
 }
+
+// The counters of a received message, in the order of unreadCounters_.
+enum CounterIndex : size_t { kEphemerisType, kElementSetNo, kRevAtEpoch };
+struct Counter {
+    const char* what;
+    double low;
+};
+// A revolution count is not negative; the other two take any 32-bit value.
+constexpr Counter kCounters[] = {
+    {"ephemeris type", INT32_MIN},
+    {"element set number", INT32_MIN},
+    {"revolution number at epoch", 0},
+};
 
 struct EpochFields {
     unsigned year, month, day, hour, minute;
@@ -411,6 +425,46 @@ void OrbitMeanElementsMessageNameId::Clear()
     OrbitMeanElementsMessage::Clear();
     noradCatId = -1;
     objectName.clear();
+    for (std::string& text : unreadCounters_)
+        text.clear();
+}
+
+void OrbitMeanElementsMessageNameId::ApplyCounter(size_t index, const std::string& value, int32_t& field)
+{
+    // A whole number in any decimal notation ("12345", "12345.0" as some
+    // writers give integers); no text at all is 0, as before.
+    const std::string text(TrimBlanks(value));
+    double number = 0.0;
+    if (!text.empty()) {
+        number = FloatPrefixLength(text.c_str(), 0) == text.size() ? CStrToD(text) : std::nan("");
+        if (!(std::isfinite(number) && number == std::floor(number) && number >= kCounters[index].low &&
+              number <= INT32_MAX)) {
+            unreadCounters_[index] = value;
+            return;
+        }
+    }
+    field = static_cast<int32_t>(number);
+    unreadCounters_[index].clear();
+}
+
+bool OrbitMeanElementsMessageNameId::HoldsFormatValues(std::string& reason) const
+{
+    if (!IsOmmEpochText(epoch)) {
+        reason = "epoch '" + epoch + "' is not a UTC date and time";
+        return false;
+    }
+    // A two-line set's five columns may hold a minus sign.
+    const std::string negativeRevolutions = revAtEpoch < 0 ? std::to_string(revAtEpoch) : std::string();
+    for (size_t i = 0; i < std::size(kCounters); ++i) {
+        const std::string& text = i == kRevAtEpoch && unreadCounters_[i].empty() ? negativeRevolutions
+                                                                                 : unreadCounters_[i];
+        if (!text.empty()) {
+            reason = StrFormat("%s '%s' is not a whole number from %.0f to %d", kCounters[i].what, text.c_str(),
+                               kCounters[i].low, INT32_MAX);
+            return false;
+        }
+    }
+    return true;
 }
 
 void OrbitMeanElementsMessageNameId::ReadFromMap(const std::map<std::string, std::string>& values)
@@ -465,11 +519,11 @@ bool OrbitMeanElementsMessageNameId::Apply(const std::string& keyword, const std
     else if (keyword == "MEAN_MOTION_DDOT")
         meanMotionDdot = CStrToD(text);
     else if (keyword == "EPHEMERIS_TYPE")
-        ephemerisType = ToInt32(CStrToL(text));
+        ApplyCounter(kEphemerisType, value, ephemerisType);
     else if (keyword == "ELEMENT_SET_NO")
-        elementSetNo = ToInt32(CStrToL(text));
+        ApplyCounter(kElementSetNo, value, elementSetNo);
     else if (keyword == "REV_AT_EPOCH")
-        revAtEpoch = ToInt32(CStrToL(text));
+        ApplyCounter(kRevAtEpoch, value, revAtEpoch);
     else if (keyword == "NORAD_CAT_ID") {
         // One signed decimal number; text that does not start with one leaves the number alone.
         long number = 0;
@@ -496,6 +550,29 @@ bool ComputeLaunchPieceNumber(const std::string& letters, int32_t& pieceNumber)
     }
     pieceNumber = static_cast<int32_t>(n + 1);
     return true;
+}
+
+bool IsOmmEpochText(const std::string& text)
+{
+    const std::string_view t = TrimBlanks(text);
+    static constexpr std::string_view kLayout = "####-##-##T##:##:##"; // # a digit
+    if (t.size() < kLayout.size())
+        return false;
+    for (size_t i = 0; i < kLayout.size(); ++i) {
+        if (kLayout[i] == '#' ? !IsDigit(t[i]) : t[i] != kLayout[i])
+            return false;
+    }
+    size_t i = kLayout.size();
+    if (i < t.size() && t[i] == '.') {
+        const size_t decimals = ++i;
+        while (i < t.size() && IsDigit(t[i]))
+            ++i;
+        if (i == decimals)
+            return false;
+    }
+    if (i < t.size() && t[i] == 'Z')
+        ++i;
+    return i == t.size();
 }
 
 bool IsValidOmmEpoch(const std::string& text)

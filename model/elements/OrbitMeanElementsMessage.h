@@ -114,12 +114,27 @@ public:
     // Applies one keyword (case-insensitive); false for a keyword not in the table.
     bool SetField(const std::string& keyword, const std::string& value);
 
+    // Whether the fields hold what the element-set formats write, as a
+    // received set must: EPOCH in the message layout (IsOmmEpochText; that
+    // it names a real time is IsUsableElementSet's check), the
+    // texts of EPHEMERIS_TYPE, ELEMENT_SET_NO and REV_AT_EPOCH whole numbers
+    // of 32 bits, and REV_AT_EPOCH not negative. A counter that does not read
+    // is never stored as another number; the set is refused instead. False
+    // with the reason otherwise.
+    bool HoldsFormatValues(std::string& reason) const;
+
     std::string objectName;   // OBJECT_NAME
     int32_t noradCatId = -1;  // NORAD_CAT_ID, -1 = none
 
 private:
     // The table's conversion for an exactly spelled keyword.
     bool Apply(const std::string& keyword, const std::string& value);
+    // A counter's text, or sets its entry of unreadCounters_.
+    void ApplyCounter(size_t index, const std::string& value, int32_t& field);
+
+    // The texts of EPHEMERIS_TYPE, ELEMENT_SET_NO and REV_AT_EPOCH (in that
+    // order) that did not read as their numbers; empty when they did.
+    std::string unreadCounters_[3];
 };
 
 // The 17 keywords that fill a named record, in table order.
@@ -134,6 +149,13 @@ bool ComputeLaunchPieceNumber(const std::string& letters, int32_t& pieceNumber);
 // An EPOCH text that reads in full and names a real calendar date and time
 // (whole seconds checked).
 bool IsValidOmmEpoch(const std::string& text);
+// An EPOCH text in the layout the message formats write, YYYY-MM-DDThh:mm:ss
+// with optional decimals of the seconds and an optional closing Z (blanks
+// around it, which XML collapses, are allowed); whether it names a real time
+// is IsValidOmmEpoch's question. IsValidOmmEpoch alone reads the seconds as
+// any decimal number and ignores what follows them, so it takes
+// "...:00.000000e999" or "...:00xyz".
+bool IsOmmEpochText(const std::string& text);
 
 // sscanf for the element-set formats, always in the C locale: whitespace in
 // the format skips any whitespace, other characters must match, and the

@@ -7,7 +7,6 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
-#include "model/elements/TwoLineElements.h"
 #include "platform/sgp4/sgp4.h"
 
 #include <algorithm>
@@ -25,6 +24,12 @@ constexpr double kMaxMeanMotionRevPerDay = 17.1;
 constexpr double kMinMeanMotionRevPerDay = 1e-8;
 // " .NNNNNNNN": eight decimals and no whole part, once rounded.
 constexpr double kMaxMeanMotionDotSize = 1.0 - 0.5e-8;
+// The largest size the two-line exponent fields (a five-digit mantissa and
+// an exponent digit) hold: FormatTwoLineExponent writes 999994999.99999976
+// as " 99999+9", while the next double up times 1e-4 rounds to 99999.5, a
+// mantissa of 100000 that would need a tenth decade. A bound rather than the
+// formatting itself, which took a tenth of a catalogue load.
+constexpr double kMaxExponentFieldSize = 0x1.dcd5b3bfffffep+29;
 
 // A value in [low, high], or the reason it is not.
 bool WithinDegrees(const char* what, double value, double low, double high, std::string& reason)
@@ -67,11 +72,10 @@ bool WithinElementFormats(const MeanElements& e, std::string& reason)
                  " rev/day^2 is not below 1 in size";
         return false;
     }
-    // A five-digit mantissa and a one-digit exponent: below 1e9 in size.
     const std::pair<const char*, double> exponentFields[] = {
         {"second derivative of the mean motion", e.meanMotionDdot}, {"BSTAR", e.bstar}};
     for (const auto& [what, value] : exponentFields) {
-        if (FormatTwoLineExponent(value).empty()) {
+        if (!(std::fabs(value) <= kMaxExponentFieldSize)) {
             reason = StrFormat("%s %s is beyond what a two-line set can hold", what, FormatDoubleExact(value).c_str());
             return false;
         }
@@ -252,7 +256,7 @@ bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& 
     // Checked before any lock: a nonsense set never replaces a good one.
     std::string reason;
     Sgp4StateBuild built;
-    if (!IsUsableElementSet(record, &reason, &built)) {
+    if (!record.HoldsFormatValues(reason) || !IsUsableElementSet(record, &reason, &built)) {
         if (!NamesOnlyItsNumber(record))
             ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, ElementSetObjectText(record).c_str(),
                                          reason.c_str()));

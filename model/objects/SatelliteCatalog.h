@@ -98,6 +98,8 @@ public:
 
     // Adds or updates the satellite of the record's NORAD_CAT_ID; true when the
     // catalogue changed. An element set that is not usable (IsUsableElementSet)
+    // or whose fields are not what the formats write (HoldsFormatValues: an
+    // epoch text beside the layout, a revolution number that does not read)
     // changes nothing, even when forced: it is reported as a warning naming
     // the object unless it only names its number. A frozen satellite refuses
     // when respectFreeze is set.

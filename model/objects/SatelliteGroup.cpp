@@ -132,11 +132,16 @@ bool DaysSinceLaunch(const Satellite& satellite, double nowJulianDate, double& d
     return true;
 }
 
-bool LaunchedRecently(const Satellite& satellite, double nowJulianDate)
+// A launch date, which only the catalogue data (SATCAT) gives, narrows the
+// group to the last 30 days; without one, element sets alone tell only the
+// launch year of the designator, and the launches of the current UTC year
+// belong (a later year is a bad designator).
+bool LaunchedRecently(Satellite& satellite, double nowJulianDate, int currentYear)
 {
     double days = 0.0;
-    return DaysSinceLaunch(satellite, nowJulianDate, days) && days >= 0.0 &&
-           days <= SatelliteGroup::kRecentLaunchDays;
+    if (DaysSinceLaunch(satellite, nowJulianDate, days))
+        return days >= 0.0 && days <= SatelliteGroup::kRecentLaunchDays;
+    return satellite.GetLaunchYear() == currentYear;
 }
 
 } // namespace
@@ -145,9 +150,11 @@ void SatelliteGroup::RefreshRecentLaunches(const SatelliteCatalog& catalog, doub
 {
     // The new members, each with the lock it will hold, taken under the
     // catalogue's lock; then they replace the old ones, whose locks go back.
+    SystemTime now;
+    JulianDateToSystemTime(now, nowJulianDate);
     std::map<uint32_t, Satellite*> recent;
     catalog.ForEach([&](uint32_t number, Satellite* satellite) {
-        if (satellite->IsDeleted() || !LaunchedRecently(*satellite, nowJulianDate))
+        if (satellite->IsDeleted() || !LaunchedRecently(*satellite, nowJulianDate, now.year))
             return;
         satellite->AddGroupLock();
         recent[number] = satellite;

@@ -47,7 +47,9 @@ public:
 
     // Holds exactly the catalogue satellites (not marked deleted) launched in
     // the 30 days up to nowJulianDate (launch date at or after the UTC date 30
-    // days before, and not after today).
+    // days before, and not after today); a satellite without a launch date
+    // belongs when its designator's launch year is the UTC year of
+    // nowJulianDate.
     void RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate);
 
     // Appends a "Group" element with the name and one "ID<number>" child per

@@ -711,9 +711,10 @@ void PassSearch::SeedMaskCulmination(const GeodeticPosition& observer, PassInfor
                                       double to, bool refraction)
 {
     // The top of the part above the mask is climbed to from its seed, which
-    // finds the peak nearest it: a long pass can have two. The best of the
-    // refinement's sample (when it lies in the part), the pass's own top
-    // (likewise) and samples spread over the part.
+    // finds the peak nearest it: the part of a long pass can hold a peak of
+    // its own besides the slope up to the pass's top. The best of the
+    // refinement's sample (when it lies in the part) and samples spread over
+    // the part.
     double bestTime = 0.0, best = -90.0;
     const auto consider = [&](double t, double elevation) {
         if (from < t && t < to && elevation > best) {
@@ -722,8 +723,6 @@ void PassSearch::SeedMaskCulmination(const GeodeticPosition& observer, PassInfor
         }
     };
     consider(pass.maskCulminationTime, pass.maskCulminationElevation);
-    if (pass.found)
-        consider(pass.culminationTime, pass.culminationElevation);
     constexpr int kSeedSamples = 64;
     const ObserverFrame frame(observer);
     for (int i = 1; i < kSeedSamples; ++i) {
@@ -759,9 +758,18 @@ bool PassSearch::FindPassFrom(const GeodeticPosition& observer, double julianDat
             const double maskFrom = pass.maskAosTime != 0.0 ? pass.maskAosTime : pass.knownFrom;
             const double maskTo = pass.maskLosTime != 0.0 ? pass.maskLosTime : pass.knownTo;
             if (!(maskTo < start)) {
-                SeedMaskCulmination(observer, pass, maskFrom, maskTo, refraction);
-                FindCulmination(observer, maskFrom, maskTo, pass.maskCulminationTime, pass.maskCulminationElevation,
-                                refraction);
+                // No point of the pass is higher than its top: when the top
+                // lies in the part above the mask it is the part's top too,
+                // the same to the last bit. Otherwise the part lies to one
+                // side of it and its own top is searched for.
+                if (pass.found && maskFrom <= pass.culminationTime && pass.culminationTime <= maskTo) {
+                    pass.maskCulminationTime = pass.culminationTime;
+                    pass.maskCulminationElevation = pass.culminationElevation;
+                } else {
+                    SeedMaskCulmination(observer, pass, maskFrom, maskTo, refraction);
+                    FindCulmination(observer, maskFrom, maskTo, pass.maskCulminationTime,
+                                    pass.maskCulminationElevation, refraction);
+                }
                 result = true;
                 break;
             }

@@ -84,7 +84,8 @@ public:
 
 private:
     enum class CrossingSearch { Found, NotFound, Failed };
-    // A seed for FindCulmination of the part above the mask, from..to.
+    // A seed for FindCulmination of the part above the mask, from..to, of a
+    // pass whose top lies outside it (or is not known).
     void SeedMaskCulmination(const GeodeticPosition& observer, PassInformation& pass, double from, double to,
                              bool refraction);
     // HorizonWalk::DaysOnOneSideOfHorizon of a satellite; 0 (no day known to

@@ -26,6 +26,13 @@ inline int64_t GregorianDayNumber(int64_t y, int64_t m, int64_t d)
     return d - 32075 + 1461 * (y + 4800 + c) / 4 + 367 * (m - 2 - 12 * c) / 12 - 3 * ((y + 4900 + c) / 100) / 4;
 }
 
+// The inverse of GregorianDayNumber, in integers, proleptic Gregorian before
+// 1582 too: the calendar of the propagator's dates and of the 1601-based file
+// time. The engine's JulianDateToSystemTime (model/astro/TimeHelpers.cpp) is
+// a second inverse on purpose, not a copy: it reads a real Julian date and
+// names a date before 1582-10-15 in the Julian calendar, as astronomers date
+// such instants, which the propagator and the file time never do. The two
+// give the same date for every day from 1582-10-15 on.
 inline void GregorianDateFromDayNumber(int64_t jdn, int64_t& year, int64_t& month, int64_t& day)
 {
     int64_t l = jdn + 68569;

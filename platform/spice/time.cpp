@@ -292,7 +292,7 @@ std::string parseCalendar(std::string s, Parsed& out, bool allowSystem)
 {
     if (allowSystem) stripSystem(s, out.system);
     // "1986-102 // 16:31:09" and ISO "T" between date and clock become blanks.
-    for (size_t p; (p = s.find("//")) != std::string::npos;) s.replace(p, 2, " ");
+    for (size_t p; (p = s.find("//")) != std::string::npos;) s.replace(p, 2, 1, ' ');
     for (size_t i = 1; i + 1 < s.size(); ++i)
         if (s[i] == 'T' && s[i - 1] >= '0' && s[i - 1] <= '9' && s[i + 1] >= '0' && s[i + 1] <= '9') s[i] = ' ';
     // Tokens: words and numbers; blanks, commas, slashes and dashes separate them.
@@ -600,7 +600,7 @@ void et2utc_c(SpiceDouble et, ConstSpiceChar* format, SpiceInt prec, SpiceInt le
         long long units = std::llround(frac * double(scale));
         if (units >= scale) { units -= scale; ++whole; }
         out = "JD " + std::to_string(whole);
-        if (p > 0) out += "." + pad(units, p);
+        if (p > 0) out.append(1, '.').append(pad(units, p));
     } else {
         const LeapModel* lm = requireLeapModel();
         std::int64_t day = utc.day;
@@ -618,7 +618,7 @@ void et2utc_c(SpiceDouble et, ConstSpiceChar* format, SpiceInt prec, SpiceInt le
         civilFromDays(day, y, mo, d);
         const int doy = int(day - daysFromCivil(y, 1, 1)) + 1;
         std::string clock = pad(hh, 2) + ":" + pad(mm, 2) + ":" + pad(ss, 2);
-        if (p > 0) clock += "." + pad(fracUnits, p);
+        if (p > 0) clock.append(1, '.').append(pad(fracUnits, p));
         if (f == "C") out = pad(y, 4) + " " + kMonths[mo - 1] + " " + pad(d, 2) + " " + clock;
         else if (f == "D") out = pad(y, 4) + "-" + pad(doy, 3) + " // " + clock;
         else if (f == "ISOC") out = pad(y, 4) + "-" + pad(mo, 2) + "-" + pad(d, 2) + "T" + clock;

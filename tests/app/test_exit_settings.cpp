@@ -1,11 +1,15 @@
 // The real program's exit writes its settings file once: the main window's
 // placement and bars, the tools' settings as they go with the window, and
-// the application's own, in one atomic replacement of the file.
+// the application's own, in one atomic replacement of the file. When that
+// write fails, standard error says so with the file and the reason (the
+// message log has gone with the window by then).
 
 #include "started_program.h"
 #include "ui/QtProfileStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -13,7 +17,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -90,6 +96,37 @@ TEST_F(ExitSettingsTest, TheProgramWritesItsSettingsOnceAtExit)
     EXPECT_EQ(profile.GetInt("FRAME", "BARS_SAVED", 0), 1);
     EXPECT_TRUE(profile.Contains("CONNECTIONS", "COLUMN0WIDTH"));
     EXPECT_TRUE(profile.Contains("BARS", "STATE"));
+}
+
+// The settings folder gone and a plain file in its place, once the window
+// has closed: nothing can be written there (by root either), as on a full
+// disk. Pins the fault where the exit's write failed without a word.
+TEST_F(ExitSettingsTest, AFailedExitWriteNamesTheFileAndTheReasonOnStandardError)
+{
+    CMainFrame* frame = apptest::StartProgram(app_);
+    ASSERT_NE(frame, nullptr);
+    const QString file = app_->QtProfile().FileName();
+    frame->move(frame->pos() + QPoint(7, 5));
+    ASSERT_TRUE(frame->close());
+    QCoreApplication::processEvents();
+
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString away = folder + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    testing::internal::CaptureStderr();
+    app_->ExitInstance();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("skyvane: warning: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(file.toStdString()), std::string::npos) << errors;
+    EXPECT_NE(errors.find(std::strerror(ENOTDIR)), std::string::npos) << errors;
+    EXPECT_NE(errors.find("as the program ended"), std::string::npos) << errors;
+
+    QFile::remove(folder);
+    QDir().rename(away, folder);
 }
 
 } // namespace

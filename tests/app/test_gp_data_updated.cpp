@@ -187,7 +187,7 @@ TEST_F(GPDataUpdatedTest, AllOffDeletesNothingButTellsTheReceiversInOrderThenThe
     const std::string stamp = "CATALOG_STAMP=\"8-6489bd86fccf7bad\"";
     for (const char* name : {"SatGPValues.xml", "SatGroups.xml"}) {
         std::string text;
-        ASSERT_EQ(ReadFileBytes((folders_.User() / name).string(), text), 0);
+        ASSERT_TRUE(ReadRegularFile((folders_.User() / name).string(), 1 << 30, text).Ok());
         EXPECT_NE(text.substr(0, 80).find(stamp), std::string::npos) << name << ": " << text.substr(0, 80);
     }
 }
@@ -217,6 +217,32 @@ TEST_F(GPDataUpdatedTest, RecentLaunchesAreRebuiltUnlessTheCelestrakGroupsSetThe
         const std::vector<uint32_t> want = c.rebuilt ? std::vector<uint32_t>{7} : std::vector<uint32_t>{8};
         EXPECT_EQ(group->GetNumbers(), want) << "source " << c.source << " membership " << c.membership;
     }
+}
+
+// Regression: a Space-Track update without catalogue (SATCAT) data gives no
+// launch dates, and the rebuilt group stayed empty. This year's designators
+// fill it.
+TEST_F(GPDataUpdatedTest, ASpaceTrackUpdateWithoutLaunchDatesFillsRecentLaunchesByDesignator)
+{
+    const int year = DaysAgo(0).year;
+    const auto generated = catalog_fixture::Generate(3);
+    const std::string designators[] = {std::to_string(year) + "-001A", std::to_string(year - 1) + "-300B",
+                                       std::to_string(year) + "-042C"};
+    for (int i = 0; i < 3; ++i) {
+        OrbitMeanElementsMessageNameId record = generated[static_cast<size_t>(i)].record;
+        record.noradCatId = 70001 + i;
+        record.objectName = "LAUNCH " + std::to_string(i);
+        record.objectId = designators[i];
+        record.UpdateDerivedFields();
+        ASSERT_TRUE(app_.Satellites().UpdateFromElements(record, false, true));
+        ASSERT_EQ(app_.Satellites().LookupShared(static_cast<uint32_t>(70001 + i))->GetLaunchDate().year, 0);
+    }
+    CSharedPtr<SatelliteGroup> group = app_.SatelliteGroups().GetOrCreate(SatelliteGroup::kRecentLaunchesName);
+    app_.TleUpdate() = TleUpdateSettings{};
+    app_.TleUpdate().source = 5; // Space-Track
+    app_.TleUpdate().deleteUpdateRecentLaunches = true;
+    app_.OnGPDataUpdated(0, 0);
+    EXPECT_EQ(group->GetNumbers(), (std::vector<uint32_t>{70001, 70003}));
 }
 
 TEST_F(GPDataUpdatedTest, AThousandNotificationsFromWorkersAreHandledOnce)

@@ -8,6 +8,7 @@
 #include "tests/app/event_pump.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -127,7 +129,7 @@ TEST_F(SingleInstanceTest, ACopyThatIsEndingRefusesAndTheNewOneStartsOnceItIsGon
     });
     ending->SetAcceptance([&asked] {
         ++asked;
-        return false;
+        return HandOverAnswer::Refuse;
     });
     ASSERT_TRUE(ending->Listen(socket));
     EXPECT_EQ(HandOverWhilePumping(socket, {QStringLiteral("/tmp/x.skv")}, 5000), HandOverResult::Refused);
@@ -149,11 +151,86 @@ TEST_F(SingleInstanceTest, ACopyThatIsEndingRefusesAndTheNewOneStartsOnceItIsGon
 
     // A copy that shows its window takes the hand-over at once.
     InstanceServer running([&received](const QStringList& arguments) { received.push_back(arguments); });
-    running.SetAcceptance([] { return true; });
+    running.SetAcceptance([] { return HandOverAnswer::Take; });
     ASSERT_TRUE(running.Listen(socket));
     auto handed = std::async(std::launch::async, [&] { return HandOverUnlessEnding(socket, {}, 5000, 10000); });
     PumpUntil([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     EXPECT_EQ(handed.get(), HandOverResult::Handed);
+}
+
+// A running copy that cannot say yet (starting, or asking its user whether
+// to save before it ends) holds the hand-over: the new copy is told to wait
+// and waits past its answer time for the last word, which takes the
+// arguments, refuses them, or is the connection closing (the copy went).
+TEST_F(SingleInstanceTest, AHeldHandOverWaitsForTheRunningCopysLastWord)
+{
+    const QString socket = InstanceSocketPath(SettingsFile());
+    enum class Word { Take, Refuse, Gone };
+    struct Case {
+        const char* name;
+        Word word;
+        HandOverResult result;
+        size_t received;
+    } cases[] = {
+        {"taken: the handler gets the arguments", Word::Take, HandOverResult::Handed, 1},
+        {"refused: the new copy starts once this one is gone", Word::Refuse, HandOverResult::Refused, 0},
+        {"the running copy went without a word", Word::Gone, HandOverResult::Refused, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QStringList> received;
+        auto server = std::make_unique<InstanceServer>([&received](const QStringList& arguments) {
+            received.push_back(arguments);
+        });
+        server->SetAcceptance([] { return HandOverAnswer::Hold; });
+        ASSERT_TRUE(server->Listen(socket));
+        std::atomic<int> told{0};
+        constexpr int kAnswerTimeMs = 300;
+        auto result = std::async(std::launch::async, [&] {
+            return HandToRunningCopy(socket, {QStringLiteral("/tmp/b.skv")}, kAnswerTimeMs, [&told] { ++told; });
+        });
+        ASSERT_TRUE(PumpUntil([&] { return server->HeldCount() == 1 && told == 1; }));
+        // Well past the answer time, still waiting.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kAnswerTimeMs);
+        PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+        EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the new copy waits";
+        EXPECT_TRUE(received.empty());
+        switch (c.word) {
+        case Word::Take: server->ReleaseHeld(true); break;
+        case Word::Refuse: server->ReleaseHeld(false); break;
+        case Word::Gone: server.reset(); break;
+        }
+        PumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        EXPECT_EQ(result.get(), c.result);
+        apptest::Drain();
+        EXPECT_EQ(received.size(), c.received);
+        EXPECT_EQ(told, 1) << "told once";
+        if (server) {
+            EXPECT_EQ(server->HeldCount(), 0);
+        }
+    }
+
+    // A copy that stopped waiting is neither answered nor opened.
+    std::vector<QStringList> received;
+    InstanceServer server([&received](const QStringList& arguments) { received.push_back(arguments); });
+    server.SetAcceptance([] { return HandOverAnswer::Hold; });
+    ASSERT_TRUE(server.Listen(socket));
+    {
+        QLocalSocket leaving;
+        leaving.connectToServer(socket);
+        ASSERT_TRUE(leaving.waitForConnected(1000));
+        QByteArray frame;
+        QDataStream out(&frame, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32{0x534B5631} << QStringList{QStringLiteral("/tmp/c.skv")};
+        leaving.write(frame);
+        leaving.flush();
+        ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 0; }));
+    server.ReleaseHeld(true);
+    apptest::Drain();
+    EXPECT_TRUE(received.empty());
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByACopyThatEndedIsReplaced)

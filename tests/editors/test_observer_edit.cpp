@@ -363,6 +363,64 @@ TEST_F(ObserverEditor, TypedAngleFormsAreReadWhollyOrRefused)
     }
 }
 
+// Regression: "139 75" was taken as 140 degrees 15 minutes and "89 60" as
+// 90 degrees; minutes and seconds of 60 or more are refused with the field's
+// message in every form that has them, and the largest below 60 are taken.
+TEST_F(ObserverEditor, MinutesOrSecondsOfSixtyOrMoreAreRefused)
+{
+    const struct {
+        const char* longitude;
+        const char* latitude;
+        bool stored;
+        const char* field; // the refused field's label
+        double longitudeDeg;
+        double latitudeDeg;
+    } rows[] = {
+        {"139 75", "10", false, "Longitude", 0, 0},
+        {"10", "89 60", false, "Latitude", 0, 0},
+        {"139 42 60", "10", false, "Longitude", 0, 0},
+        {"139 42 75.5", "10", false, "Longitude", 0, 0},
+        {"139:60", "10", false, "Longitude", 0, 0},
+        {"139:42:60.00", "10", false, "Longitude", 0, 0},
+        {"139\xC2\xB0" "60'", "10", false, "Longitude", 0, 0},
+        {"139\xC2\xB0" "42'60\"", "10", false, "Longitude", 0, 0},
+        {"10", "45 30 99", false, "Latitude", 0, 0},
+        {"139 59 59.99", "89 59", true, nullptr, 139.0 + 59.0 / 60 + 59.99 / 3600, 89.0 + 59.0 / 60},
+        {"139:59", "0 0 0", true, nullptr, 139.0 + 59.0 / 60, 0},
+        {"139\xC2\xB0" "42'59.5\"", "10", true, nullptr, 139.7 + 59.5 / 3600, 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.longitude) + " / " + row.latitude);
+        Select(Root());
+        Select(ItemOf(Group("Home"), 2));
+        prompts_.warnings.clear();
+        const GeodeticPosition before = Find(2)->GetPosition();
+        Type(Page()->LongitudeField(), QString::fromUtf8(row.longitude));
+        Page()->EastButton()->click();
+        Type(Page()->LatitudeField(), QString::fromUtf8(row.latitude));
+        Page()->NorthButton()->click();
+        Key(Page()->NameField(), Qt::Key_Return);
+        const GeodeticPosition position = Find(2)->GetPosition();
+        if (row.stored) {
+            EXPECT_TRUE(prompts_.warnings.empty());
+            EXPECT_NEAR(position.GetLongitudeDeg(), row.longitudeDeg, 1e-6);
+            EXPECT_NEAR(position.GetLatitudeDeg(), row.latitudeDeg, 1e-6);
+            continue;
+        }
+        ASSERT_EQ(prompts_.warnings.size(), 1u);
+        const QString want = QString::fromStdString(FormatStringId(IDS_OBSEDIT_FIELD_NOT_NUMBER, row.field));
+        EXPECT_TRUE(prompts_.warnings[0].contains(want)) << prompts_.warnings[0].toStdString();
+        EXPECT_EQ(position.GetLongitudeDeg(), before.GetLongitudeDeg()) << "nothing stored";
+        EXPECT_EQ(position.GetLatitudeDeg(), before.GetLatitudeDeg()) << "nothing stored";
+        QLineEdit* refusedField =
+            std::string(row.field) == "Longitude" ? Page()->LongitudeField() : Page()->LatitudeField();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), refusedField) << "the faulty field is focused";
+        EXPECT_EQ(Page()->LongitudeField()->text(), QString::fromUtf8(row.longitude)) << "the typed text stays";
+        QTest::mouseClick(Page()->CancelButton(), Qt::LeftButton);
+    }
+}
+
 TEST_F(ObserverEditor, ShowingUsesTheMagnitudeFormsAndTheHemispheres)
 {
     Select(ItemOf(Root(), 1));

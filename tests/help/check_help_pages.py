@@ -7,6 +7,14 @@ that is not shipped. The topics are every string of the code that names a
 page: a ".htm" anywhere else in the code (a topic put together from pieces)
 is a fault of its own, as this check could not follow it.
 
+A page also names the labels of its window: each text in bold (a menu path's
+steps apart) and each term of a definition list (its parts split at ", ",
+"; ", " > " and ": ") must be a text the program shows, that is a text of the
+string table (resources/strings/*.def) or a string of the code, compared
+without mnemonics, key names, and a trailing colon or ellipsis. A label that
+was renamed or removed then shows as a fault. The contents, index and credits
+pages name topics rather than labels and are left out of this part.
+
 Usage: check_help_pages.py <source tree>
        check_help_pages.py --self-test"""
 import html.parser
@@ -35,6 +43,13 @@ CODE_DIRS = ["app", "ui", "views", "editors", "tracking", "plugins"]
 TOPIC_IN_CODE = re.compile(r'"([A-Za-z0-9_]+\.htm)(?:#([A-Za-z0-9_.:-]+))?"')
 # What is left of ".htm" once the topics and other files' ".html" are gone.
 LOOSE_HTM = re.compile(r'\.htm(?!l)', re.IGNORECASE)
+# Pages of topics, not of a window's labels.
+TOPIC_PAGES = ("Contents.htm", "Index.htm", "Credits.htm")
+# A text of the string table, and any string of the code.
+STRING_ENTRY = re.compile(r'SKYVANE_STRING\(\s*\w+\s*,\s*\d+\s*,\s*"((?:[^"\\]|\\.)*)"\s*\)')
+CODE_STRING = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+# A key name that ends a menu text: "&Center (C)", "Copy (Ctrl^C)", "&Delete (Delete)".
+KEY_SUFFIX = re.compile(r'\s\((?:[A-Z]|Ctrl\^[A-Z]|Delete)\)$')
 
 
 class Page(html.parser.HTMLParser):
@@ -45,10 +60,14 @@ class Page(html.parser.HTMLParser):
         self.links = []
         self.anchors = set()
         self.body_text = []
+        self.labels = []
         self._in = []
+        self._open_labels = []
 
     def handle_starttag(self, tag, attrs):
         self._in.append(tag)
+        if tag in ("b", "dt"):
+            self._open_labels.append([tag, ""])
         values = dict(attrs)
         # A part of the page is named by any element's id, or an a's name.
         if values.get("id"):
@@ -61,6 +80,8 @@ class Page(html.parser.HTMLParser):
                 self.links.append(href)
 
     def handle_endtag(self, tag):
+        if tag in ("b", "dt") and self._open_labels and self._open_labels[-1][0] == tag:
+            self.labels.append(tuple(self._open_labels.pop()))
         if tag in self._in:
             while self._in and self._in.pop() != tag:
                 pass
@@ -72,6 +93,8 @@ class Page(html.parser.HTMLParser):
             self.h1 += data
         elif "body" in self._in and "nav" not in self._in:
             self.body_text.append(data)
+        for label in self._open_labels:
+            label[1] += data
 
 
 def read_page(path):
@@ -87,6 +110,51 @@ def missing_target(help_dir, name, part):
     if part and part not in read_page(help_dir / name).anchors:
         return f"{name}#{part}, a part the page does not have"
     return None
+
+
+def shown_text(text):
+    """A text as a user reads it: without its mnemonic, its key name, a
+    trailing colon or ellipsis, and extra blanks."""
+    text = text.split("\t")[0]
+    text = re.sub(r"&(.)", r"\1", text)
+    text = KEY_SUFFIX.sub("", " ".join(text.split()))
+    text = text.rstrip(".").rstrip(":").strip()
+    return text
+
+
+def unescape(text):
+    return re.sub(r'\\(.)', lambda m: {"t": "\t", "n": "\n"}.get(m.group(1), m.group(1)), text)
+
+
+def program_texts(root):
+    """Every text the program may show: the string table's and the code's."""
+    texts = set()
+    for table in sorted((root / "resources" / "strings").glob("*.def")):
+        for match in STRING_ENTRY.finditer(table.read_text(encoding="utf-8", errors="replace")):
+            texts.add(shown_text(unescape(match.group(1))))
+    for folder in CODE_DIRS:
+        for source in sorted((root / folder).rglob("*")):
+            if source.suffix in (".cpp", ".h") and source.is_file():
+                for match in CODE_STRING.finditer(source.read_text(encoding="utf-8", errors="replace")):
+                    texts.add(shown_text(unescape(match.group(1))))
+    return texts
+
+
+def label_parts(tag, text):
+    """The labels a bold text or a definition term names."""
+    parts = text.split(" > ")
+    if tag == "dt":
+        parts = [piece for part in parts for item in re.split(r", |; ", part) for piece in item.split(": ")]
+    return [shown_text(part) for part in parts if shown_text(part)]
+
+
+def check_labels(path, texts):
+    faults = []
+    for tag, text in read_page(path).labels:
+        for label in label_parts(tag, text):
+            if label not in texts:
+                faults.append(f'names "{label}", a label no window shows (no such text in the string table or the code)')
+    return faults
 
 
 def check_page(path, help_dir):
@@ -134,8 +202,11 @@ def check_tree(root):
     faults = []
     if not pages:
         faults.append(f"{help_dir}: no help pages")
+    texts = program_texts(root)
     for page in pages:
         faults += [f"{page.name}: {fault}" for fault in check_page(page, help_dir)]
+        if page.name not in TOPIC_PAGES:
+            faults += [f"{page.name}: {fault}" for fault in check_labels(page, texts)]
     for folder in CODE_DIRS:
         for source in sorted((root / folder).rglob("*")):
             if source.suffix not in (".cpp", ".h") or not source.is_file():
@@ -148,6 +219,21 @@ GOOD_BODY = ("<p>" + "The view shows the satellites of the view and their passes
              '<h2 id="part">Part</h2>'
              '<p><a href="Other.htm">Other</a> <a href="Other.htm#part">part</a> <a href="#part">here</a> '
              '<a href="https://example.org/">site</a></p>')
+
+
+# A window's texts as the string table keeps them, and a page that names them.
+STRINGS = ('SKYVANE_STRING(IDS_FILE, 1, "&File")\n'
+           'SKYVANE_STRING(IDS_NEW, 2, "&New")\n'
+           'SKYVANE_STRING(IDS_SUMMARY, 3, "Eclipses s&ummary")\n'
+           'SKYVANE_STRING(IDS_COUNT, 4, "Number of eclipses:")\n'
+           'SKYVANE_STRING(IDS_INFO, 5, "&Basic Information (B)")\n'
+           'SKYVANE_STRING(IDS_PRINT, 6, "&Print Active View...")\n'
+           'SKYVANE_STRING(IDS_OPTIONS, 7, "Options:")\n'
+           'SKYVANE_STRING(IDS_INTERVAL, 8, "Interval (minutes):")\n'
+           'SKYVANE_STRING(IDS_TIME, 9, "Add 1 minute\\t(Plus)")\n')
+LABELS = ("<p><b>File &gt; New &gt; Eclipses summary</b>, <b>Basic Information</b>, <b>Print Active View</b>, "
+          "<b>Add 1 minute</b>.</p><dl><dt>Number of eclipses</dt><dd>x</dd><dt>Options: Interval (minutes)</dt><dd>x</dd>"
+          "<dt>Zoom level</dt><dd>x</dd></dl>")
 
 
 def page_text(title, body):
@@ -180,6 +266,17 @@ def self_test():
         ("F1 topic from pieces", page_text("View", GOOD_BODY), 'Show(QString("Views") + kind + ".htm");',
          "names a help page this check cannot read"),
         ("other files' html", page_text("View", GOOD_BODY), 'Load(QStringLiteral("WebGL/Map.html"));', None),
+        # The labels a page names, against the string table (STRINGS) and the code.
+        ("labels the window shows", page_text("View", GOOD_BODY + LABELS), 'auto* zoom = new QLabel(tr("&Zoom level:"));',
+         None),
+        ("a label renamed", page_text("View", GOOD_BODY + LABELS.replace("Number of eclipses", "Eclipse count")),
+         'auto* zoom = new QLabel(tr("&Zoom level:"));', 'names "Eclipse count", a label no window shows'),
+        ("a label of the code gone", page_text("View", GOOD_BODY + LABELS), None, 'names "Zoom level"'),
+        ("a step of a menu path gone", page_text("View", GOOD_BODY + "<p><b>File &gt; New &gt; Eclipses</b></p>"),
+         None, 'names "Eclipses"'),
+        ("a part of a definition term gone", page_text("View", GOOD_BODY + "<dl><dt>Options: Interval (minutes), Number of days</dt><dd>x</dd></dl>"),
+         None, 'names "Number of days"'),
+        ("topics of the contents", page_text("Contents", GOOD_BODY + "<dl><dt>Maps</dt><dd>x</dd></dl>"), None, None),
     ]
     failures = 0
     for name, text, code, expected in cases:
@@ -187,10 +284,15 @@ def self_test():
             root = pathlib.Path(tmp)
             help_dir = root / "resources" / "Help"
             help_dir.mkdir(parents=True)
-            (help_dir / "Page.htm").write_text(text, encoding="utf-8")
+            # The contents page's case is the contents page itself.
+            contents = name == "topics of the contents"
+            (help_dir / "Page.htm").write_text(page_text("View", GOOD_BODY) if contents else text, encoding="utf-8")
             (help_dir / "Other.htm").write_text(page_text("Other", GOOD_BODY.replace("Other.htm", "Page.htm")),
                                                encoding="utf-8")
-            (help_dir / "Contents.htm").write_text(page_text("Contents", GOOD_BODY), encoding="utf-8")
+            (help_dir / "Contents.htm").write_text(text if contents else page_text("Contents", GOOD_BODY),
+                                                  encoding="utf-8")
+            (root / "resources" / "strings").mkdir(parents=True)
+            (root / "resources" / "strings" / "view.def").write_text(STRINGS, encoding="utf-8")
             if code:
                 (root / "views").mkdir()
                 (root / "views" / "View.cpp").write_text(code + "\n", encoding="utf-8")

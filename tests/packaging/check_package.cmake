@@ -165,6 +165,11 @@ foreach(lib libqt6core6 libqt6widgets6 libc6 libstdc\\+\\+6 libpugixml)
     fail("Depends lacks ${lib}: ${RUN_OUTPUT}")
   endif()
 endforeach()
+# Help opens through xdg-open.
+run(dpkg-deb --field ${debs} Recommends)
+if(NOT RUN_OUTPUT MATCHES "xdg-utils")
+  fail("Recommends lacks xdg-utils: ${RUN_OUTPUT}")
+endif()
 # The maintainer scripts that register and unregister in the system scope.
 run(dpkg-deb --info ${debs})
 foreach(script postinst prerm)

@@ -2,9 +2,12 @@
 // document's views are being made: the opening stops, the views it made go,
 // and the program ends as it would have before the opening began. No
 // question about views the user did not make, and never the opened
-// document's views written into the file of the one open before. Pins the
-// fault where the end during the opening of a 400-view document asked to
-// save, and Yes wrote part of it into the previous document's file.
+// document's views written into the file of the one open before; but a
+// change a remote client made while the views were made is kept and asked
+// about. Pins the faults where the end during the opening of a 400-view
+// document asked to save, and Yes wrote part of it into the previous
+// document's file, and where a client's change accepted meanwhile was
+// thrown away without a question.
 
 #include "app/application/ViewFactoryRegistry.h"
 #include "app/workspace/Workspace.h"
@@ -61,8 +64,11 @@ protected:
             return Workspace::Current()->CreateViewFrame(new TestView(QStringLiteral("own")), false) != nullptr;
         });
         ViewFactoryRegistry::Instance().Register(kOpenedView, [this](const pugi::xml_node*) {
-            // The end request arrives while the event loop turns after this view.
-            if (++made_ == endAt_)
+            // A change of a remote client's, then the end request, arrive
+            // while the event loop turns after this view.
+            if (++made_ == changeAt_)
+                QTimer::singleShot(0, frame_.get(), [this] { app_->SetModified(); });
+            if (made_ == endAt_)
                 QTimer::singleShot(0, frame_.get(), [this] { frame_->close(); });
             return Workspace::Current()->CreateViewFrame(new OpenedView, false) != nullptr;
         });
@@ -97,6 +103,7 @@ protected:
     }
 
     int made_ = 0;
+    int changeAt_ = -1;
     int endAt_ = -1;
     int asked_ = 0;
     QMessageBox::StandardButton answer_ = QMessageBox::Cancel;
@@ -105,13 +112,14 @@ protected:
 TEST_F(EndWhileOpeningTest, TheEndStopsTheOpeningAndEndsAsBeforeItBegan)
 {
     constexpr int kOwnViews = 3;
-    enum class Before { Unchanged, ChangedYes, ChangedNo, ChangedCancel };
+    enum class Before { Unchanged, ChangedYes, ChangedNo, ChangedCancel, ChangedMeanwhileYes, ChangedMeanwhileNo };
     struct Point {
         int views;  // of the document being opened
         int endAt;  // the end request comes after this view
+        bool meanwhile; // also with a change made while the views are made
     } points[] = {
-        {60, 1}, {60, 2}, {60, 30}, {60, 59}, {60, 60}, // with the progress dialog
-        {8, 4},                                         // too few for one
+        {60, 1, false}, {60, 2, true}, {60, 30, false}, {60, 59, false}, {60, 60, true}, // with the progress dialog
+        {8, 4, true},                                                                     // too few for one
     };
     struct State {
         const char* name;
@@ -124,10 +132,18 @@ TEST_F(EndWhileOpeningTest, TheEndStopsTheOpeningAndEndsAsBeforeItBegan)
         {"a change of the user's, Yes: its own views saved", Before::ChangedYes, 1, true, true},
         {"a change of the user's, No", Before::ChangedNo, 1, true, false},
         {"a change of the user's, Cancel: running as before", Before::ChangedCancel, 1, false, false},
+        {"nothing changed before, a client's change while the views are made: asked, Yes saves it",
+         Before::ChangedMeanwhileYes, 1, true, true},
+        {"nothing changed before, a client's change while the views are made: asked, No",
+         Before::ChangedMeanwhileNo, 1, true, false},
     };
     int round = 0;
     for (const Point& point : points) {
         for (const State& state : states) {
+            const bool meanwhile =
+                state.before == Before::ChangedMeanwhileYes || state.before == Before::ChangedMeanwhileNo;
+            if (meanwhile && !point.meanwhile)
+                continue;
             SCOPED_TRACE(std::string(state.name) + ", " + std::to_string(point.views) + " views, end after view " +
                          std::to_string(point.endAt));
             const fs::path folder = folders_.Root() / ("round" + std::to_string(++round));
@@ -138,13 +154,16 @@ TEST_F(EndWhileOpeningTest, TheEndStopsTheOpeningAndEndsAsBeforeItBegan)
             NewFrame();
             ASSERT_TRUE(frame_->OpenDocument(QString::fromStdString(own.string())));
             ASSERT_FALSE(app_->IsModified()) << "opening a document is no change";
-            if (state.before != Before::Unchanged)
+            if (state.before != Before::Unchanged && !meanwhile)
                 app_->SetModified();
-            answer_ = state.before == Before::ChangedYes     ? QMessageBox::Yes
-                      : state.before == Before::ChangedNo    ? QMessageBox::No
-                                                             : QMessageBox::Cancel;
+            answer_ = state.before == Before::ChangedYes || state.before == Before::ChangedMeanwhileYes
+                          ? QMessageBox::Yes
+                      : state.before == Before::ChangedNo || state.before == Before::ChangedMeanwhileNo
+                          ? QMessageBox::No
+                          : QMessageBox::Cancel;
             asked_ = 0;
             made_ = 0;
+            changeAt_ = meanwhile ? point.endAt : -1;
             endAt_ = point.endAt;
 
             EXPECT_FALSE(frame_->OpenDocument(QString::fromStdString(opened.string())))
@@ -171,6 +190,7 @@ TEST_F(EndWhileOpeningTest, TheEndStopsTheOpeningAndEndsAsBeforeItBegan)
                 EXPECT_EQ(frame_->MdiViews().size(), static_cast<size_t>(kOwnViews));
                 EXPECT_TRUE(app_->IsModified());
             }
+            changeAt_ = -1;
             endAt_ = -1;
             frame_.reset();
             app_->ClearModified();

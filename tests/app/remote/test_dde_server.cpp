@@ -266,6 +266,30 @@ TEST_F(DdeServerTest, UnpokedPositionAndNextPass)
     EXPECT_NEAR(aos, london.aosTime, 2e-6);
 }
 
+// Regression: a name holding a line break (an element-set file may give
+// one) cut each DATA push in two lines. It goes out on one line, the break
+// as a blank.
+TEST_F(DdeServerTest, ANameWithALineBreakKeepsEachPushOnOneLine)
+{
+    const struct {
+        const char* name;
+        const char* sent;
+    } names[] = {{"LINE\r\nBREAK", "LINE  BREAK"}, {"LF\nONLY", "LF ONLY"}, {"CR\rONLY", "CR ONLY"}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.sent);
+        ASSERT_TRUE(catalog_.UpdateFromElements(LowOrbitNow(25544, n.name), false, true));
+        Peer peer(path_);
+        ASSERT_EQ(peer.Ask("CONNECT 25544"), "OK");
+        EXPECT_EQ(peer.Ask("ADVISE START DATA"), "OK");
+        const std::string data = peer.ReadPush().value_or("");
+        const std::string prefix = std::string("ADVISE DATA ") + n.sent + " AZ: ";
+        EXPECT_EQ(data.substr(0, prefix.size()), prefix) << data;
+        EXPECT_NE(data.find(" AH:"), std::string::npos) << data;
+        // Nothing but pushes arrived: no stray half line among the replies.
+        EXPECT_EQ(peer.Ask("ADVISE STOP DATA"), "OK");
+    }
+}
+
 TEST_F(DdeServerTest, DisconnectStopsPushes)
 {
     {

@@ -200,6 +200,58 @@ TEST_F(RemoteCommandsTest, UpdatesOutsideTheElementSetFormatsLeaveTheGoodSet)
     EXPECT_EQ(iss->FormatTwoLineElements(2), goodLine2);
 }
 
+// Regression: GP|UPDATE took an EPOCH of "2026-12-14T12:00:00.000000e999"
+// and GP|GET handed it out again as it stood; a REV_AT_EPOCH of -1 was kept,
+// 1e308 stored as 1 and 99999999999999999999 as 2147483647. Each is refused
+// like any bad epoch (the reply stays the command's plain success, nothing
+// changes), and a revolution number beyond five digits is kept whole.
+TEST_F(RemoteCommandsTest, UpdatesWithAnEpochBesideTheLayoutOrAnUnreadableRevolutionNumberChangeNothing)
+{
+    Satellite* iss = Iss();
+    ASSERT_NE(iss, nullptr);
+    const std::string goodGet = Run("GP|GET|25544");
+    const std::string keys = "OBJECT_NAME,NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+                             "ARG_OF_PERICENTER,MEAN_ANOMALY,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT,REV_AT_EPOCH";
+    const auto values = [](const std::string& epoch, const std::string& revolutions) {
+        return "BAD,25544," + epoch + ",15.5,0.0006,51.64,247.46,130.5,325,0.0001,0.00002,0," + revolutions;
+    };
+    const std::string refused[] = {
+        values("2026-12-14T12:00:00.000000e999", "100"),
+        values("2025-01-01T00:00:00.000000xyz", "100"),
+        values("2025-01-01T00:00:00.000000", "-1"),
+        values("2025-01-01T00:00:00.000000", "1e308"),
+        values("2025-01-01T00:00:00.000000", "99999999999999999999"),
+    };
+    for (const std::string& row : refused) {
+        const std::string arguments = "UPDATE|" + keys + "|" + row;
+        EXPECT_EQ(Run("GP|" + arguments), "1|GP|" + arguments);
+        EXPECT_EQ(Run("GP|GET|25544"), goodGet) << row;
+    }
+    // From two lines: five revolution columns holding "-1".
+    std::string line2 = kIssLine2;
+    line2.replace(63, 5, "   -1");
+    int sum = 0;
+    for (size_t i = 0; i < 68; ++i)
+        sum += line2[i] >= '0' && line2[i] <= '9' ? line2[i] - '0' : line2[i] == '-' ? 1 : 0;
+    line2[68] = static_cast<char>('0' + sum % 10);
+    EXPECT_EQ(Run("TLE|UPDATE|BAD|" + std::string(kIssLine1) + "|" + line2).substr(0, 2), "1|");
+    EXPECT_EQ(Run("GP|GET|25544"), goodGet);
+    EXPECT_EQ(changes_, 0);
+
+    // Six digits: kept whole by GP|GET; a two-line set holds the last five.
+    const std::string whole = "UPDATE|" + keys + "|" + values("2025-01-01T00:00:00.000000", "123456");
+    EXPECT_EQ(Run("GP|" + whole), "1|GP|" + whole);
+    EXPECT_EQ(changes_, 1);
+    std::string reply;
+    ASSERT_TRUE(ExecuteGPCommand(host_, "GET|25544", reply));
+    std::vector<std::string> fields;
+    SplitCsvLine(reply.substr(reply.find('|') + 1), fields);
+    ASSERT_EQ(fields.size(), 16u);
+    EXPECT_EQ(fields[2], "2025-01-01T00:00:00.000000");
+    EXPECT_EQ(fields[12], "123456");
+    EXPECT_EQ(iss->FormatTwoLineElements(2).substr(63, 5), "23456");
+}
+
 TEST_F(RemoteCommandsTest, NotAcceptingAnswersEveryTopicWithTheText)
 {
     accepting_ = false;
@@ -253,11 +305,30 @@ TEST_F(RemoteCommandsTest, GetThenUpdateLeavesElementsUnchanged)
     }
 }
 
+// The fields of a reply line as a client reads them: split at the bars
+// outside double quotes.
+std::vector<std::string> ReplyFields(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == '|' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
 // A name read from an element-set file may hold anything but the message's
 // NUL: the GP GET reply quotes it where a CSV reader would split it (comma,
-// double quote, CR, LF), so its values read back as 16 fields, the name
-// whole, and a GP UPDATE with them keeps it.
-TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteOrALineBreak)
+// double quote, CR, LF) and where a reader of the reply line would (the
+// bar), so the line reads as its six fields, its values as 16 fields, the
+// name whole, and a GP UPDATE with them keeps it.
+// Regression: a satellite named "PIPE|SAT" gave "1|GP|<keys>|PIPE|SAT,...".
+TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteABarOrALineBreak)
 {
     struct Case {
         const char* name;
@@ -270,6 +341,9 @@ TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteOrALineBreak)
         {"LINE\r\nBREAK", "\"LINE\r\nBREAK\""},
         {"CR\rONLY", "\"CR\rONLY\""},
         {"LF\nONLY", "\"LF\nONLY\""},
+        {"PIPE|SAT", "\"PIPE|SAT\""},
+        {"|", "\"|\""},
+        {"A|\"B\"|C,D\r\nE", "\"A|\"\"B\"\"|C,D\r\nE\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -286,6 +360,12 @@ TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteOrALineBreak)
         SplitCsvLine(line.substr(valuesStart, valuesEnd - valuesStart), values);
         ASSERT_EQ(values.size(), 16u);
         EXPECT_EQ(values[0], c.name);
+        // ok, keyword, keys, values, then the arguments GET and 25544.
+        const std::vector<std::string> fields = ReplyFields(line);
+        ASSERT_EQ(fields.size(), 6u) << line;
+        EXPECT_EQ(fields[3], line.substr(valuesStart, valuesEnd - valuesStart));
+        EXPECT_EQ(fields[4], "GET");
+        EXPECT_EQ(fields[5], "25544");
 
         // Back through GP UPDATE under another name first: the name returns.
         ASSERT_TRUE(catalog_.UpdateFromElements(TleRecord("OTHER", kIssLine1, kIssLine2), false, true));

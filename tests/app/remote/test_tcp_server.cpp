@@ -306,6 +306,39 @@ TEST_F(TcpServerTest, CommandsOnTheWire)
     ASSERT_TRUE(PumpUntil([&] { return changes_ == 1; }));
 }
 
+// A name holding the reply's bar or a line break comes over the wire quoted:
+// the reply line splits at the bars outside quotes into its six fields, and
+// the values sent back with GP|UPDATE restore the name.
+TEST_F(TcpServerTest, GPGetRepliesKeepANameWithABarOrALineBreakInOneField)
+{
+    Make();
+    auto wire = LoggedIn();
+    for (const std::string name : {"PIPE|SAT", "LINE\r\nBREAK", "A|B\nC,D"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(catalog_.UpdateFromElements(remotetest::TleRecord(name, kIssLine1, kIssLine2), false, true));
+        wire->Send("GP|GET|25544");
+        const std::string line = wire->Read().value_or("");
+        std::vector<std::string> fields(1);
+        bool quoted = false;
+        for (const char c : line) {
+            quoted = c == '"' ? !quoted : quoted;
+            if (c == '|' && !quoted)
+                fields.emplace_back();
+            else
+                fields.back() += c;
+        }
+        ASSERT_EQ(fields.size(), 6u) << line;
+        EXPECT_EQ(fields[0] + "|" + fields[1], "1|GP");
+        EXPECT_EQ(fields[4] + "|" + fields[5], "GET|25544");
+        EXPECT_EQ(fields[3].rfind("\"" + name + "\",", 0), 0u) << fields[3];
+
+        ASSERT_TRUE(catalog_.UpdateFromElements(remotetest::TleRecord("OTHER", kIssLine1, kIssLine2), false, true));
+        wire->Send("GP|UPDATE|" + fields[2] + ",NORAD_CAT_ID|" + fields[3] + ",25544");
+        EXPECT_EQ(wire->Read().value_or("").substr(0, 2), "1|");
+        EXPECT_EQ(catalog_.LookupShared(25544)->GetName(), name);
+    }
+}
+
 TEST_F(TcpServerTest, QueueCommandsAndLimits)
 {
     Make();

@@ -260,26 +260,26 @@ TEST_F(GPUpdateToolTest, TheCelestrakMinimumAndWhereItApplies)
     }
 }
 
-TEST_F(GPUpdateToolTest, OldDebrisKeyShowsBothFlagsAndIsRetiredAtExit)
+TEST_F(GPUpdateToolTest, CombinedDebrisKeyShowsBothFlagsAndIsClearedAtExit)
 {
     struct Case {
         const char* what;
-        int oldKey, v2, rocket; // -2: absent
+        int combined, debris, rocket; // DELETE_DEBRIS, DELETE_DEBRIS_V2, DELETE_ROCKET_BODY; -2: absent
         bool wantDebris, wantRocket;
     } cases[] = {
-        {"old key 1 sets both", 1, 0, 0, true, true},
-        {"old key 0 clears both", 0, 1, 1, false, false},
-        {"old key -1: the newer keys", -1, 1, 0, true, false},
+        {"combined key 1 sets both", 1, 0, 0, true, true},
+        {"combined key 0 clears both", 0, 1, 1, false, false},
+        {"combined key -1: the two separate keys", -1, 1, 0, true, false},
         {"nothing stored: -1 shows unchecked", -2, -2, -2, false, false},
-        {"newer debris -1 shows unchecked", -1, -1, 1, false, true},
+        {"separate debris key -1 shows unchecked", -1, -1, 1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryProfileStore profile;
-        if (c.oldKey != -2)
-            profile.WriteInt("TLE_UPDATE", "DELETE_DEBRIS", c.oldKey);
-        if (c.v2 != -2)
-            profile.WriteInt("TLE_UPDATE", "DELETE_DEBRIS_V2", c.v2);
+        if (c.combined != -2)
+            profile.WriteInt("TLE_UPDATE", "DELETE_DEBRIS", c.combined);
+        if (c.debris != -2)
+            profile.WriteInt("TLE_UPDATE", "DELETE_DEBRIS_V2", c.debris);
         if (c.rocket != -2)
             profile.WriteInt("TLE_UPDATE", "DELETE_ROCKET_BODY", c.rocket);
         {
@@ -303,7 +303,7 @@ TEST_F(GPUpdateToolTest, EachSourceEnablesItsControls)
     } cases[] = {
         {0, false, false, false, true, true, false},
         {5, true, false, false, false, true, true},
-        {1, true, false, false, false, true, true}, // the older Space-Track number
+        {1, true, false, false, false, true, true}, // 1 is read as Space-Track too
         {2, false, true, false, true, false, false},
         {4, false, false, true, true, false, false},
     };

@@ -222,15 +222,15 @@ TEST_F(DocumentTest, ReadingCases)
 
 // Pins the fault where a document that could not be read was reported as
 // one that does not exist.
-TEST_F(DocumentTest, AFolderInPlaceOfTheDocumentIsReportedWithTheSystemsReason)
+TEST_F(DocumentTest, AFolderInPlaceOfTheDocumentIsReportedAsNoFile)
 {
     const std::string path = (dir_.path() + "/folder.skv").toStdString();
     ASSERT_TRUE(std::filesystem::create_directory(path));
     warnings_.clear();
     EXPECT_FALSE(workspace_->Document().OpenDocument(QString::fromStdString(path)));
     Drain();
-    EXPECT_EQ(warnings_, (std::vector<std::string>{FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(),
-                                                                    std::strerror(EISDIR))}));
+    EXPECT_EQ(warnings_, (std::vector<std::string>{FormatStringId(IDS_DOCUMENT_NOT_A_FILE, path.c_str(), "a folder")}));
+    EXPECT_TRUE(workspace_->Document().Path().isEmpty());
 }
 
 TEST_F(DocumentTest, FailedSaveWarnsKeepsOldFileModifiedFlagAndStaysOpen)
@@ -284,6 +284,38 @@ TEST_F(DocumentTest, FailedSaveWarnsKeepsOldFileModifiedFlagAndStaysOpen)
     EXPECT_TRUE(workspace_->Document().SaveModified([] { return QMessageBox::No; }, window_.get()));
     EXPECT_FALSE(workspace_->Document().SaveModified([] { return QMessageBox::Cancel; }, window_.get()));
     ::chmod(folder.c_str(), 0755);
+}
+
+// While the save question is open (its event loop serves a second start of
+// the program, a remote client), no document opens: Yes then saves the
+// document it asked about, to the file that document came from, and never
+// into another one.
+TEST_F(DocumentTest, NothingOpensWhileTheSaveQuestionIsOpenAndYesSavesToTheFileAskedAbout)
+{
+    const std::string own = Write("own.skv", "<Skyvane><Views><TestView NAME=\"Own\"/></Views></Skyvane>");
+    const std::string other = Write("other.skv", "<Skyvane><Views><TestView NAME=\"Other\"/></Views></Skyvane>");
+    const std::string otherBefore = ReadAll(other);
+    ASSERT_TRUE(workspace_->Document().OpenDocument(QString::fromStdString(own)));
+    app_->SetModified();
+    warnings_.clear();
+    bool opened = true;
+    EXPECT_TRUE(workspace_->Document().SaveModified(
+        [&] {
+            opened = workspace_->Document().OpenDocument(QString::fromStdString(other));
+            return QMessageBox::Yes;
+        },
+        window_.get()));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(warnings_, (std::vector<std::string>{FormatStringId(IDS_DOCUMENT_OPEN_WHILE_ASKING, other.c_str())}));
+    EXPECT_EQ(workspace_->Document().Path(), QString::fromStdString(own));
+    EXPECT_EQ(ReadAll(other), otherBefore) << "the other file is never written";
+    EXPECT_NE(ReadAll(own).find("Own"), std::string::npos);
+    EXPECT_EQ(ReadAll(own).find("Other"), std::string::npos);
+    EXPECT_FALSE(app_->IsModified());
+
+    // Once answered, documents open again.
+    EXPECT_TRUE(workspace_->Document().OpenDocument(QString::fromStdString(other)));
+    EXPECT_EQ(workspace_->Document().Path(), QString::fromStdString(other));
 }
 
 TEST_F(DocumentTest, SaveAsAddsTheExtensionAndAnEmptyChoiceDoesNothing)

@@ -8,12 +8,16 @@
 #include "model/core/StringTable.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -63,14 +67,23 @@ struct Reading {
     QStringList warnings;
 };
 
-// Reads the document in the helper's own process.
-Reading ReadInOwnProcess(const QString& path)
+// Reads the document in the helper's own process; with a memory limit, it
+// may take at most 2 GB of address space (a reading without bounds fails
+// there, rather than taking the machine's memory).
+Reading ReadInOwnProcess(const QString& path, int timeoutMs = 120000, bool limitMemory = false)
 {
     QProcess helper;
+    if (limitMemory)
+        helper.setChildProcessModifier([] {
+            const rlimit limit{rlim_t{2} << 30, rlim_t{2} << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
     helper.start(QStringLiteral(SKYVANE_DOCUMENT_MEMORY_HELPER), {path});
     Reading reading;
-    if (!helper.waitForFinished(120000) || helper.exitCode() != 0) {
-        ADD_FAILURE() << "the helper failed: " << helper.readAllStandardError().toStdString();
+    if (!helper.waitForFinished(timeoutMs) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
+        helper.kill();
+        helper.waitForFinished();
+        ADD_FAILURE() << "the helper failed or did not end: " << helper.readAllStandardError().toStdString();
         return reading;
     }
     QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -156,6 +169,34 @@ TEST_F(DocumentLimitsTest, AReadingThatRefusesADocumentStaysWellUnderAGigabyte)
         EXPECT_GT(reading.peakKb, 0);
         EXPECT_LT(reading.peakKb, kGigabyteKb) << "peak resident size " << reading.peakKb / 1024 << " MB";
         RecordProperty(std::string("peak_kB_") + c.name, std::to_string(reading.peakKb));
+    }
+}
+
+// A path that is no file is refused, naming what it is, before it is
+// opened for reading: /dev/zero never ends (the reading grew without bound)
+// and a named pipe without a writer never answers (the reading waited for
+// ever, on the window's thread).
+TEST_F(DocumentLimitsTest, APathThatIsNoFileIsRefusedBeforeItIsRead)
+{
+    const QString fifo = dir_.filePath(QStringLiteral("pipe.skv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir_.filePath(QStringLiteral("folder.skv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* name;
+        QString path;
+        const char* kind;
+    } cases[] = {
+        {"an endless device", QStringLiteral("/dev/zero"), "a character device"},
+        {"a named pipe without a writer", fifo, "a named pipe"},
+        {"a folder", folder, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reading reading = ReadInOwnProcess(c.path, 30000, true);
+        EXPECT_FALSE(reading.opened);
+        const std::string warning = FormatStringId(IDS_DOCUMENT_NOT_A_FILE, c.path.toStdString().c_str(), c.kind);
+        EXPECT_EQ(reading.warnings, QStringList{QString::fromStdString(warning)});
     }
 }
 

@@ -172,6 +172,35 @@ TEST_F(ManyViewsTest, ClosingTheWorkspaceWhileViewsAreMadeStopsTheRest)
     EXPECT_TRUE(workspace_->MdiViews().empty());
 }
 
+// Opening is no change of the user's, but a change made while the views
+// are made (a remote client's command runs in the turns of the event loop)
+// is: it stays marked, with or without the progress dialog.
+TEST_F(ManyViewsTest, AChangeMadeWhileTheViewsAreMadeStaysMarked)
+{
+    for (const size_t views : {size_t{40}, size_t{8}}) {
+        for (const bool change : {false, true}) {
+            SCOPED_TRACE(std::to_string(views) + " views" + (change ? ", a change meanwhile" : ", no change"));
+            workspace_->DestroyAllFrames();
+            Drain();
+            app_->ClearModified();
+            ticksAtView_.clear();
+            const std::string path = Document(views);
+            bool changed = false;
+            onTick_ = [&] {
+                if (!change || changed || ticksAtView_.size() < 3)
+                    return;
+                changed = true;
+                app_->SetModified();
+            };
+            timer_.start();
+            EXPECT_TRUE(workspace_->Document().OpenDocument(QString::fromStdString(path)));
+            timer_.stop();
+            EXPECT_EQ(changed, change);
+            EXPECT_EQ(app_->IsModified(), change);
+        }
+    }
+}
+
 TEST_F(ManyViewsTest, ADocumentWithMoreViewsThanServedIsRefusedNamingTheCount)
 {
     const std::string path = Document(kMaxDocumentViews + 1);

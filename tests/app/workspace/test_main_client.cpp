@@ -1,6 +1,6 @@
 // The MDI client: dropped documents open in drop order, the other files go
 // to one import as a list (a name holding ", " stays whole), vanished files
-// are skipped, and a right click shows the Window menu only with a view.
+// are skipped with a warning naming them, and a right click shows the Window menu only with a view.
 
 #include "workspace_test_support.h"
 
@@ -57,6 +57,8 @@ TEST_F(MainClientTest, DocumentsOpenInDropOrderAndOtherFilesGoToOneImport)
     ASSERT_EQ(hooks_.imports.size(), 1u);
     EXPECT_EQ(hooks_.imports[0],
               (std::vector<std::string>{tles.toStdString(), comma.toStdString(), csv.toStdString()}));
+    EXPECT_EQ(warnings_, std::vector<std::string>{"The dropped file '" + vanished.toStdString() +
+                                                  "' no longer exists; nothing was read from it."});
 }
 
 TEST_F(MainClientTest, OnlyDocumentsStartNoImport)
@@ -64,6 +66,21 @@ TEST_F(MainClientTest, OnlyDocumentsStartNoImport)
     workspace_->Client()->DropFiles({Write("only.skv", Document("solo")), dir_.path() + "/missing.csv"});
     EXPECT_TRUE(hooks_.imports.empty());
     EXPECT_EQ(wstest::TestViewFactories::Made().size(), 1u);
+}
+
+// Regression: a file that vanished between the drag and the drop was skipped
+// without a word, and a drop of only such files did nothing visible at all.
+TEST_F(MainClientTest, AFileGoneBeforeTheDropIsNamedInAWarning)
+{
+    const QString document = dir_.path() + "/gone.skv";
+    const QString elements = dir_.path() + "/gone, too.tle";
+    workspace_->Client()->DropFiles({document, elements});
+    Drain();
+    EXPECT_TRUE(hooks_.imports.empty());
+    EXPECT_TRUE(wstest::TestViewFactories::Made().empty());
+    EXPECT_EQ(warnings_, (std::vector<std::string>{
+                             "The dropped file '" + document.toStdString() + "' no longer exists; nothing was read from it.",
+                             "The dropped file '" + elements.toStdString() + "' no longer exists; nothing was read from it."}));
 }
 
 TEST_F(MainClientTest, RightClickShowsTheWindowMenuOnlyWithAnActiveView)

@@ -14,9 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -195,6 +202,57 @@ TEST(GPReaders, ImportFileOffersTheTextOnlyToReadersOfItsExtension)
     ScopedCapture capture;
     EXPECT_TRUE(ReadFile(folder.File("missing.tle")).empty());
     EXPECT_TRUE(capture->HasLine("No GP data could be found."));
+}
+
+// A path that is no file is refused, with its kind named, before it is
+// opened for reading: /dev/zero never ends and a named pipe without a
+// writer never answers, and both once held the element-set worker (and the
+// program's end, which waits for it) for good. Each reader's own ReadFile
+// refuses them too. A reading that does not come back within a minute
+// fails the test instead of holding it.
+TEST(GPReaders, APathThatIsNoFileIsRefusedBeforeItIsRead)
+{
+    TempFolder folder;
+    const std::string fifo = folder.File("pipe.tle");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = folder.File("folder.tle");
+    std::filesystem::create_directories(directory);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* kind;
+    } cases[] = {
+        {"an endless device", "/dev/zero", "a character device"},
+        {"a named pipe without a writer", fifo, "a named pipe"},
+        {"a folder", directory, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedCapture capture;
+        auto imported = std::async(std::launch::async, [&c] { return ReadFile(c.path).size(); });
+        const bool back = imported.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+        if (!back) {
+            ADD_FAILURE() << "the import did not come back";
+            // Lets a reader blocked on the pipe go; one that never ends
+            // cannot be waited for.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            if (imported.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                std::_Exit(EXIT_FAILURE);
+        }
+        EXPECT_EQ(imported.get(), 0u);
+        EXPECT_TRUE(capture->HasLine("'" + c.path + "' is " + c.kind + ", not a file; no GP data was read from it."))
+            << capture->Dump();
+        EXPECT_FALSE(capture->HasLine("No GP data could be found.")) << capture->Dump();
+        Collected collected;
+        GPReadFromFileXML xml(collected.Sink());
+        GPReadFromFileJSON json(collected.Sink());
+        GPReadFromFileKVN kvn(collected.Sink());
+        EXPECT_FALSE(xml.ReadFile(c.path));
+        EXPECT_FALSE(json.ReadFile(c.path));
+        EXPECT_FALSE(kvn.ReadFile(c.path));
+    }
 }
 
 TEST(GPReaders, ImportTextTriesXmlKvnJsonCsvTleInThatOrder)
@@ -758,6 +816,86 @@ TEST_F(UnusableElementSets, FieldsOutsideTheElementSetFormatsAreRefused)
     EXPECT_EQ(satellite_->FormatTwoLineElements(2).substr(0, 16), "2 25544  51.6416");
 }
 
+// Regression: an EPOCH of "2026-12-14T12:00:00.000000e999" was stored and
+// handed out again as it stood, and a REV_AT_EPOCH of -1, 1e308 (stored as 1)
+// or 99999999999999999999 (stored as 2147483647) was taken. Each is refused
+// like any bad epoch, in every keyword format and from two lines; a
+// revolution number beyond a two-line set's five digits is kept whole.
+TEST_F(UnusableElementSets, EpochTextsBesideTheLayoutAndUnreadableRevolutionNumbersAreRefused)
+{
+    const std::pair<const char*, const char*> refused[] = {
+        {"EPOCH", "2026-12-14T12:00:00.000000e999"}, {"EPOCH", "2024-06-01T00:00:00.000000xyz"},
+        {"EPOCH", "2024-6-1T00:00:00"},              {"REV_AT_EPOCH", "-1"},
+        {"REV_AT_EPOCH", "1e308"},                   {"REV_AT_EPOCH", "99999999999999999999"},
+        {"REV_AT_EPOCH", "12345.5"},
+    };
+    for (const OmmText& format : kOmmTexts) {
+        for (const auto& [key, value] : refused) {
+            std::map<std::string, std::string> fields = IssFields();
+            fields["EPOCH"] = "2024-06-01T00:00:00.000000"; // later than the good set's
+            fields[key] = value;
+            const std::string what = std::string(format.format) + " " + key + " " + value;
+            const std::string reason = std::string(key) == "EPOCH"
+                                           ? std::string("epoch '") + value + "' is not a UTC date and time"
+                                           : std::string("revolution number at epoch '") + value +
+                                                 "' is not a whole number from 0 to 2147483647";
+            ScopedCapture capture;
+            ImportAndExpectTheGoodSetToStand(format.make(fields), what);
+            EXPECT_TRUE(capture->HasLine("The element set of BAD ISS (25544) was refused: " + reason))
+                << what << "\n" << capture->Dump();
+            EXPECT_EQ(capture->SeverityOf("BAD ISS"), static_cast<int>(MessageSeverity::Warning)) << what;
+            EXPECT_EQ(satellite_->GetEpochText(), before_.epoch) << what;
+            EXPECT_EQ(satellite_->GetElements().revAtEpoch, before_.revAtEpoch) << what;
+        }
+    }
+    // Two lines whose revolution columns hold a minus sign.
+    const std::string line1 = "1 25544U 98067A   24153.00000000  .00002000  00000-0  10000-3 0  9990";
+    std::string line2 = "2 25544  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    line2.replace(63, 5, "   -1");
+    {
+        ScopedCapture capture;
+        ImportAndExpectTheGoodSetToStand("BAD ISS\n" + WithChecksum(line1) + "\n" + WithChecksum(line2) + "\n",
+                                         "two-line revolution number -1");
+        EXPECT_TRUE(capture->HasLine("The element set of BAD ISS (25544) was refused: revolution number at epoch "
+                                     "'-1' is not a whole number from 0 to 2147483647"))
+            << capture->Dump();
+    }
+
+    // Beyond five digits: kept whole, and a two-line set writes its last five.
+    for (const OmmText& format : kOmmTexts) {
+        SCOPED_TRACE(format.format);
+        std::map<std::string, std::string> fields = IssFields();
+        fields["REV_AT_EPOCH"] = "123456";
+        ScopedCapture capture;
+        EXPECT_TRUE(GPReadFromFile::ImportText(format.make(fields), CatalogRecordSink(catalog_)));
+        EXPECT_FALSE(capture->HasLine("refused")) << capture->Dump();
+        EXPECT_EQ(satellite_->GetElements().revAtEpoch, 123456);
+        EXPECT_EQ(satellite_->FormatTwoLineElements(2).substr(63, 5), "23456");
+        ASSERT_TRUE(catalog_.UpdateFromElements(OrbitMeanElementsMessageNameId(IssFields()), true, true));
+        EXPECT_EQ(satellite_->GetElements().revAtEpoch, 0);
+    }
+}
+
+// A refused set was read from the file but changed nothing: the closing
+// count takes it as read, not as updated.
+TEST_F(UnusableElementSets, ARefusedSetCountsAsReadNotAsUpdated)
+{
+    const std::string line1 = "1 25544U 98067A   24153.00000000  .00002000  00000-0  10000-3 0  9990";
+    const std::string bad = "2 25544 -10.0000 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    const std::string good = "VANGUARD 1\n"
+                             "1 00005U 58002B   20287.20333880 -.00000016  00000-0 -22483-4 0  9998\n"
+                             "2 00005  34.2443 225.5254 1845686 162.2516 205.2356 10.84869164218149\n";
+    ScopedCapture capture;
+    GPImportCounts counts;
+    ASSERT_TRUE(GPReadFromFile::ImportText("BAD ISS\n" + WithChecksum(line1) + "\n" + WithChecksum(bad) + "\n" + good,
+                                           CatalogRecordSink(catalog_), nullptr, &counts));
+    EXPECT_EQ(counts.read, 2);
+    EXPECT_EQ(counts.updated, 1);
+    EXPECT_TRUE(capture->HasLine("Updated 1 GP data of 2 GP data read.")) << capture->Dump();
+    EXPECT_TRUE(catalog_.LookupShared(5));
+    EXPECT_TRUE(SameMeanElements(satellite_->GetElements().GetMeanElements(), before_.GetMeanElements()));
+}
+
 // The edges of each range are sets like any other.
 TEST_F(UnusableElementSets, TheEdgesOfTheFormatsAreTaken)
 {
@@ -823,9 +961,9 @@ TEST_F(UnusableElementSets, AfterARefusedEpochTheScheduledUpdateStillTakesANewer
     EXPECT_FALSE(catalog_.UpdateFromElements(newer, true, false));
 }
 
-// Epochs compare as times: "2024-1-9" is earlier than "2024-01-10" though its
-// text sorts after it, and a text with fewer digits of the seconds is no
-// newer for that.
+// Epochs compare as times: "2024-01-09T00:00:00.5" is later than
+// "2024-01-09T00:00:00Z" though its text sorts before it, and a text with
+// fewer digits of the seconds is no newer for that.
 TEST_F(UnusableElementSets, EpochsCompareAsTimesNotTexts)
 {
     const auto update = [&](const char* epoch, bool force) {
@@ -833,8 +971,9 @@ TEST_F(UnusableElementSets, EpochsCompareAsTimesNotTexts)
         fields["EPOCH"] = epoch;
         return catalog_.UpdateFromElements(OrbitMeanElementsMessageNameId(fields), true, force);
     };
-    ASSERT_TRUE(update("2024-1-9T00:00:00", true));
-    EXPECT_TRUE(update("2024-01-10T00:00:00.000000", false)) << "a later time whose text sorts first";
+    ASSERT_TRUE(update("2024-01-09T00:00:00Z", true));
+    EXPECT_TRUE(update("2024-01-09T00:00:00.5", false)) << "a later time whose text sorts first";
+    EXPECT_TRUE(update("2024-01-10T00:00:00.000000", false)) << "a later day";
     EXPECT_FALSE(update("2024-01-10T00:00:00", false)) << "the same time written shorter";
     EXPECT_FALSE(update("2024-01-09T23:59:59.999999", false)) << "an earlier time";
     EXPECT_TRUE(update("2024-01-10T00:00:00.000001", false)) << "one microsecond later";

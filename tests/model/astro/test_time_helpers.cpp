@@ -3,6 +3,7 @@
 
 #include "model/astro/DateTimeFormat.h"
 #include "model/astro/TimeHelpers.h"
+#include "platform/sgp4/CivilCalendar.h"
 
 #include "astro_test_support.h"
 
@@ -115,6 +116,44 @@ TEST(JulianDate, ToCalendarKnownDates)
         EXPECT_TIME(c.want, got) << " " << c.what << " (jd " << c.jd << ")";
         EXPECT_EQ(got.dayOfWeek, 5) << "the day of week is never touched";
     }
+}
+
+// The engine's Julian-date inverse and the propagator's proleptic Gregorian
+// one are kept apart on purpose: they agree on every day from the first
+// Gregorian day to the last year a calendar time holds, and before it the
+// engine's names the Julian calendar's date.
+TEST(JulianDate, BothCalendarInversesAgreeFromTheFirstGregorianDayOn)
+{
+    const SystemTime last = Make(65535, 12, 31);
+    const auto lastDay = static_cast<int64_t>(SystemTimeToJulianDate(last) + 0.5);
+    int64_t checked = 0;
+    // Every day to 2100, then every 97th (each day of the month in turn).
+    for (int64_t day = 2299161; day <= lastDay; day += day < 2488070 ? 1 : 97) {
+        int64_t year = 0, month = 0, dayOfMonth = 0;
+        GregorianDateFromDayNumber(day, year, month, dayOfMonth);
+        SystemTime got;
+        JulianDateToSystemTime(got, static_cast<double>(day) - 0.5);
+        ASSERT_TRUE(got.year == year && got.month == month && got.day == dayOfMonth)
+            << "day number " << day << ": " << year << "-" << month << "-" << dayOfMonth << " against " << Show(got);
+        ++checked;
+    }
+    EXPECT_GT(checked, 400000);
+    int64_t year = 0, month = 0, day = 0;
+    GregorianDateFromDayNumber(2299161, year, month, day);
+    EXPECT_TRUE(year == 1582 && month == 10 && day == 15);
+    GregorianDateFromDayNumber(lastDay, year, month, day);
+    EXPECT_TRUE(year == 65535 && month == 12 && day == 31);
+    // The day before: 1582-10-14 proleptic Gregorian, 1582-10-04 Julian.
+    GregorianDateFromDayNumber(2299160, year, month, day);
+    EXPECT_TRUE(year == 1582 && month == 10 && day == 14) << year << "-" << month << "-" << day;
+    SystemTime julian;
+    JulianDateToSystemTime(julian, 2299159.5);
+    EXPECT_TIME(Make(1582, 10, 4), julian);
+    // So a date before the reform does not come back: 1000-01-01 of the
+    // proleptic Gregorian calendar is five days later than the Julian one's,
+    // 0999-12-27.
+    JulianDateToSystemTime(julian, SystemTimeToJulianDate(Make(1000, 1, 1)));
+    EXPECT_TIME(Make(999, 12, 27), julian);
 }
 
 TEST(JulianDate, RoundTripOverFourCenturiesByMillisecond)

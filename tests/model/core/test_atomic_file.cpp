@@ -1,5 +1,6 @@
 // Files written whole: the permissions each caller asks for, the
-// file-creation mask read without being changed, and what a failure leaves.
+// file-creation mask read without being changed, and what a failure leaves;
+// whole files read within a bound, and only regular ones.
 
 #include "model/core/AtomicFile.h"
 
@@ -9,13 +10,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,12 +89,76 @@ TEST(AtomicFile, WholeFilesAreReadByteForByte)
         const fs::path path = folder / "bytes";
         ASSERT_EQ(WriteFileAtomically(path.string(), bytes), 0);
         std::string read = "left over";
-        EXPECT_EQ(ReadFileBytes(path.string(), read), 0);
+        EXPECT_TRUE(ReadRegularFile(path.string(), large.size(), read).Ok());
         EXPECT_EQ(read, bytes);
     }
     std::string read;
-    EXPECT_EQ(ReadFileBytes((folder / "missing").string(), read), ENOENT);
-    EXPECT_EQ(ReadFileBytes(folder.string(), read), EISDIR);
+    EXPECT_EQ(ReadRegularFile((folder / "missing").string(), 100, read).error, ENOENT);
+    EXPECT_EQ(ReadRegularFile((folder / "bytes" / "below").string(), 100, read).error, ENOTDIR);
+}
+
+// What is no regular file is refused before it is opened for reading, by
+// its kind, and the bound holds every read: by the size before a byte is
+// read, and by what the read finds where a file does not say its size
+// (those of /proc), never more than one byte past it. Pins the reader that
+// grew without end on /dev/zero and waited for ever on a named pipe.
+TEST(AtomicFile, OnlyRegularFilesAreReadAndNeverPastTheBound)
+{
+    ScopedDataFolders folders("read-regular");
+    const fs::path folder = folders.Root();
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Kind {
+        const char* name;
+        std::string path;
+        mode_t type;
+        const char* text;
+    } kinds[] = {
+        {"an endless device", "/dev/zero", S_IFCHR, "a character device"},
+        {"a named pipe without a writer", fifo.string(), S_IFIFO, "a named pipe"},
+        {"a folder", folder.string(), S_IFDIR, "a folder"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto read = std::async(std::launch::async, [&kind] {
+            std::string bytes;
+            const FileReadResult result = ReadRegularFile(kind.path, 1 << 20, bytes);
+            return std::make_pair(result, bytes.size());
+        });
+        if (read.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read did not come back";
+            std::_Exit(EXIT_FAILURE);
+        }
+        const auto [result, size] = read.get();
+        EXPECT_EQ(result.notRegular, kind.type);
+        EXPECT_EQ(result.error, 0);
+        EXPECT_FALSE(result.Ok());
+        EXPECT_EQ(size, 0u) << "nothing read";
+        EXPECT_EQ(FileTypeText(result.notRegular), kind.text);
+    }
+
+    const fs::path file = folder / "ten";
+    ASSERT_EQ(WriteFileAtomically(file.string(), "0123456789"), 0);
+    struct Bound {
+        const char* name;
+        std::string path;
+        uint64_t bound;
+        bool tooLarge;
+        size_t mostRead;
+    } bounds[] = {
+        {"exactly the bound", file.string(), 10, false, 10},
+        {"one byte over, by its size: nothing read", file.string(), 9, true, 0},
+        {"a file of no stated size, within", "/proc/self/status", 1 << 20, false, 1 << 20},
+        {"a file of no stated size, past it: one byte more at most", "/proc/self/status", 16, true, 17},
+    };
+    for (const Bound& b : bounds) {
+        SCOPED_TRACE(b.name);
+        std::string bytes;
+        const FileReadResult result = ReadRegularFile(b.path, b.bound, bytes);
+        EXPECT_EQ(result.tooLarge, b.tooLarge);
+        EXPECT_EQ(result.Ok(), !b.tooLarge);
+        EXPECT_LE(bytes.size(), b.mostRead);
+    }
 }
 
 TEST(AtomicFile, ModesFollowTheCallersRules)

@@ -128,8 +128,10 @@ TEST(OrbitMeanElementsMessage, KeywordConversions)
         {"MEAN_MOTION", "fast", 0.0},            // unreadable: 0
         {"BSTAR", "-.11606E-4", -0.11606e-4},
         {"ELEMENT_SET_NO", "999", 999},
-        {"ELEMENT_SET_NO", "12abc", 12},
-        {"REV_AT_EPOCH", "99999999999", 2147483647},  // saturates instead of wrapping
+        // A counter that does not read wholly stays 0; the set is refused
+        // (ReceivedSetsHoldOnlyWhatTheFormatsWrite).
+        {"ELEMENT_SET_NO", "12abc", 0},
+        {"REV_AT_EPOCH", "99999999999", 0},
         {"EPHEMERIS_TYPE", "x", 0},
         {"NORAD_CAT_ID", " 25544", 25544},
         {"NORAD_CAT_ID", "-7", -7},
@@ -334,9 +336,10 @@ TEST(OrbitMeanElementsMessage, CompactFormWritesEveryDigitInItsOrder)
 }
 
 // Doubles that need all seventeen digits, tiny and huge exponents and
-// negative values come back exactly; a file written the old way (six
-// digits) reads as it always did, and is written back unchanged.
-TEST(OrbitMeanElementsMessage, CompactFormRoundTripIsExactAndOldFilesReadAsBefore)
+// negative values come back exactly; a file whose numbers have six
+// significant digits (the compact form's "%lg") reads as written, and is
+// written back unchanged.
+TEST(OrbitMeanElementsMessage, CompactFormRoundTripIsExactAndSixDigitFilesReadAsWritten)
 {
     OrbitMeanElementsMessageNameId r(IssMessage());
     r.meanMotion = 14.131963321234567;
@@ -368,23 +371,23 @@ TEST(OrbitMeanElementsMessage, CompactFormRoundTripIsExactAndOldFilesReadAsBefor
         EXPECT_EQ(values.first, values.second) << name << ": want " << FormatDoubleExact(values.second) << ", got "
                                                << FormatDoubleExact(values.first);
 
-    const char* old = "1998-067A,2024-02-29T12:00:00.000000,14.132,0.0011386,98.9411,219.583,173.246,186.878,999,"
-                      "12345,1e-05,-2.5e-07,0";
-    pugi::xml_node oldElement = d.append_child("ID26536");
-    oldElement.append_attribute("VRSN") = "0";
-    oldElement.append_attribute("NAME") = "NOAA 16";
-    oldElement.append_attribute("OMM") = old;
-    OrbitMeanElementsMessage oldBack;
-    ASSERT_TRUE(oldBack.ReadXmlAttributes(oldElement));
-    EXPECT_EQ(oldBack.meanMotion, 14.132);
-    EXPECT_EQ(oldBack.eccentricity, 0.0011386);
-    EXPECT_EQ(oldBack.raOfAscNode, 219.583);
-    EXPECT_EQ(oldBack.bstar, 1e-05);
-    EXPECT_EQ(oldBack.meanMotionDot, -2.5e-07);
-    EXPECT_EQ(oldBack.revAtEpoch, 12345);
+    const char* sixDigits = "1998-067A,2024-02-29T12:00:00.000000,14.132,0.0011386,98.9411,219.583,173.246,"
+                            "186.878,999,12345,1e-05,-2.5e-07,0";
+    pugi::xml_node sixDigitElement = d.append_child("ID26536");
+    sixDigitElement.append_attribute("VRSN") = "0";
+    sixDigitElement.append_attribute("NAME") = "NOAA 16";
+    sixDigitElement.append_attribute("OMM") = sixDigits;
+    OrbitMeanElementsMessage sixDigitBack;
+    ASSERT_TRUE(sixDigitBack.ReadXmlAttributes(sixDigitElement));
+    EXPECT_EQ(sixDigitBack.meanMotion, 14.132);
+    EXPECT_EQ(sixDigitBack.eccentricity, 0.0011386);
+    EXPECT_EQ(sixDigitBack.raOfAscNode, 219.583);
+    EXPECT_EQ(sixDigitBack.bstar, 1e-05);
+    EXPECT_EQ(sixDigitBack.meanMotionDot, -2.5e-07);
+    EXPECT_EQ(sixDigitBack.revAtEpoch, 12345);
     pugi::xml_node rewritten = d.append_child("ID26536");
-    oldBack.WriteXmlAttributes(rewritten, "NOAA 16");
-    EXPECT_STREQ(rewritten.attribute("OMM").value(), old);
+    sixDigitBack.WriteXmlAttributes(rewritten, "NOAA 16");
+    EXPECT_STREQ(rewritten.attribute("OMM").value(), sixDigits);
 }
 
 TEST(OrbitMeanElementsMessage, TwoLineSetsAbove99999KeepTheirNumberThroughMessages)
@@ -454,6 +457,128 @@ TEST(OrbitMeanElementsMessage, EpochText)
             EXPECT_NEAR(r.epochJulianDay + r.epochDayFraction, c.julianDate, 1e-7) << "days";
         }
     }
+}
+
+// Regression: an EPOCH of "2026-12-14T12:00:00.000000e999" was taken (the
+// scan read "00.000000e999" as 0 seconds) and handed out again as it stood,
+// and REV_AT_EPOCH "1e308" was stored as 1, "99999999999999999999" as
+// 2147483647 and "-1" as -1. A received set holds the message layout's
+// epoch and counters that read as the whole numbers they are, or is refused.
+TEST(OrbitMeanElementsMessage, ReceivedSetsHoldOnlyWhatTheFormatsWrite)
+{
+    const struct {
+        const char* epoch;
+        bool layout; // the message layout
+        bool real;   // and a real time: a received set with it is taken
+    } epochs[] = {
+        {"2024-02-29T12:00:00.000000", true, true},
+        {"2024-02-29T12:00:00", true, true},
+        {"2024-02-29T12:00:00.5", true, true},
+        {"2024-02-29T12:00:00.123456789012", true, true},
+        {"2024-02-29T12:00:00.000000Z", true, true},
+        {"2024-02-29T12:00:00Z", true, true},
+        {"  2024-02-29T12:00:00.000000\n", true, true}, // blanks around it, as XML collapses them
+        {"2026-12-14T12:00:00.000000e999", false, false},
+        {"2026-12-14T12:00:00.000000E-3", false, false},
+        {"2024-02-29T12:00:00.000000xyz", false, false},
+        {"2024-02-29T12:00:00.", false, false},
+        {"2024-02-29T12:00:00.000000ZZ", false, false},
+        {"2024-02-29T12:00:00 UTC", false, false},
+        {"2024-2-9T12:00:00", false, false},
+        {"24-02-29T12:00:00", false, false},
+        {"2024-02-29T12:00:0", false, false},
+        {"2024-02-29T12:00", false, false},
+        {"2024-02-29 12:00:00", false, false},
+        {"2024-02-29T12:00:+0.5", false, false},
+        {"2024- 2-29T12:00:00", false, false},
+        {"2024-02-30T12:00:00", true, false}, // the layout, but no date
+        {"2024-02-29T24:00:00", true, false},
+        {"", false, false},
+    };
+    for (const auto& e : epochs) {
+        const std::string text = e.epoch;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsOmmEpochText(text), e.layout);
+        EXPECT_EQ(IsOmmEpochText(text) && IsValidOmmEpoch(text), e.real);
+        std::map<std::string, std::string> message = IssMessage();
+        message["EPOCH"] = text;
+        const OrbitMeanElementsMessageNameId r(message);
+        std::string reason;
+        EXPECT_EQ(r.HoldsFormatValues(reason), e.layout);
+        if (!e.layout) {
+            EXPECT_EQ(reason, "epoch '" + text + "' is not a UTC date and time");
+        }
+        EXPECT_EQ(r.epoch, text) << "the text is kept as received";
+    }
+
+    // Counters: kept whole, or refused; never another number.
+    const struct {
+        const char* keyword;
+        const char* value;
+        bool holds;
+        int32_t stored; // when it holds
+    } counters[] = {
+        {"REV_AT_EPOCH", "44123", true, 44123},
+        {"REV_AT_EPOCH", "123456", true, 123456}, // beyond a two-line set's five digits: kept
+        {"REV_AT_EPOCH", "2147483647", true, 2147483647},
+        {"REV_AT_EPOCH", "0", true, 0},
+        {"REV_AT_EPOCH", "12345.0", true, 12345},
+        {"REV_AT_EPOCH", "1.2345e4", true, 12345},
+        {"REV_AT_EPOCH", "", true, 0},
+        {"REV_AT_EPOCH", "-1", false, 0},
+        {"REV_AT_EPOCH", "1e308", false, 0},
+        {"REV_AT_EPOCH", "99999999999999999999", false, 0},
+        {"REV_AT_EPOCH", "2147483648", false, 0},
+        {"REV_AT_EPOCH", "12345.5", false, 0},
+        {"REV_AT_EPOCH", "12abc", false, 0},
+        {"REV_AT_EPOCH", "0x10", false, 0},
+        {"REV_AT_EPOCH", "nan", false, 0},
+        {"ELEMENT_SET_NO", "999", true, 999},
+        {"ELEMENT_SET_NO", "1e308", false, 0},
+        {"EPHEMERIS_TYPE", "-1", true, -1},
+        {"EPHEMERIS_TYPE", "99999999999999999999", false, 0},
+    };
+    for (const auto& c : counters) {
+        SCOPED_TRACE(testing::Message() << c.keyword << " = " << c.value);
+        std::map<std::string, std::string> message = IssMessage();
+        message[c.keyword] = c.value;
+        // Both ways a message is read: a keyword map and keyword lists.
+        std::vector<std::string> keywords, values;
+        for (const auto& [k, v] : message) {
+            keywords.push_back(k);
+            values.push_back(v);
+        }
+        for (const OrbitMeanElementsMessageNameId& r :
+             {OrbitMeanElementsMessageNameId(message), OrbitMeanElementsMessageNameId(keywords, values)}) {
+            std::string reason;
+            ASSERT_EQ(r.HoldsFormatValues(reason), c.holds) << reason;
+            const int32_t field = std::string(c.keyword) == "REV_AT_EPOCH"     ? r.revAtEpoch
+                                  : std::string(c.keyword) == "ELEMENT_SET_NO" ? r.elementSetNo
+                                                                               : r.ephemerisType;
+            if (c.holds) {
+                EXPECT_EQ(field, c.stored);
+            } else {
+                const std::string range = std::string(c.keyword) == "REV_AT_EPOCH" ? "0" : "-2147483648";
+                EXPECT_NE(reason.find(std::string("'") + c.value + "' is not a whole number from " + range +
+                                      " to 2147483647"),
+                          std::string::npos)
+                    << reason;
+            }
+        }
+    }
+    // A later good text of the same keyword is the one that counts.
+    const OrbitMeanElementsMessageNameId twice({"NORAD_CAT_ID", "EPOCH", "REV_AT_EPOCH", "REV_AT_EPOCH"},
+                                               {"25544", "2024-02-29T12:00:00", "1e308", "77"});
+    std::string reason;
+    EXPECT_TRUE(twice.HoldsFormatValues(reason)) << reason;
+    EXPECT_EQ(twice.revAtEpoch, 77);
+
+    // A two-line set's five columns may hold a minus sign: refused as well.
+    OrbitMeanElementsMessageNameId fromLines;
+    fromLines.epoch = "2024-02-29T12:00:00.000000";
+    fromLines.revAtEpoch = -1;
+    EXPECT_FALSE(fromLines.HoldsFormatValues(reason));
+    EXPECT_EQ(reason, "revolution number at epoch '-1' is not a whole number from 0 to 2147483647");
 }
 
 TEST(OrbitMeanElementsMessage, DesignatorAndPieceNumbers)

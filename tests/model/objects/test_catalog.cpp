@@ -716,6 +716,117 @@ TEST_F(CatalogTest, RecentLaunchesHoldsTheLastThirtyDaysNotTheCalendarYear)
     EXPECT_EQ(recent->GetNumbers(), (std::vector<uint32_t>{1, 6}));
 }
 
+// The UTC instant as a Julian date.
+double JulianDateOf(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    SystemTime time{};
+    time.year = static_cast<uint16_t>(year);
+    time.month = static_cast<uint16_t>(month);
+    time.day = static_cast<uint16_t>(day);
+    time.hour = static_cast<uint16_t>(hour);
+    time.minute = static_cast<uint16_t>(minute);
+    time.second = static_cast<uint16_t>(second);
+    return SystemTimeToJulianDate(time);
+}
+
+// The ISS-like two-line set with another designator (columns 10-17, as
+// "YYNNNPPP"), its checksum made again.
+OrbitMeanElementsMessage ElementsWithDesignator(const std::string& designator)
+{
+    const satellite_test::TleCase& iss = satellite_test::TleCases().at("ISS-LIKE");
+    std::string line1 = iss.line1.substr(0, 68);
+    line1.replace(9, 8, (designator + "        ").substr(0, 8));
+    line1 += static_cast<char>('0' + ComputeTwoLineChecksum(line1));
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    EXPECT_TRUE(ParseTwoLineElements(line1, iss.line2, elements, number)) << line1;
+    return elements;
+}
+
+// Adds satellite `number` read from two lines with the designator and, when
+// given, the catalogue's launch date.
+void AddLaunch(SatelliteCatalog& catalog, uint32_t number, const std::string& designator, int year = 0,
+               int month = 0, int day = 0)
+{
+    OrbitMeanElementsMessageNameId record;
+    static_cast<OrbitMeanElementsMessage&>(record) = ElementsWithDesignator(designator);
+    record.noradCatId = static_cast<int32_t>(number);
+    record.objectName = "S" + designator;
+    ASSERT_TRUE(catalog.UpdateFromElements(record, true, false)) << designator;
+    if (year)
+        catalog.LookupShared(number)->SetLaunchDate(year, month, day);
+}
+
+std::vector<uint32_t> RecentAt(const SatelliteCatalog& catalog, SatelliteGroupMap& groups, double now)
+{
+    groups.RefreshRecentLaunches(catalog, now);
+    return groups.LookupShared(SatelliteGroup::kRecentLaunchesName)->GetNumbers();
+}
+
+// Regression: without catalogue (SATCAT) data no satellite has a launch date,
+// and the group stayed empty for everyone who updates from element sets
+// alone. The designator's launch year then decides: this UTC year's launches.
+TEST_F(CatalogTest, RecentLaunchesWithoutLaunchDatesAreTheLaunchesOfTheCurrentYear)
+{
+    SatelliteCatalog catalog;
+    // Two-digit designator years: 57-99 are 1957-1999, 00-56 are 2000-2056.
+    const char* designators[] = {"26001A", "26310BC", "25300A", "98067A", "57001A", "56001A", "00001A", "27001A"};
+    for (uint32_t i = 0; i < std::size(designators); ++i)
+        AddLaunch(catalog, i + 1, designators[i]);
+    EXPECT_EQ(catalog.LookupShared(5)->GetLaunchYear(), 1957);
+    EXPECT_EQ(catalog.LookupShared(6)->GetLaunchYear(), 2056);
+    SatelliteGroupMap groups;
+    groups.GetOrCreate(SatelliteGroup::kRecentLaunchesName);
+    const struct {
+        double now;
+        std::vector<uint32_t> recent;
+        const char* why;
+    } cases[] = {
+        {JulianDateOf(2026, 7, 1, 12), {1, 2}, "this year's two, not last year's nor a later year's"},
+        {JulianDateOf(2026, 1, 1), {1, 2}, "from the year's first instant"},
+        {JulianDateOf(2025, 12, 31, 23, 59, 59), {3}, "the last second of the year before"},
+        {JulianDateOf(1957, 10, 4, 19, 28, 34), {5}, "1957 is the first year of two digits"},
+        {JulianDateOf(2056, 3, 1), {6}, "2056 the last"},
+        {JulianDateOf(2000, 2, 29), {7}, "00 is 2000"},
+        {JulianDateOf(2030, 1, 1), {}, "none of 2030"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecentAt(catalog, groups, c.now), c.recent) << c.why;
+}
+
+// Regression twin: one update's refresh sees satellites with catalogue
+// launch dates and satellites without; each is judged by what it has.
+TEST_F(CatalogTest, RecentLaunchesJudgeEachSatelliteByTheDateItHas)
+{
+    SatelliteCatalog catalog;
+    AddLaunch(catalog, 1, "26050A", 2026, 3, 1);  // 14 days back
+    AddLaunch(catalog, 2, "26001A", 2026, 1, 5);  // 69 days back: the date narrows the year
+    AddLaunch(catalog, 3, "26060A");              // no date, this year
+    AddLaunch(catalog, 4, "25300A");              // no date, last year
+    AddLaunch(catalog, 5, "98067A", 2026, 3, 10); // the date decides, not the designator
+    AddLaunch(catalog, 6, "26070A", 2026, 3, 16); // tomorrow: a bad date
+    SatelliteGroupMap groups;
+    groups.GetOrCreate(SatelliteGroup::kRecentLaunchesName);
+    EXPECT_EQ(RecentAt(catalog, groups, JulianDateOf(2026, 3, 15, 8)), (std::vector<uint32_t>{1, 3, 5}));
+}
+
+// On 1 January every launch of the year before that has no launch date
+// leaves at the next update; one with a date stays for its 30 days.
+TEST_F(CatalogTest, OnTheFirstOfJanuaryLastYearsLaunchesWithoutADateLeave)
+{
+    SatelliteCatalog catalog;
+    AddLaunch(catalog, 1, "26001A");
+    AddLaunch(catalog, 2, "26350A");
+    AddLaunch(catalog, 3, "26351A", 2026, 12, 20);
+    AddLaunch(catalog, 4, "26010A", 2026, 1, 20);
+    SatelliteGroupMap groups;
+    groups.GetOrCreate(SatelliteGroup::kRecentLaunchesName);
+    EXPECT_EQ(RecentAt(catalog, groups, JulianDateOf(2026, 12, 31, 23, 59, 59)), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(RecentAt(catalog, groups, JulianDateOf(2027, 1, 1)), std::vector<uint32_t>{3});
+    EXPECT_EQ(RecentAt(catalog, groups, JulianDateOf(2027, 1, 20)), std::vector<uint32_t>{})
+        << "31 days after its launch";
+}
+
 } // namespace
 
 namespace {

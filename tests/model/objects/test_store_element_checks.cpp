@@ -8,12 +8,14 @@
 #include "model/core/Notifications.h"
 #include "model/core/Xml.h"
 #include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
 
 #include "data_folders.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -110,6 +112,42 @@ TEST(CatalogueStore, ElementSetsTheReadersRefuseAreLeftOutWithAWarning)
         EXPECT_NE(text.find("ID25544"), std::string::npos) << text;
         EXPECT_EQ(text.find("ID40000"), std::string::npos) << text;
         EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    }
+}
+
+// The second derivative and BSTAR are taken exactly when the two-line
+// exponent field can write them: on both sides of the largest size it holds
+// (" 99999+9"; one double more rounds to a mantissa of 100000), at the
+// decades around it and far from it, of either sign.
+TEST(ElementSetChecks, TheExponentFieldsTakeExactlyWhatTheirTextCanHold)
+{
+    const double largest = 999994999.99999976, refused = std::nextafter(largest, DBL_MAX);
+    ASSERT_EQ(FormatTwoLineExponent(largest), " 99999+9");
+    ASSERT_EQ(FormatTwoLineExponent(refused), "");
+    std::vector<double> sizes = {largest, refused, std::nextafter(largest, 0.0), std::nextafter(refused, DBL_MAX),
+                                 999995000.0, 999994999.0, 999999999.0, 1e9, 1e8, 99999999.99999999, 1e10, 1e-9,
+                                 0.5e-10, 1e-300, 4.9e-324, 0.0, 1.0, DBL_MAX};
+    for (int k = 1; k <= 64; ++k) {
+        sizes.push_back(std::nextafter(largest - k * 1e-7, 0.0));
+        sizes.push_back(refused + k * 1e-7);
+    }
+    OrbitMeanElementsMessageNameId good;
+    uint32_t number = 0;
+    ASSERT_TRUE(ParseTwoLineElements("1 25544U 98067A   24001.50000000  .00016717  00000+0  10270-3 0  9996",
+                                     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815350430007", good,
+                                     number));
+    for (const double size : sizes) {
+        for (const double value : {size, -size}) {
+            const bool holds = !FormatTwoLineExponent(value).empty();
+            for (const bool bstar : {false, true}) {
+                OrbitMeanElementsMessageNameId record = good;
+                (bstar ? record.bstar : record.meanMotionDdot) = value;
+                std::string reason;
+                IsUsableElementSet(record, &reason);
+                EXPECT_EQ(reason.find("is beyond what a two-line set can hold") == std::string::npos, holds)
+                    << (bstar ? "BSTAR " : "second derivative ") << std::hexfloat << value << ": " << reason;
+            }
+        }
     }
 }
 

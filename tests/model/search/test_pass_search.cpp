@@ -994,4 +994,49 @@ TEST(PassCulmination, TheTopAboveAMaskIsTheHighestOfTwoPeaks)
     EXPECT_GE(twoPeaked, 3) << "passes with a second, lower peak above the mask";
 }
 
+// A part above the mask that lies to one side of its pass's top (a wall over
+// the southern sky hides where passes culminate) has its own top, at the end
+// nearer the pass's; a part that holds the pass's top has that top, to the
+// last bit.
+TEST(PassCulmination, APartAboveTheMaskAwayFromThePassTopHasItsOwnTop)
+{
+    const GeodeticPosition london = satellite_test::Observer(-0.1278, 51.5074, 0.0);
+    const CSharedPtr<HorizonMask> wall = MakeMask(
+        {{0.0f, 0.0f}, {100.0f, 0.0f}, {101.0f, 25.0f}, {259.0f, 25.0f}, {260.0f, 0.0f}, {360.0f, 0.0f}});
+    int aside = 0, holding = 0;
+    for (const char* name : {"NOAA 19", "SAUDISAT 1C (SO-50)"}) {
+        SCOPED_TRACE(name);
+        CSharedPtr<Satellite> satellite = CulminationSet(name);
+        ASSERT_TRUE(satellite);
+        const double start = satellite->GetEpochJulianDate();
+        for (double t = start; t < start + 3.0;) {
+            PassInformation pass;
+            ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(london, t, pass, false, wall));
+            ASSERT_TRUE(pass.found && pass.aboveMask);
+            t = pass.losTime + 5e-5;
+            SCOPED_TRACE("pass at " + Seconds(pass.aosTime - start) + " after the epoch");
+            const double from = pass.maskAosTime, to = pass.maskLosTime;
+            if (from <= pass.culminationTime && pass.culminationTime <= to) {
+                EXPECT_EQ(pass.maskCulminationTime, pass.culminationTime);
+                EXPECT_EQ(pass.maskCulminationElevation, pass.culminationElevation);
+                ++holding;
+                continue;
+            }
+            ++aside;
+            // Within the part, on the crossings' grid, by the end nearer the
+            // pass's top: no sample of the part is higher.
+            EXPECT_GE(pass.maskCulminationTime, from);
+            EXPECT_LE(pass.maskCulminationTime, to);
+            const double nearEnd = pass.culminationTime < from ? from : to;
+            EXPECT_LE(std::fabs(pass.maskCulminationTime - nearEnd), 0.01 * kSecond);
+            EXPECT_LT(pass.maskCulminationElevation, pass.culminationElevation);
+            const DenseTop want = ScanTop(*satellite, london, from, to);
+            EXPECT_NEAR(pass.maskCulminationElevation, want.elevation, 0.005)
+                << "scan's top " << want.elevation << " at " << Seconds(want.time - from) << " into the part";
+        }
+    }
+    EXPECT_GE(aside, 3) << "parts to one side of their pass's top";
+    EXPECT_GE(holding, 3) << "parts holding their pass's top";
+}
+
 } // namespace

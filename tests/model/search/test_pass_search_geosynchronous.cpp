@@ -181,7 +181,7 @@ TEST_P(InclinedGeosynchronousPasses, DailyPassesAgreeWithTheScan)
 
     bool geosynchronous = false;
     satellite->CanBeVisibleFrom(observer, geosynchronous);
-    EXPECT_TRUE(geosynchronous) << "the case is one the old test refused";
+    EXPECT_TRUE(geosynchronous) << "the case is a satellite the geosynchronous check flags";
 
     const double start = satellite->GetEpochJulianDate() + 0.1;
     const double end = start + 3.0;

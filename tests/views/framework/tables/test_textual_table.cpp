@@ -377,6 +377,24 @@ TEST_F(TextualTableTest, SectionWithoutRowsPrintsNothingButIsWrittenToCsv)
     EXPECT_EQ(TextualTableCsv(table).rfind("Nothing here\r\n\r\nA,B\r\n", 0), 0u);
 }
 
+// Quoting belongs to the CSV file alone: the printed page shows a cell or
+// heading with a comma or a quote as the view gave it.
+TEST_F(TextualTableTest, CommasAndQuotesPrintAsTheyAreAndAreQuotedOnlyInTheCsv)
+{
+    TextualTable table;
+    table.AppendSection(MakeSection("Owners", {"Name", "Owner, country"}, {{"SMITH, \"JOHN\"", "US"}}));
+    const QString path = TempPath(QStringLiteral("quotes.pdf"));
+    auto printer = PdfPrinter(path);
+    ASSERT_TRUE(PrintTextualTable(table, *printer));
+    printer.reset();
+    const std::vector<std::string> pages = PdfPageTexts(path);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("SMITH, \"JOHN\""), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find("Owner, country"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[0].find("\"SMITH"), std::string::npos) << pages[0];
+    EXPECT_EQ(TextualTableCsv(table), "Owners\r\n\r\nName,\"Owner, country\"\r\n\"SMITH, \"\"JOHN\"\"\",US\r\n");
+}
+
 TEST_F(TextualTableTest, PrinterThatCannotStartWarnsWithItsName)
 {
     TextualTable table;

@@ -1,0 +1,293 @@
+// A document handed over by a second start of the program while the main
+// window's save question is open is held, not opened: the question's Yes
+// saves the document it asked about, to that document's own file. Cancel
+// then opens the held document; Yes and No end the program and refuse it
+// (the second copy starts on its own once this one is gone). Driven as the
+// program is: the real question (a message box, answered by a click), the
+// hand-over through the profile's socket from a thread of its own, the end
+// asked for by Ctrl+Q and through the end signal path. Pins the fault where
+// Yes wrote the first document's views and change into the handed-over file.
+
+#include "app/application/EndSignals.h"
+#include "app/application/RunningCopy.h"
+#include "app/application/SingleInstance.h"
+#include "app/application/ViewFactoryRegistry.h"
+#include "app/workspace/Workspace.h"
+#include "event_pump.h"
+#include "frame_test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace handover_test {
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::DrainEvents;
+using frametest::FrameFixture;
+using frametest::TestView;
+
+constexpr const char* kHandedView = "HandedView";
+
+// The views of the handed-over document: a kind of their own, so that a
+// saved file shows whose views it holds.
+class HandedView final : public ViewBase {
+public:
+    QString GetViewClassName() const override { return QString::fromLatin1(kHandedView); }
+    void SaveToXml(pugi::xml_node& parent) override { parent.append_child(kHandedView); }
+    void StartWorkerThread() override {}
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t Occurrences(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
+
+fs::path WriteDocument(const fs::path& path, const char* viewName, int views)
+{
+    std::ostringstream text;
+    text << "<Skyvane VERSION=\"1.0.0.0\" FORMAT=\"0\"><Views>";
+    for (int i = 0; i < views; ++i)
+        text << "<" << viewName << "/>";
+    text << "</Views></Skyvane>";
+    std::ofstream(path, std::ios::binary) << text.str();
+    return path;
+}
+
+enum class Ask { CtrlQ, EndSignalPath, RealSigterm };
+
+class HandOverWhileAskingTest : public FrameFixture {
+protected:
+    static constexpr int kOwnViews = 3;
+    static constexpr int kHandedViews = 2;
+
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        ViewFactoryRegistry::Instance().Register("TestView", [](const pugi::xml_node*) {
+            return Workspace::Current()->CreateViewFrame(new TestView(QStringLiteral("own")), false) != nullptr;
+        });
+        ViewFactoryRegistry::Instance().Register(kHandedView, [this](const pugi::xml_node*) {
+            ++handedMade_;
+            return Workspace::Current()->CreateViewFrame(new HandedView, false) != nullptr;
+        });
+        socket_ = InstanceSocketPath(QString::fromStdString((folders_.Root() / "Skyvane.conf").string()));
+    }
+    void TearDown() override
+    {
+        ViewFactoryRegistry::Instance().Unregister(kHandedView);
+        ViewFactoryRegistry::Instance().Unregister("TestView");
+        FrameFixture::TearDown();
+    }
+
+    struct Outcome {
+        bool questionShown = false;
+        bool heldBeforeAnswer = false;   // the server held the hand-over while the question was open
+        int handedMadeWhileAsking = -1;  // views of the handed document made before the answer
+        bool secondCopyToldToWait = false;
+        HandOverResult result = HandOverResult::NoAnswer;
+        int quits = 0;
+    };
+
+    // Document A open and changed, B handed over while the question is
+    // open, the question answered with `answer`.
+    Outcome Run(Ask how, QMessageBox::StandardButton answer, const fs::path& a, const fs::path& b)
+    {
+        Outcome outcome;
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        EXPECT_TRUE(frame_->LoadFrame());
+        frame_->show();
+        EXPECT_TRUE(frame_->OpenDocument(QString::fromStdString(a.string())));
+        EXPECT_FALSE(app_->IsModified());
+        app_->SetModified(); // a change of the user's
+        handedMade_ = 0;
+
+        RunningCopy copy([&outcome] { ++outcome.quits; });
+        InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
+        EXPECT_TRUE(server.Listen(socket_));
+        copy.AttachServer(&server);
+        copy.Started(*frame_);
+        endRequested_ = [&copy](int count) { copy.EndRequested(count); };
+
+        std::atomic<bool> told{false};
+        std::future<HandOverResult> handed;
+        bool answered = false;
+        int turnsAfterTaken = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || answered)
+                return;
+            outcome.questionShown = true;
+            if (!handed.valid()) {
+                // The second copy, started on B while the question is open.
+                const QStringList arguments{QStringLiteral("-nosplash"), QString::fromStdString(b.string())};
+                const QString socket = socket_;
+                handed = std::async(std::launch::async, [socket, arguments, &told] {
+                    return HandToRunningCopy(socket, arguments, 10000, [&told] { told = true; });
+                });
+                return;
+            }
+            // Held, or (the fault) taken at once: then a few turns more, in
+            // which the taken document would open behind the question.
+            const bool held = server.HeldCount() >= 1 && told;
+            const bool taken = handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            if (!held && !(taken && ++turnsAfterTaken > 20))
+                return;
+            outcome.heldBeforeAnswer = held;
+            outcome.handedMadeWhileAsking = handedMade_;
+            answered = true;
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        });
+        poll.start();
+
+        switch (how) {
+        case Ask::CtrlQ:
+            frame_->activateWindow();
+            QApplication::setActiveWindow(frame_.get());
+            QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+            break;
+        case Ask::EndSignalPath: copy.EndRequested(1); break;
+        case Ask::RealSigterm:
+            ::raise(SIGTERM);
+            // The catcher hands the signal to the event loop.
+            apptest::PumpUntil([&] { return answered && !frame_->isVisible(); }, 5000);
+            break;
+        }
+        poll.stop();
+        if (handed.valid()) {
+            apptest::PumpUntil([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+            outcome.result = handed.get();
+        }
+        // A document taken is opened from the event loop.
+        DrainEvents();
+        outcome.secondCopyToldToWait = told;
+        endRequested_ = {};
+        // The copy goes now; the frame may stay a while.
+        frame_->SetCloseWatcher({});
+        frame_->SetEndHandler({});
+        return outcome;
+    }
+
+    // What the end signal catcher of this process calls.
+    static std::function<void(int)> endRequested_;
+
+    QString socket_;
+    int handedMade_ = 0;
+};
+
+std::function<void(int)> HandOverWhileAskingTest::endRequested_;
+
+TEST_F(HandOverWhileAskingTest, AHandedOverDocumentWaitsForTheAnswerAndNeverTakesTheSave)
+{
+    struct Case {
+        const char* name;
+        Ask how;
+        QMessageBox::StandardButton answer;
+        bool ends;
+        bool ownSaved;
+    } cases[] = {
+        {"Ctrl+Q, Yes: the change saved to its own file, the second copy refused", Ask::CtrlQ, QMessageBox::Yes,
+         true, true},
+        {"Ctrl+Q, No: nothing saved, the second copy refused", Ask::CtrlQ, QMessageBox::No, true, false},
+        {"Ctrl+Q, Cancel: the held document opened", Ask::CtrlQ, QMessageBox::Cancel, false, false},
+        {"end signal, Yes", Ask::EndSignalPath, QMessageBox::Yes, true, true},
+        {"end signal, No", Ask::EndSignalPath, QMessageBox::No, true, false},
+        {"end signal, Cancel", Ask::EndSignalPath, QMessageBox::Cancel, false, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folders_.Root() / ("round" + std::to_string(++round));
+        fs::create_directories(folder);
+        const fs::path a = WriteDocument(folder / "a.skv", "TestView", kOwnViews);
+        const fs::path b = WriteDocument(folder / "b.skv", kHandedView, kHandedViews);
+        const std::string aBefore = ReadAll(a);
+        const std::string bBefore = ReadAll(b);
+
+        const Outcome outcome = Run(c.how, c.answer, a, b);
+
+        EXPECT_TRUE(outcome.questionShown);
+        EXPECT_TRUE(outcome.heldBeforeAnswer) << "the hand-over is held while the question is open";
+        EXPECT_EQ(outcome.handedMadeWhileAsking, 0) << "nothing of it is opened meanwhile";
+        EXPECT_TRUE(outcome.secondCopyToldToWait);
+        EXPECT_EQ(ReadAll(b), bBefore) << "the handed-over file is never written";
+        const std::string aAfter = ReadAll(a);
+        EXPECT_EQ(Occurrences(aAfter, kHandedView), 0u);
+        if (c.ownSaved) {
+            EXPECT_NE(aAfter, aBefore) << "Yes saves the change to the file it was about";
+            EXPECT_EQ(Occurrences(aAfter, "<TestView"), static_cast<size_t>(kOwnViews));
+        } else {
+            EXPECT_EQ(aAfter, aBefore);
+        }
+        if (c.ends) {
+            EXPECT_EQ(outcome.result, HandOverResult::Refused) << "the second copy starts on its own";
+            EXPECT_EQ(outcome.quits, 1);
+            EXPECT_FALSE(frame_->isVisible());
+            EXPECT_EQ(handedMade_, 0);
+        } else {
+            EXPECT_EQ(outcome.result, HandOverResult::Handed) << "taken once the question is answered";
+            EXPECT_EQ(outcome.quits, 0);
+            EXPECT_TRUE(frame_->isVisible());
+            EXPECT_EQ(handedMade_, kHandedViews) << "the held document is opened after Cancel";
+            EXPECT_EQ(frame_->DocumentPath(), QString::fromStdString(b.string()));
+        }
+        frame_.reset();
+        app_->ClearModified();
+    }
+}
+
+// The end as a terminating session asks for it: SIGTERM itself, through
+// the catcher the program installs (one catcher, and one signal, a
+// process: a second would end it).
+TEST_F(HandOverWhileAskingTest, SigtermWhileAChangeIsUnsavedHoldsTheHandOverUntilYesSavesAndEnds)
+{
+    static EndSignalCatcher catcher;
+    ASSERT_TRUE(catcher.Install([](int count) {
+        if (endRequested_)
+            endRequested_(count);
+    }));
+    const fs::path a = WriteDocument(folders_.Root() / "a.skv", "TestView", kOwnViews);
+    const fs::path b = WriteDocument(folders_.Root() / "b.skv", kHandedView, kHandedViews);
+    const std::string bBefore = ReadAll(b);
+
+    const Outcome outcome = Run(Ask::RealSigterm, QMessageBox::Yes, a, b);
+
+    EXPECT_TRUE(outcome.questionShown);
+    EXPECT_TRUE(outcome.heldBeforeAnswer);
+    EXPECT_EQ(outcome.handedMadeWhileAsking, 0);
+    EXPECT_EQ(outcome.result, HandOverResult::Refused);
+    EXPECT_EQ(outcome.quits, 1);
+    EXPECT_EQ(ReadAll(b), bBefore);
+    EXPECT_EQ(Occurrences(ReadAll(a), "<TestView"), static_cast<size_t>(kOwnViews));
+    EXPECT_EQ(Occurrences(ReadAll(a), kHandedView), 0u);
+    frame_.reset();
+}
+
+} // namespace
+} // namespace handover_test
