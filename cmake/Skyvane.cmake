@@ -52,25 +52,24 @@ function(skyvane_compile_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH]
+# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...]
 #                   [SEPARATE <file>...])
 # One GoogleTest executable whose cases CTest discovers one by one. The Qt test
 # programs compile without a precompiled header: GCC's header of Qt and
-# GoogleTest made their batches a third slower, not faster. QT_PCH: a program
-# that reaches Qt only through a library does not take the engine tests'
-# header either (Qt makes it position-independent, -fPIC, which that header was
-# not made with).
+# GoogleTest made their batches a third slower, not faster. The others take the
+# engine tests' header, with the -fPIC it was made with, whether or not they
+# reach Qt through a library.
 function(skyvane_add_gtest name)
-  cmake_parse_arguments(T "QT_PCH" "" "SOURCES;LIBS;LABELS;ENV;SEPARATE" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV;SEPARATE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_SEPARATE)
     skyvane_compile_alone(${T_SEPARATE})
   endif()
   if("Qt6::Test" IN_LIST T_LIBS AND TARGET skyvane_qt_test)
     list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" skyvane_qt_test)
-  elseif(T_QT_PCH)
   elseif(TARGET skyvane_engine_test_pch)
     target_precompile_headers(${name} REUSE_FROM skyvane_engine_test_pch)
+    target_compile_options(${name} PRIVATE -fPIC)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # SKYVANE_SOURCE_DIR, SKYVANE_TEST_DATA_DIR and SKYVANE_BINARY_DIR (TestPaths.h).
