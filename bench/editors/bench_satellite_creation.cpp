@@ -39,7 +39,7 @@ struct Scene {
 
 void BM_CreateSatellites(benchmark::State& state)
 {
-    size_t created = 0;
+    benchmark::IterationCount created = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<Scene>();

@@ -250,7 +250,7 @@ void OrbitMeanElementsMessage::Clear()
     inclination = raOfAscNode = eccentricity = meanMotion = argOfPericenter = meanAnomaly = 0.0;
     epochJulianDay = 0.0;
     elementSetNo = revAtEpoch = ephemerisType = 0;
-    classificationType = "U";
+    classificationType = 'U';
     launchYear = launchNumber = launchPieceNumber = -1;
 }
 
@@ -322,7 +322,7 @@ bool OrbitMeanElementsMessage::ReadXmlAttributes(const pugi::xml_node& element)
     if (!GetAttributeText(element, "VRSN", text))
         return false;
     if (!GetAttributeText(element, "CLSN", classificationType))
-        classificationType = "U";
+        classificationType = 'U';
     ephemerisType = GetAttributeText(element, "EPHM", text) ? ToInt32(CStrToL(text.c_str())) : 0;
 
     // Read in place: the catalogue store holds one such text per satellite.
