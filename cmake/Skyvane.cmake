@@ -52,25 +52,24 @@ function(skyvane_compile_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH]
+# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...]
 #                   [SEPARATE <file>...])
-# One GoogleTest executable whose cases CTest discovers one by one. QT_PCH: a
-# program that reaches Qt only through a library still takes the Qt tests'
-# precompiled header (Qt makes it position-independent, -fPIC, which the engine
-# tests' header was not made with).
+# One GoogleTest executable whose cases CTest discovers one by one. The Qt test
+# programs compile without a precompiled header: GCC's header of Qt and
+# GoogleTest made their batches a third slower, not faster. The others take the
+# engine tests' header, with the -fPIC it was made with, whether or not they
+# reach Qt through a library.
 function(skyvane_add_gtest name)
-  cmake_parse_arguments(T "QT_PCH" "" "SOURCES;LIBS;LABELS;ENV;SEPARATE" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV;SEPARATE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_SEPARATE)
     skyvane_compile_alone(${T_SEPARATE})
   endif()
   if("Qt6::Test" IN_LIST T_LIBS AND TARGET skyvane_qt_test)
     list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" skyvane_qt_test)
-    target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
-  elseif(T_QT_PCH AND TARGET skyvane_test_pch)
-    target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
   elseif(TARGET skyvane_engine_test_pch)
     target_precompile_headers(${name} REUSE_FROM skyvane_engine_test_pch)
+    target_compile_options(${name} PRIVATE -fPIC)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # SKYVANE_SOURCE_DIR, SKYVANE_TEST_DATA_DIR and SKYVANE_BINARY_DIR (TestPaths.h).
@@ -96,6 +95,22 @@ endfunction()
 # launcher as the programs of the build are (SKYVANE_TEST_LAUNCHER).
 function(skyvane_add_test name)
   add_test(NAME ${name} COMMAND ${SKYVANE_TEST_LAUNCHER} ${ARGN})
+  # Its properties are set after this call: look at them once the folder is read.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _skyvane_schedule_test [[${name}]])")
+endfunction()
+
+# CTest starts the tests of the highest COST first. A clean clone has no times
+# of an earlier run, so every test costs the same and they start in the order
+# they were added: the tests that share the virtual X display (RESOURCE_LOCK
+# xvfb) run one after another for minutes, and those given a long TIMEOUT run
+# for minutes each; started last, they would hold up the end of the run while
+# the other cores idle. They start first.
+function(_skyvane_schedule_test name)
+  get_test_property(${name} RESOURCE_LOCK _locks)
+  get_test_property(${name} TIMEOUT _timeout)
+  if("xvfb" IN_LIST _locks OR (_timeout AND _timeout GREATER 300))
+    set_tests_properties(${name} PROPERTIES COST 1000)
+  endif()
 endfunction()
 
 # skyvane_add_pytest(<name> <script> [args...]): a Python check run with Debian's interpreter,

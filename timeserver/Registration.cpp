@@ -159,7 +159,7 @@ struct Section {
 Section FindSection(const std::vector<std::string>& lines, std::string_view group)
 {
     Section section;
-    const std::string header = "[" + std::string(group) + "]";
+    const std::string header = '[' + std::string(group) + ']';
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (Trim(lines[i]) == header) {
             section.header = i;
@@ -182,7 +182,7 @@ void SetLineValue(std::vector<std::string>& lines, std::string_view group, std::
     if (!section.found) {
         if (!lines.empty() && !Trim(lines.back()).empty())
             lines.emplace_back();
-        lines.push_back("[" + std::string(group) + "]");
+        lines.push_back('[' + std::string(group) + ']');
         lines.push_back(entry);
         return;
     }

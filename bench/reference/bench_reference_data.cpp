@@ -63,7 +63,7 @@ std::string MakeSyntheticFolder()
         catalog += StarRecord(number, "  Alp CMa") + "\n";
     }
     for (int c = 0; c < 89; ++c) {
-        const std::string abbreviation = "C" + std::to_string(c);
+        const std::string abbreviation = 'C' + std::to_string(c);
         for (int v = 0; v < 60; ++v)
             bounds += std::to_string(c * 0.25 + v * 0.001) + " " + std::to_string(-30.0 + v) + " " + abbreviation + "\n";
     }

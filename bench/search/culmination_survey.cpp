@@ -56,7 +56,7 @@ std::vector<Set> ReadThreeLine(const std::string& path)
         if (line.empty() || line[0] == '#')
             continue;
         if (state == 0 && line.rfind("1 ", 0) == 0) {
-            current.name = "?";
+            current.name = '?';
             state = 1;
         }
         if (state == 0)

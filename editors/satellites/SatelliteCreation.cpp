@@ -140,7 +140,7 @@ constexpr SatelliteCreationEpochCtrl::InputRange kEpochRanges[kEpochLength] = {
 SatelliteCreationForm DefaultSatelliteCreationForm(int64_t utcSeconds)
 {
     SatelliteCreationForm form;
-    form[Index(Field::Number)] = "1";
+    form[Index(Field::Number)] = '1';
     form[Index(Field::Inclination)] = "90.0";
     form[Index(Field::MeanMotion)] = "1.0";
     for (Field field : {Field::RaOfAscNode, Field::Eccentricity, Field::ArgOfPerigee, Field::MeanAnomaly, Field::BStar})

@@ -81,11 +81,12 @@ public:
     {
         if (!h)
             return;
-        if (previous_ && (Shows(*previous_) || Shows(*h)))
-            painter_.drawLine(Project(*previous_, rect_), Project(*h, rect_));
-        previous_ = h;
+        if (hasPrevious_ && (Shows(previous_) || Shows(*h)))
+            painter_.drawLine(Project(previous_, rect_), Project(*h, rect_));
+        previous_ = *h;
+        hasPrevious_ = true;
     }
-    void Restart() { previous_.reset(); }
+    void Restart() { hasPrevious_ = false; }
 
 private:
     bool Shows(const Horizontal& h) const { return strict_ ? h.elevation > minimum_ : h.elevation >= minimum_; }
@@ -94,7 +95,9 @@ private:
     QRect rect_;
     double minimum_;
     bool strict_;
-    std::optional<Horizontal> previous_;
+    // Not an optional: GCC 12 at -O3 takes its payload for uninitialised.
+    Horizontal previous_;
+    bool hasPrevious_ = false;
 };
 
 // Text placed at a point: horizontally near (left edge at x), far (right

@@ -731,7 +731,7 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
         return {};
     double elevation = 0, azimuth = 0;
     if (instance->GetSelectionRange(nullptr, nullptr, nullptr, &elevation, &azimuth))
-        text += "\n" + FormatStringId(IDS_RADAR_TIP_ELEVATION, elevation) + "\n" +
+        text += '\n' + FormatStringId(IDS_RADAR_TIP_ELEVATION, elevation) + '\n' +
                 FormatStringId(IDS_RADAR_TIP_AZIMUTH, azimuth);
 
     const RadarSettings settings = CommittedSettings();
