@@ -249,30 +249,40 @@ void SortChangeOnTheWorker(benchmark::State& state)
 }
 BENCHMARK(SortChangeOnTheWorker)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-void ReportCpu(benchmark::State& state, double totalSeconds, double maxSeconds, int handOvers)
-{
-    state.counters["cpu_ms"] = totalSeconds * 1000.0 / std::max(handOvers, 1);
-    state.counters["max_cpu_ms"] = maxSeconds * 1000.0;
-    state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
-}
+// The window CPU of each measured hand-over, reported per hand-over and at
+// its worst.
+struct HandOverTally {
+    double total = 0.0;
+    double slowest = 0.0;
+    int count = 0;
+
+    void Add(benchmark::State& state, double seconds)
+    {
+        total += seconds;
+        slowest = std::max(slowest, seconds);
+        ++count;
+        state.SetIterationTime(seconds);
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["cpu_ms"] = total * 1000.0 / std::max(count, 1);
+        state.counters["max_cpu_ms"] = slowest * 1000.0;
+        state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
+    }
+};
 
 void FirstHandOverCpu(benchmark::State& state)
 {
     Scene& scene = TheScene();
-    double total = 0.0;
-    double slowest = 0.0;
-    int handOvers = 0;
+    HandOverTally tally;
     bool odd = false;
     for (auto _ : state) {
         odd = !odd;
         scene.HandOverCpu(scene.empty);
         const double seconds = scene.HandOverCpu(odd ? scene.later : scene.first);
-        total += seconds;
-        slowest = std::max(slowest, seconds);
-        ++handOvers;
-        state.SetIterationTime(seconds);
+        tally.Add(state, seconds);
     }
-    ReportCpu(state, total, slowest, handOvers);
+    tally.Report(state);
     scene.HandOver(scene.first);
 }
 BENCHMARK(FirstHandOverCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -281,21 +291,16 @@ void MovedRowsCpu(benchmark::State& state)
 {
     Scene& scene = TheScene();
     scene.view->List()->selectRow(100);
-    double total = 0.0;
-    double slowest = 0.0;
-    int handOvers = 0;
+    HandOverTally tally;
     bool odd = false;
     for (auto _ : state) {
         odd = !odd;
         const double seconds = scene.HandOverCpu(odd ? scene.later : scene.first);
-        total += seconds;
-        slowest = std::max(slowest, seconds);
-        ++handOvers;
-        state.SetIterationTime(seconds);
+        tally.Add(state, seconds);
     }
     if (scene.view->List()->SelectedIds().empty())
         state.SkipWithError("the selection was lost");
-    ReportCpu(state, total, slowest, handOvers);
+    tally.Report(state);
 }
 BENCHMARK(MovedRowsCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -98,6 +98,14 @@ protected:
         });
         socket_ = InstanceSocketPath(QString::fromStdString((folders_.Root() / "Skyvane.conf").string()));
     }
+
+    // The user's end of the program, on the active frame.
+    void PressCtrlQ()
+    {
+        frame_->activateWindow();
+        QApplication::setActiveWindow(frame_.get());
+        QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    }
     void TearDown() override
     {
         ViewFactoryRegistry::Instance().Unregister(kHandedView);
@@ -169,9 +177,7 @@ protected:
 
         switch (how) {
         case Ask::CtrlQ:
-            frame_->activateWindow();
-            QApplication::setActiveWindow(frame_.get());
-            QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+            PressCtrlQ();
             break;
         case Ask::EndSignalPath: copy.EndRequested(1); break;
         case Ask::RealSigterm:
@@ -337,9 +343,7 @@ TEST_F(HandOverWhileAskingTest, TwoDocumentsHandedOverTogetherBothOpenAfterCance
         QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
     });
     poll.start();
-    frame_->activateWindow();
-    QApplication::setActiveWindow(frame_.get());
-    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    PressCtrlQ();
     poll.stop();
     ASSERT_TRUE(answered) << "both hand-overs held while the question is open";
 
