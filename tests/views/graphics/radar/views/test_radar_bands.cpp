@@ -73,6 +73,28 @@ QImage Whole(const std::vector<Track>& tracks, const QSize& size, const QPoint& 
     return picture;
 }
 
+// The same tracks painted by bands, on a picture filled with red first:
+// painting in bands clears every pixel.
+QImage Banded(const std::vector<Track>& tracks, const QSize& size, const QPoint& origin, size_t bands)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    radar_plot::PaintInBands(picture, bands, QPainter::Antialiasing, origin, [&](QPainter& painter, const QRect* reach) {
+        for (const Track& track : tracks)
+            radar_plot::DrawPieces(painter, QPen(track.color, 1), track.style, track.pieces, reach);
+    });
+    return picture;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return differing;
+}
+
 TEST(RadarBands, BandsPaintThePixelsOfOnePainter)
 {
     const QSize size(600, 600);
@@ -85,19 +107,8 @@ TEST(RadarBands, BandsPaintThePixelsOfOnePainter)
             for (const size_t bands : {size_t(1), size_t(3), size_t(7)}) {
                 SCOPED_TRACE(testing::Message() << "seed " << seed << ", origin " << origin.x() << "," << origin.y()
                                                 << ", bands " << bands);
-                QImage banded(size, QImage::Format_ARGB32_Premultiplied);
-                banded.fill(Qt::red); // every pixel is cleared first
-                radar_plot::PaintInBands(banded, bands, QPainter::Antialiasing, origin,
-                                         [&](QPainter& painter, const QRect* reach) {
-                                             for (const Track& track : tracks)
-                                                 radar_plot::DrawPieces(painter, QPen(track.color, 1), track.style,
-                                                                        track.pieces, reach);
-                                         });
-                int differing = 0;
-                for (int y = 0; y < size.height(); ++y)
-                    for (int x = 0; x < size.width(); ++x)
-                        differing += whole.pixel(x, y) != banded.pixel(x, y) ? 1 : 0;
-                EXPECT_EQ(differing, 0) << "pixels that differ from one painter's";
+                EXPECT_EQ(DifferingPixels(whole, Banded(tracks, size, origin, bands)), 0)
+                    << "pixels that differ from one painter's";
             }
         }
     }
@@ -125,18 +136,8 @@ TEST(RadarBands, AStaircaseOfOnePixelStepsIsDrawnInEveryBand)
     const QImage whole = Whole(tracks, size, QPoint(0, 0));
     for (const size_t bands : {size_t(2), size_t(3), size_t(5), size_t(7)}) {
         SCOPED_TRACE(testing::Message() << "bands " << bands);
-        QImage banded(size, QImage::Format_ARGB32_Premultiplied);
-        radar_plot::PaintInBands(banded, bands, QPainter::Antialiasing, QPoint(0, 0),
-                                 [&](QPainter& painter, const QRect* reach) {
-                                     for (const Track& track : tracks)
-                                         radar_plot::DrawPieces(painter, QPen(track.color, 1), track.style,
-                                                                track.pieces, reach);
-                                 });
-        int differing = 0;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                differing += whole.pixel(x, y) != banded.pixel(x, y) ? 1 : 0;
-        EXPECT_EQ(differing, 0) << "pixels that differ from one painter's";
+        EXPECT_EQ(DifferingPixels(whole, Banded(tracks, size, QPoint(0, 0), bands)), 0)
+            << "pixels that differ from one painter's";
     }
 }
 
