@@ -110,6 +110,19 @@ void ViewPlot::OnResult()
         OnHover(lastCursorPosition_);
 }
 
+namespace {
+
+// The tooltip area of a marker at (x, y) of the rectangle, for a window frame.
+void RegisterMarkerTooltip(const DrawingContext& drawing, ObjectId id, TrackableObjectInstance* instance, int x, int y,
+                           int halfSize)
+{
+    if (drawing.frame)
+        drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,
+                                           CSharedPtr<CSmartPtr>(instance)});
+}
+
+} // namespace
+
 void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
                         TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize)
 {
@@ -128,18 +141,11 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingConte
     }
     const QColor color = ColorFromRef(attributes.color);
     const int x = at.x(), y = at.y();
-    {
-        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
-        painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    }
+    DrawWholePixelMarker(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize);
     if (attributes.displayLabel)
         DrawLabel(painter, QString::fromStdString(name), color, ColorFromRef(attributes.colorBackground),
                   attributes.opaque, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
-    if (drawing.frame)
-        drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,
-                                           CSharedPtr<CSmartPtr>(instance)});
+    RegisterMarkerTooltip(drawing, id, instance, x, y, halfSize);
 }
 
 void ViewPlot::PlaceMark(const QRect& rect, const DrawingContext& drawing, ObjectId id,
@@ -173,9 +179,16 @@ void ViewPlot::PlaceMark(const QRect& rect, const DrawingContext& drawing, Objec
             mark.labelReach = reach.toAlignedRect();
         }
     }
-    if (drawing.frame)
-        drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,
-                                           CSharedPtr<CSmartPtr>(instance)});
+    RegisterMarkerTooltip(drawing, id, instance, x, y, halfSize);
+}
+
+void ViewPlot::DrawWholePixelMarker(QPainter& painter, const QPen& pen, int x, int y, int shape, int halfSize)
+{
+    // The shape puts the pen and brush back.
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawShapeGdiplus(painter, pen, x, y, shape, halfSize, 0.0);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 void ViewPlot::UseLabelFont(QPainter& painter, const QRect& rect)
@@ -188,15 +201,9 @@ void ViewPlot::PaintMark(QPainter& painter, const QRect& rect, const PlacedMark&
 {
     if (!mark.placed)
         return;
-    if (mark.marker && (!clip || mark.markerReach.intersects(*clip))) {
-        // Markers are whole pixels of the exact colour (the shape puts the
-        // pen and brush back; a whole catalogue's saved states cost more).
-        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, QPen(mark.color, 1), rect.left() + mark.at.x(), rect.top() + mark.at.y(), mark.shape,
-                         mark.halfSize, 0.0);
-        painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    }
+    if (mark.marker && (!clip || mark.markerReach.intersects(*clip)))
+        DrawWholePixelMarker(painter, QPen(mark.color, 1), rect.left() + mark.at.x(), rect.top() + mark.at.y(),
+                             mark.shape, mark.halfSize);
     if (mark.label && (!clip || mark.labelReach.intersects(*clip))) {
         if (font)
             labels_.Paint(painter, *mark.label, mark.box, mark.color, mark.background, mark.opaque, *font);

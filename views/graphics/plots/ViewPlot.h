@@ -95,6 +95,10 @@ protected:
     // (a label out of the font's own face is left out: InFontOwnFace).
     void PaintMark(QPainter& painter, const QRect& rect, const PlacedMark& mark, const QRect* clip,
                    const LabelLayouts::ThreadFont* font) const;
+    // A marker of whole pixels in the exact colour, centred on (x, y) of the
+    // painter: the antialiasing put back by hand, as a whole catalogue's
+    // saved painter states cost more than its markers.
+    static void DrawWholePixelMarker(QPainter& painter, const QPen& pen, int x, int y, int shape, int halfSize);
     // The object labels of the window frames.
     LabelLayouts& Labels() { return labels_; }
     // The layers over the background, on the drawing's thread (the worker

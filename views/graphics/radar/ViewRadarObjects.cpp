@@ -20,7 +20,6 @@
 #include "model/core/StringTable.h"
 #include "model/observers/HorizonMask.h"
 #include "model/instances/InstanceTooltips.h"
-#include "ui/MarkerShapes.h"
 #include "views/graphics/plots/AltitudeGeometry.h"
 #include "views/graphics/radar/RadarGeometry.h"
 #include "views/graphics/radar/TrackBands.h"
@@ -675,12 +674,8 @@ void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingC
                 radar_plot::DrawPieces(painter, pen, track.style, track.pieces, reach);
         const QRect losReach(work.losAt.x() - halfSize - 2, work.losAt.y() - halfSize - 2, 2 * halfSize + 5,
                              2 * halfSize + 5);
-        if (work.losMarker && (!reach || losReach.intersects(*reach))) {
-            const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            DrawShapeGdiplus(painter, pen, work.losAt.x(), work.losAt.y(), work.attributes.shape, halfSize, 0.0);
-            painter.setRenderHint(QPainter::Antialiasing, antialiased);
-        }
+        if (work.losMarker && (!reach || losReach.intersects(*reach)))
+            DrawWholePixelMarker(painter, pen, work.losAt.x(), work.losAt.y(), work.attributes.shape, halfSize);
     }
     if (mark) {
         PaintMark(painter, rect, *mark, reach, font);
