@@ -2,7 +2,6 @@
 
 #include "ui/ClipboardMime.h"
 #include "ui/ColorRefs.h"
-#include "ui/RowRangeSelection.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
@@ -19,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <numeric>
 #include <set>
 #include <span>
@@ -285,8 +285,35 @@ std::vector<size_t> TextualTableModel::Order() const
     return order;
 }
 
+TextualRowIds TextualTableModel::RowIds() const
+{
+    return TextualRowIds(view_, result_, order_, rows_);
+}
+
+TextualRowIds TextualTableModel::PreviousRowIds() const
+{
+    if (!moving_)
+        return RowIds();
+    return TextualRowIds(view_, previous_, previousOrder_, previousRows_);
+}
+
+int TextualTableModel::SortedRowOf(int previousRow) const
+{
+    if (sortedRowOf_.empty() || previousRow < 0 || static_cast<size_t>(previousRow) >= previousRows_)
+        return -1;
+    const size_t row = previousOrder_.empty() ? static_cast<size_t>(previousRow)
+                                              : previousOrder_[static_cast<size_t>(previousRow)];
+    return row < sortedRowOf_.size() ? sortedRowOf_[row] : -1;
+}
+
 void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
 {
+    // What was shown stays readable until the rows are in: the list finds
+    // its selection's ids in it.
+    previous_ = result_;
+    previousOrder_ = std::move(order_);
+    previousRows_ = rows_;
+    moving_ = true;
     // The first rows, or fewer than before: start over (the list puts its
     // selection back by id). More rows than before only appends the new
     // ones, and the rows held by the selection and the current index follow
@@ -297,39 +324,45 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         order_ = std::move(order);
         rows_ = count;
         endResetModel();
-        return;
+    } else {
+        const size_t previousRows = rows_;
+        emit RowsAboutToMove();
+        const bool grows = count > rows_;
+        if (grows)
+            beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(count) - 1);
+        result_ = std::move(result);
+        order_ = std::move(order);
+        rows_ = count;
+        if (grows)
+            endInsertRows();
+        // Only rows move: the columns, and the header's sections, stay. The
+        // few persistent indexes left (current row, anchor, hovered row)
+        // follow their ids.
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList from = persistentIndexList();
+        const TextualRowIds before = PreviousRowIds();
+        std::vector<ObjectId> ids;
+        ids.reserve(static_cast<size_t>(from.size()));
+        for (const QModelIndex& index : from) {
+            const auto row = static_cast<size_t>(index.row());
+            ids.push_back(row >= previousRows ? RowId(index.row()) : before[row]);
+        }
+        const std::vector<int> rows = FirstRowsOf(ids);
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            const int row = rows[static_cast<size_t>(i)];
+            to.push_back(row < 0 ? QModelIndex() : index(row, from[i].column()));
+        }
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        emit RowsMoved();
+        RepaintAll();
     }
-    const size_t previousRows = rows_;
-    const bool grows = count > rows_;
-    if (grows)
-        beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(count) - 1);
-    const std::shared_ptr<const ViewResult> previous = std::exchange(result_, std::move(result));
-    const std::vector<size_t> previousOrder = std::exchange(order_, std::move(order));
-    rows_ = count;
-    if (grows)
-        endInsertRows();
-    // Only rows move: the columns, and the header's sections, stay.
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList from = persistentIndexList();
-    std::vector<ObjectId> ids;
-    ids.reserve(static_cast<size_t>(from.size()));
-    for (const QModelIndex& index : from) {
-        const auto row = static_cast<size_t>(index.row());
-        if (row >= previousRows)
-            ids.push_back(RowId(index.row()));
-        else
-            ids.push_back(view_.GetRowId(*previous, previousOrder.empty() ? row : previousOrder[row]));
-    }
-    const std::vector<int> rows = FirstRowsOf(ids);
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (qsizetype i = 0; i < from.size(); ++i) {
-        const int row = rows[static_cast<size_t>(i)];
-        to.push_back(row < 0 ? QModelIndex() : index(row, from[i].column()));
-    }
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    RepaintAll();
+    moving_ = false;
+    previous_.reset();
+    previousOrder_ = {};
+    previousRows_ = 0;
 }
 
 void TextualTableModel::Sort()
@@ -353,22 +386,28 @@ void TextualTableModel::Sort()
         return;
     std::vector<size_t> sorted = order_;
     std::stable_sort(sorted.begin(), sorted.end(), before);
+    sortedRowOf_.assign(view_.GetRowCount(result), -1);
+    for (size_t row = 0; row < sorted.size(); ++row)
+        sortedRowOf_[sorted[row]] = static_cast<int>(row);
+    emit RowsAboutToMove();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
-    if (!from.isEmpty()) {
-        std::vector<int> rowOf(view_.GetRowCount(result), -1);
-        for (size_t row = 0; row < sorted.size(); ++row)
-            rowOf[sorted[row]] = static_cast<int>(row);
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& index : from)
-            to.push_back(this->index(rowOf[ResultRow(index.row())], index.column()));
-        order_ = std::move(sorted);
-        changePersistentIndexList(from, to);
-    } else {
-        order_ = std::move(sorted);
-    }
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.push_back(this->index(sortedRowOf_[ResultRow(index.row())], index.column()));
+    previous_ = result_;
+    previousOrder_ = std::exchange(order_, std::move(sorted));
+    previousRows_ = rows_;
+    moving_ = true;
+    changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit RowsMoved();
+    moving_ = false;
+    previous_.reset();
+    previousOrder_ = {};
+    previousRows_ = 0;
+    sortedRowOf_ = {};
 }
 
 void TextualTableModel::RepaintAll()
@@ -457,6 +496,12 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     header_->setFirstSectionMovable(true);
     header_->setModel(model_);
     setModel(model_);
+    // A selection model that also follows its current part: the list puts
+    // the selection back after rows moved as it was, Shift+click included.
+    QItemSelectionModel* plain = selectionModel();
+    selection_ = new TextualSelectionModel(model_, this);
+    setSelectionModel(selection_);
+    delete plain;
     setItemDelegate(delegate_);
     // Cell to cell with Tab, as in any table.
     setTabKeyNavigation(true);
@@ -507,19 +552,13 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::OnRowCountChanged);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TextualListCtrl::OnRowCountChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::OnRowCountChanged);
-    // Across a reset (rows came or went) the selection follows the ids.
+    // Across a move or a reset the selection follows the ids.
+    connect(model_, &TextualTableModel::RowsAboutToMove, this, &TextualListCtrl::TakeSelection);
+    connect(model_, &TextualTableModel::RowsMoved, this, &TextualListCtrl::PutSelectionBack);
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        // A selection still to be put back stays wanted, with what was
-        // selected since.
-        const std::vector<ObjectId> selected = SelectedIds();
-        if (!restorePending_)
-            keptSelection_.clear();
-        keptSelection_.insert(keptSelection_.end(), selected.begin(), selected.end());
-        if (currentIndex().isValid() || !restorePending_) {
-            keptCurrent_ = currentIndex().isValid() ? model_->RowId(currentIndex().row()) : kNoObjectId;
-            keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
-        }
-        restorePending_ = true;
+        TakeSelection();
+        keptCurrent_ = currentIndex().isValid() ? model_->RowId(currentIndex().row()) : kNoObjectId;
+        keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
@@ -1026,7 +1065,7 @@ void TextualListCtrl::resizeColumnToContents(int column)
 void TextualListCtrl::DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem cell = option;
-    if (selectionModel() && selectionModel()->isSelected(index))
+    if (SelectedInSight(index))
         cell.state |= QStyle::State_Selected;
     if (index == hover_)
         cell.state |= QStyle::State_MouseOver;
@@ -1065,6 +1104,7 @@ void TextualListCtrl::paintEvent(QPaintEvent* event)
     if (lastColumn == -1)
         lastColumn = header_->count() - 1;
     const int shownColumns = lastColumn - firstColumn + 1;
+    TakeSelectionInSight(firstRow, lastRow);
     std::vector<bool> drawn(static_cast<size_t>(std::max(lastRow - firstRow + 1, 0)) *
                             static_cast<size_t>(std::max(shownColumns, 0)));
     for (QRect area : event->region()) {
@@ -1113,29 +1153,49 @@ void TextualListCtrl::paintEvent(QPaintEvent* event)
     }
 }
 
+void TextualListCtrl::TakeSelectionInSight(int firstRow, int lastRow)
+{
+    selectionInSight_.clear();
+    if (!selectionModel())
+        return;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (range.isValid() && range.bottom() >= firstRow && range.top() <= lastRow)
+            selectionInSight_.push_back(
+                {std::max(range.top(), firstRow), std::min(range.bottom(), lastRow), range.left(), range.right()});
+}
+
+bool TextualListCtrl::SelectedInSight(const QModelIndex& index) const
+{
+    for (const CellBlock& block : selectionInSight_)
+        if (index.row() >= block.top && index.row() <= block.bottom && index.column() >= block.left &&
+            index.column() <= block.right)
+            return true;
+    return false;
+}
+
+void TextualListCtrl::TakeSelection()
+{
+    keptSelection_.Take(*selection_);
+}
+
+void TextualListCtrl::PutSelectionBack()
+{
+    if (!keptSelection_.Holds())
+        return;
+    std::function<int(int)> sortedRow;
+    if (model_->SortedRowOf(0) >= 0)
+        sortedRow = [this](int row) { return model_->SortedRowOf(row); };
+    keptSelection_.PutBack(*selection_, *model_, model_->PreviousRowIds(), model_->RowIds(), sortedRow);
+}
+
 void TextualListCtrl::RestoreSelection()
 {
-    restorePending_ = false;
-    QItemSelectionModel* selection = selectionModel();
-    if (!selection || model_->columnCount() == 0 || (keptSelection_.empty() && keptCurrent_ == kNoObjectId)) {
-        keptSelection_.clear();
-        keptCurrent_ = kNoObjectId;
-        return;
-    }
-    // The current row's id last among the wanted ones.
-    std::vector<ObjectId> wanted = keptSelection_;
-    wanted.push_back(keptCurrent_);
-    std::vector<int> found = model_->FirstRowsOf(wanted);
-    if (keptCurrent_ != kNoObjectId && found.back() >= 0)
-        selection->setCurrentIndex(model_->index(found.back(), keptCurrentColumn_), QItemSelectionModel::NoUpdate);
-    // Neighbouring rows as one range: a kept selection of thousands of rows
-    // stays cheap to put back, look up and paint.
-    found.pop_back();
-    const QItemSelection rows = RowRangeSelection(*model_, std::move(found));
-    if (!rows.isEmpty())
-        selection->select(rows, QItemSelectionModel::Select);
-    keptSelection_.clear();
-    keptCurrent_ = kNoObjectId;
+    const ObjectId current = std::exchange(keptCurrent_, kNoObjectId);
+    // The current row is found in the same pass over the rows.
+    const int row = keptSelection_.PutBack(*selection_, *model_, model_->PreviousRowIds(), model_->RowIds(), {},
+                                           current);
+    if (current != kNoObjectId && row >= 0 && model_->columnCount() > 0)
+        selection_->setCurrentIndex(model_->index(row, keptCurrentColumn_), QItemSelectionModel::NoUpdate);
 }
 
 TextualListCtrl::~TextualListCtrl() = default;
@@ -1271,10 +1331,15 @@ void TextualListCtrl::OnHeaderContextMenu(const QPoint& point)
 std::vector<ObjectId> TextualListCtrl::SelectedIds() const
 {
     std::vector<ObjectId> ids;
-    QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& index : rows)
-        ids.push_back(model_->RowId(index.row()));
+    if (!selectionModel())
+        return ids;
+    // By runs of rows: a selection of a million rows is a few ranges.
+    const RowRuns runs = RunsOf(selectionModel()->selection());
+    const TextualRowIds rows = model_->RowIds();
+    ids.reserve(RowsIn(runs));
+    for (const RowRun& run : runs)
+        for (int row = run.first; row <= run.last && static_cast<size_t>(row) < rows.Rows(); ++row)
+            ids.push_back(rows[static_cast<size_t>(row)]);
     return ids;
 }
 

@@ -16,6 +16,7 @@
 // User-interface thread only.
 
 #include "model/instances/ClipboardFormats.h"
+#include "views/framework/tables/TextualSelection.h"
 #include "views/framework/tables/ViewBaseTextual.h"
 
 #include <QAbstractItemView>
@@ -42,7 +43,11 @@ public:
     // ObjectId), new rows come first; selection and current row follow
     // their ids. Does not sort. Rows the worker sorted (the view's
     // ResultRowOrder) are shown in the result's order. Every row of the
-    // result is in the list at once.
+    // result is in the list at once. Rows that move without a reset are
+    // announced by RowsAboutToMove and RowsMoved around the layout change;
+    // persistent indexes follow their ids (the list takes its selection
+    // out first: a persistent index per selected row would cost seconds
+    // at a million rows).
     void SetResult(std::shared_ptr<const ViewResult> result);
     // The rows shown are in the order the worker gave them.
     bool InWorkerOrder() const { return workerOrder_; }
@@ -60,6 +65,12 @@ public:
     // The first row of each id (-1 for one not shown), read from the ids
     // the worker laid out side by side when it did.
     std::vector<int> FirstRowsOf(const std::vector<ObjectId>& ids) const;
+    // The ids of the rows shown, and of the rows shown before the move or
+    // reset under way (outside one, those shown). For a sort under way,
+    // the row each row shown before goes to (-1 outside one).
+    TextualRowIds RowIds() const;
+    TextualRowIds PreviousRowIds() const;
+    int SortedRowOf(int previousRow) const;
     // Repaints every cell (new colours).
     void RepaintAll();
     // Reads the headings again (a view whose headings change).
@@ -69,6 +80,13 @@ public:
     // from the view again, and the header keeps the other sections' widths.
     void InsertColumnAt(int column);
     void RemoveColumnAt(int column);
+
+signals:
+    // Around a move of rows without a reset (a new result, a sort): first
+    // with the rows as they were shown, then with the rows moved and
+    // PreviousRowIds (or SortedRowOf) telling where they came from.
+    void RowsAboutToMove();
+    void RowsMoved();
 
 private:
     // Shows the result's rows in that order (indexes into the result; empty:
@@ -86,6 +104,13 @@ private:
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
     std::vector<QString> headings_;
+    // The rows shown before, while rows move or are reset.
+    std::shared_ptr<const ViewResult> previous_;
+    std::vector<size_t> previousOrder_;
+    size_t previousRows_ = 0;
+    bool moving_ = false;
+    // While a sort moves the rows: the row each result row goes to.
+    std::vector<int> sortedRowOf_;
 };
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it
@@ -195,6 +220,10 @@ private:
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
+    // The selection across moved rows, and across a reset with the
+    // current row.
+    void TakeSelection();
+    void PutSelectionBack();
     void RestoreSelection();
     void ScheduleWiden();
     void ResizeColumnQuietly(int column, int width);
@@ -206,6 +235,11 @@ private:
     // The rows' offset the vertical scroll bar's value stands for.
     int RowsOffsetOfScrollBar() const;
     void DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The selected cells among the rows in sight, read from the selection
+    // once a paint (the selection model scans every range for each cell
+    // it is asked about: thousands after a sort scattered a selection).
+    void TakeSelectionInSight(int firstRow, int lastRow);
+    bool SelectedInSight(const QModelIndex& index) const;
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;
@@ -223,10 +257,14 @@ private:
     bool quiet_ = false;
     std::vector<bool> fitted_; // by logical column
     bool widenPending_ = false;
-    // The selection and current row taken at a reset, put back once the
-    // new rows are in.
-    bool restorePending_ = false;
-    std::vector<ObjectId> keptSelection_;
+    TextualSelectionModel* selection_ = nullptr;
+    struct CellBlock {
+        int top, bottom, left, right;
+    };
+    std::vector<CellBlock> selectionInSight_;
+    // The selection while rows move or are reset, and the current row taken
+    // at a reset, put back once the new rows are in.
+    TextualSelectionKeeper keptSelection_;
     ObjectId keptCurrent_ = kNoObjectId;
     int keptCurrentColumn_ = 0;
 };
