@@ -32,6 +32,7 @@
 //   ms (counters cpu_ms, the mean, and max_cpu_ms, the slowest), whatever
 //   the number of rows: no work proportional to them on the window thread,
 //   which a busy machine would stretch into a window that stops answering.
+//   min_cpu_ms is the fastest, the one least disturbed by the machine.
 // - MovedRowsCpu: the same CPU time for HandOverMovedRows' results, one
 //   row selected.
 // - EveryRowSelectedCpu, NearlyEveryRowSelectedCpu, ScatteredRowsSelectedCpu:
@@ -264,12 +265,14 @@ BENCHMARK(SortChangeOnTheWorker)->Unit(benchmark::kMillisecond)->Iterations(4);
 struct HandOverTally {
     double total = 0.0;
     double slowest = 0.0;
+    double fastest = 1e9;
     int count = 0;
 
     void Add(benchmark::State& state, double seconds)
     {
         total += seconds;
         slowest = std::max(slowest, seconds);
+        fastest = std::min(fastest, seconds);
         ++count;
         state.SetIterationTime(seconds);
     }
@@ -277,6 +280,8 @@ struct HandOverTally {
     {
         state.counters["cpu_ms"] = total * 1000.0 / std::max(count, 1);
         state.counters["max_cpu_ms"] = slowest * 1000.0;
+        // The least disturbed by the rest of the machine.
+        state.counters["min_cpu_ms"] = count > 0 ? fastest * 1000.0 : 0.0;
         state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
     }
 };

@@ -132,9 +132,7 @@ void TextualTableModel::InsertColumnAt(int column)
     const int count = view_.GetColumnCount();
     if (count != columns_ + 1 || column < 0 || column > columns_) {
         // Not one insertion: start over.
-        beginResetModel();
-        columns_ = count;
-        endResetModel();
+        ResetKeepingSelection([this, count] { columns_ = count; });
     } else {
         beginInsertColumns({}, column, column);
         columns_ = count;
@@ -147,9 +145,7 @@ void TextualTableModel::RemoveColumnAt(int column)
 {
     const int count = view_.GetColumnCount();
     if (count != columns_ - 1 || column < 0 || column >= columns_) {
-        beginResetModel();
-        columns_ = count;
-        endResetModel();
+        ResetKeepingSelection([this, count] { columns_ = count; });
     } else {
         beginRemoveColumns({}, column, column);
         columns_ = count;
@@ -290,79 +286,70 @@ TextualRowIds TextualTableModel::RowIds() const
     return TextualRowIds(view_, result_, order_, rows_);
 }
 
-TextualRowIds TextualTableModel::PreviousRowIds() const
-{
-    if (!moving_)
-        return RowIds();
-    return TextualRowIds(view_, previous_, previousOrder_, previousRows_);
-}
-
-int TextualTableModel::SortedRowOf(int previousRow) const
-{
-    if (sortedRowOf_.empty() || previousRow < 0 || static_cast<size_t>(previousRow) >= previousRows_)
-        return -1;
-    const size_t row = previousOrder_.empty() ? static_cast<size_t>(previousRow)
-                                              : previousOrder_[static_cast<size_t>(previousRow)];
-    return row < sortedRowOf_.size() ? sortedRowOf_[row] : -1;
-}
-
 void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
 {
-    // What was shown stays readable until the rows are in: the list finds
-    // its selection's ids in it.
-    previous_ = result_;
-    previousOrder_ = std::move(order_);
-    previousRows_ = rows_;
-    moving_ = true;
-    // The first rows, or fewer than before: start over (the list puts its
-    // selection back by id). More rows than before only appends the new
-    // ones, and the rows held by the selection and the current index follow
-    // their ids.
+    // What was shown stays readable until the new rows are in: the
+    // selection's and the persistent indexes' ids are read in it.
+    const std::shared_ptr<const ViewResult> previous = result_;
+    const std::vector<size_t> previousOrder = std::move(order_);
+    const size_t previousRows = rows_;
+    const TextualRowIds before(view_, previous, previousOrder, previousRows);
+    if (selection_)
+        keptSelection_.Take(*selection_);
+    // The first rows, or fewer than before: start over, and put the
+    // selection and the current row back by id. More rows than before only
+    // appends the new ones, and the few persistent indexes (current row,
+    // anchor, hovered row) follow their ids.
     if (count < rows_ || rows_ == 0 || count == 0) {
+        const QModelIndex current = selection_ ? selection_->currentIndex() : QModelIndex();
+        const ObjectId currentId = current.isValid() ? before[static_cast<size_t>(current.row())] : kNoObjectId;
+        const int currentColumn = current.column();
         beginResetModel();
         result_ = std::move(result);
         order_ = std::move(order);
         rows_ = count;
         endResetModel();
-    } else {
-        const size_t previousRows = rows_;
-        emit RowsAboutToMove();
-        const bool grows = count > rows_;
-        if (grows)
-            beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(count) - 1);
-        result_ = std::move(result);
-        order_ = std::move(order);
-        rows_ = count;
-        if (grows)
-            endInsertRows();
-        // Only rows move: the columns, and the header's sections, stay. The
-        // few persistent indexes left (current row, anchor, hovered row)
-        // follow their ids.
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QModelIndexList from = persistentIndexList();
-        const TextualRowIds before = PreviousRowIds();
-        std::vector<ObjectId> ids;
-        ids.reserve(static_cast<size_t>(from.size()));
-        for (const QModelIndex& index : from) {
-            const auto row = static_cast<size_t>(index.row());
-            ids.push_back(row >= previousRows ? RowId(index.row()) : before[row]);
-        }
-        const std::vector<int> rows = FirstRowsOf(ids);
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (qsizetype i = 0; i < from.size(); ++i) {
-            const int row = rows[static_cast<size_t>(i)];
-            to.push_back(row < 0 ? QModelIndex() : index(row, from[i].column()));
-        }
-        changePersistentIndexList(from, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        emit RowsMoved();
-        RepaintAll();
+        if (!selection_)
+            return;
+        const std::vector<ObjectId> find =
+            currentId == kNoObjectId ? std::vector<ObjectId>{} : std::vector<ObjectId>{currentId};
+        const std::vector<int> found = keptSelection_.Map(before, RowIds(), {}, find);
+        keptSelection_.Apply(*selection_, *this);
+        if (!found.empty() && found.front() >= 0 && columns_ > 0)
+            selection_->setCurrentIndex(index(found.front(), std::min(currentColumn, columns_ - 1)),
+                                        QItemSelectionModel::NoUpdate);
+        return;
     }
-    moving_ = false;
-    previous_.reset();
-    previousOrder_ = {};
-    previousRows_ = 0;
+    const bool grows = count > rows_;
+    if (grows)
+        beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(count) - 1);
+    result_ = std::move(result);
+    order_ = std::move(order);
+    rows_ = count;
+    if (grows)
+        endInsertRows();
+    // Only rows move: the columns, and the header's sections, stay.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<ObjectId> ids;
+    ids.reserve(static_cast<size_t>(from.size()));
+    for (const QModelIndex& index : from) {
+        const auto row = static_cast<size_t>(index.row());
+        ids.push_back(row >= previousRows ? RowId(index.row()) : before[row]);
+    }
+    // The selection's rows and the persistent indexes' in one pass.
+    const std::vector<int> rows = selection_ ? keptSelection_.Map(before, RowIds(), {}, ids) : FirstRowsOf(ids);
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int row = rows[static_cast<size_t>(i)];
+        to.push_back(row < 0 ? QModelIndex() : index(row, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (selection_)
+        keptSelection_.Apply(*selection_, *this);
+    RepaintAll();
 }
 
 void TextualTableModel::Sort()
@@ -386,28 +373,45 @@ void TextualTableModel::Sort()
         return;
     std::vector<size_t> sorted = order_;
     std::stable_sort(sorted.begin(), sorted.end(), before);
-    sortedRowOf_.assign(view_.GetRowCount(result), -1);
+    // Where each of the result's rows goes.
+    std::vector<int> rowOf(view_.GetRowCount(result), -1);
     for (size_t row = 0; row < sorted.size(); ++row)
-        sortedRowOf_[sorted[row]] = static_cast<int>(row);
-    emit RowsAboutToMove();
+        rowOf[sorted[row]] = static_cast<int>(row);
+    if (selection_)
+        keptSelection_.Take(*selection_);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& index : from)
-        to.push_back(this->index(sortedRowOf_[ResultRow(index.row())], index.column()));
-    previous_ = result_;
-    previousOrder_ = std::exchange(order_, std::move(sorted));
-    previousRows_ = rows_;
-    moving_ = true;
+        to.push_back(this->index(rowOf[ResultRow(index.row())], index.column()));
+    const std::vector<size_t> previousOrder = std::exchange(order_, std::move(sorted));
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    emit RowsMoved();
-    moving_ = false;
-    previous_.reset();
-    previousOrder_ = {};
-    previousRows_ = 0;
-    sortedRowOf_ = {};
+    if (selection_) {
+        keptSelection_.Map({}, RowIds(), [&](int row) { return rowOf[previousOrder[static_cast<size_t>(row)]]; }, {});
+        keptSelection_.Apply(*selection_, *this);
+    }
+}
+
+void TextualTableModel::ResetKeepingSelection(const std::function<void()>& change)
+{
+    if (selection_)
+        keptSelection_.Take(*selection_);
+    const QModelIndex current = selection_ ? selection_->currentIndex() : QModelIndex();
+    const int currentRow = current.row();
+    const int currentColumn = current.column();
+    beginResetModel();
+    change();
+    endResetModel();
+    if (!selection_)
+        return;
+    // The rows stay where they were.
+    keptSelection_.Map({}, RowIds(), [](int row) { return row; }, {});
+    keptSelection_.Apply(*selection_, *this);
+    if (currentRow >= 0 && currentRow < rowCount() && columns_ > 0)
+        selection_->setCurrentIndex(index(currentRow, std::min(currentColumn, columns_ - 1)),
+                                    QItemSelectionModel::NoUpdate);
 }
 
 void TextualTableModel::RepaintAll()
@@ -502,6 +506,7 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     selection_ = new TextualSelectionModel(model_, this);
     setSelectionModel(selection_);
     delete plain;
+    model_->FollowSelection(selection_);
     setItemDelegate(delegate_);
     // Cell to cell with Tab, as in any table.
     setTabKeyNavigation(true);
@@ -552,15 +557,6 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::OnRowCountChanged);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TextualListCtrl::OnRowCountChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::OnRowCountChanged);
-    // Across a move or a reset the selection follows the ids.
-    connect(model_, &TextualTableModel::RowsAboutToMove, this, &TextualListCtrl::TakeSelection);
-    connect(model_, &TextualTableModel::RowsMoved, this, &TextualListCtrl::PutSelectionBack);
-    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        TakeSelection();
-        keptCurrent_ = currentIndex().isValid() ? model_->RowId(currentIndex().row()) : kNoObjectId;
-        keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
-    });
-    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
@@ -1065,7 +1061,7 @@ void TextualListCtrl::resizeColumnToContents(int column)
 void TextualListCtrl::DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem cell = option;
-    if (SelectedInSight(index))
+    if (CellSelected(index))
         cell.state |= QStyle::State_Selected;
     if (index == hover_)
         cell.state |= QStyle::State_MouseOver;
@@ -1104,7 +1100,6 @@ void TextualListCtrl::paintEvent(QPaintEvent* event)
     if (lastColumn == -1)
         lastColumn = header_->count() - 1;
     const int shownColumns = lastColumn - firstColumn + 1;
-    TakeSelectionInSight(firstRow, lastRow);
     std::vector<bool> drawn(static_cast<size_t>(std::max(lastRow - firstRow + 1, 0)) *
                             static_cast<size_t>(std::max(shownColumns, 0)));
     for (QRect area : event->region()) {
@@ -1153,49 +1148,24 @@ void TextualListCtrl::paintEvent(QPaintEvent* event)
     }
 }
 
-void TextualListCtrl::TakeSelectionInSight(int firstRow, int lastRow)
+bool TextualListCtrl::CellSelected(const QModelIndex& index) const
 {
-    selectionInSight_.clear();
-    if (!selectionModel())
-        return;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        if (range.isValid() && range.bottom() >= firstRow && range.top() <= lastRow)
-            selectionInSight_.push_back(
-                {std::max(range.top(), firstRow), std::min(range.bottom(), lastRow), range.left(), range.right()});
-}
-
-bool TextualListCtrl::SelectedInSight(const QModelIndex& index) const
-{
-    for (const CellBlock& block : selectionInSight_)
-        if (index.row() >= block.top && index.row() <= block.bottom && index.column() >= block.left &&
-            index.column() <= block.right)
-            return true;
-    return false;
-}
-
-void TextualListCtrl::TakeSelection()
-{
-    keptSelection_.Take(*selection_);
-}
-
-void TextualListCtrl::PutSelectionBack()
-{
-    if (!keptSelection_.Holds())
-        return;
-    std::function<int(int)> sortedRow;
-    if (model_->SortedRowOf(0) >= 0)
-        sortedRow = [this](int row) { return model_->SortedRowOf(row); };
-    keptSelection_.PutBack(*selection_, *model_, model_->PreviousRowIds(), model_->RowIds(), sortedRow);
-}
-
-void TextualListCtrl::RestoreSelection()
-{
-    const ObjectId current = std::exchange(keptCurrent_, kNoObjectId);
-    // The current row is found in the same pass over the rows.
-    const int row = keptSelection_.PutBack(*selection_, *model_, model_->PreviousRowIds(), model_->RowIds(), {},
-                                           current);
-    if (current != kNoObjectId && row >= 0 && model_->columnCount() > 0)
-        selection_->setCurrentIndex(model_->index(row, keptCurrentColumn_), QItemSelectionModel::NoUpdate);
+    if (!selection_)
+        return false;
+    if (selectedRunsGeneration_ != selection_->Generation()) {
+        selectedRunsGeneration_ = selection_->Generation();
+        const QItemSelection selection = selection_->selection();
+        const int lastColumn = model_->columnCount() - 1;
+        wholeRowRuns_ = std::all_of(selection.begin(), selection.end(), [lastColumn](const QItemSelectionRange& range) {
+            return range.left() == 0 && range.right() == lastColumn;
+        });
+        selectedRuns_ = wholeRowRuns_ ? RunsOf(selection) : RowRuns{};
+    }
+    if (!wholeRowRuns_)
+        return selection_->isSelected(index);
+    const auto run = std::upper_bound(selectedRuns_.begin(), selectedRuns_.end(), index.row(),
+                                      [](int row, const RowRun& r) { return row < r.first; });
+    return run != selectedRuns_.begin() && index.row() <= std::prev(run)->last;
 }
 
 TextualListCtrl::~TextualListCtrl() = default;

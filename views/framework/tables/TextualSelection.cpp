@@ -205,11 +205,21 @@ TextualSelectionModel::TextualSelectionModel(QAbstractItemModel* model, QObject*
     : QItemSelectionModel(model, parent)
 {
     // There the selection model folds its current part into the rest.
-    const auto fold = [this] { current_.clear(); };
+    const auto fold = [this] {
+        current_.clear();
+        ++generation_;
+    };
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, fold);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, fold);
     connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, fold);
     connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, fold);
+    const auto moved = [this] { ++generation_; };
+    connect(model, &QAbstractItemModel::rowsInserted, this, moved);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(model, &QAbstractItemModel::columnsInserted, this, moved);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, moved);
+    connect(model, &QAbstractItemModel::layoutChanged, this, moved);
+    connect(model, &QAbstractItemModel::modelReset, this, moved);
 }
 
 void TextualSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
@@ -217,6 +227,7 @@ void TextualSelectionModel::select(const QItemSelection& selection, QItemSelecti
     QItemSelectionModel::select(selection, command);
     if (command == NoUpdate)
         return;
+    ++generation_;
     if (command & (Select | Deselect | Toggle)) {
         current_ = RunsOf(selection);
         command_ = command;
@@ -252,7 +263,6 @@ void TextualSelectionKeeper::Take(TextualSelectionModel& selection)
     rest_ = std::move(rest);
     current_ = std::move(current);
     command_ = command;
-    holds_ = true;
     if (!all.empty() || !selection.CurrentPart().empty()) {
         const QSignalBlocker quiet(&selection);
         selection.clearSelection();
@@ -269,28 +279,28 @@ uint64_t TextualSelectionKeeper::DigestOf(const TextualRowIds& rows)
     return digest_;
 }
 
-int TextualSelectionKeeper::PutBack(TextualSelectionModel& selection, const QAbstractItemModel& model,
-                                    const TextualRowIds& before, const TextualRowIds& now,
-                                    const std::function<int(int)>& movedRow, ObjectId find)
+std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const TextualRowIds& now,
+                                             const std::function<int(int)>& movedRow,
+                                             const std::vector<ObjectId>& find)
 {
-    holds_ = false;
     const int rows = static_cast<int>(now.Rows());
     struct Part {
-        const RowRuns* was;
+        RowRuns* runs;
         RowRuns now;
         IdBits ids;
         // The ids are those of the rows not in the part.
         bool complement = false;
+        // Read in the pass over the rows.
+        bool scanned = false;
     };
     Part parts[2] = {{&rest_, {}, {}}, {&current_, {}, {}}};
-    bool scan = find != kNoObjectId;
     if (movedRow) {
         // The same rows in another order: each row where it went.
         for (Part& part : parts) {
-            if (part.was->empty())
+            if (part.runs->empty())
                 continue;
             std::vector<uint64_t> bits((static_cast<size_t>(rows) + 63) / 64, 0);
-            for (const RowRun& run : *part.was)
+            for (const RowRun& run : *part.runs)
                 for (int row = run.first; row <= run.last; ++row)
                     if (const int to = movedRow(row); to >= 0 && to < rows)
                         bits[static_cast<size_t>(to) >> 6] |= uint64_t{1} << (to & 63);
@@ -298,9 +308,9 @@ int TextualSelectionKeeper::PutBack(TextualSelectionModel& selection, const QAbs
         }
     } else {
         for (Part& part : parts) {
-            if (part.was->empty())
+            const RowRuns& was = *part.runs;
+            if (was.empty())
                 continue;
-            const RowRuns& was = *part.was;
             // More than half the rows: the ids of the others, when every
             // id shown before is shown now (and only those).
             part.complement = 2 * RowsIn(was) > before.Rows() && DigestOf(before) == DigestOf(now);
@@ -318,23 +328,34 @@ int TextualSelectionKeeper::PutBack(TextualSelectionModel& selection, const QAbs
                     for (int row = run.first; row <= run.last; ++row)
                         part.ids.Insert(before[static_cast<size_t>(row)]);
             }
-            if (part.complement && part.ids.Empty() && rows > 0)
-                part.now = {{0, rows - 1}};
-            else
-                scan = true;
+            if (part.complement && part.ids.Empty()) {
+                if (rows > 0)
+                    part.now = {{0, rows - 1}};
+            } else {
+                part.scanned = true;
+            }
         }
     }
-    int found = -1;
-    if (scan) {
+    // The ids to find, each once, in order, with the first row of each.
+    std::vector<ObjectId> wanted = find;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<int> wantedRow(wanted.size(), -1);
+    IdBits wantedIds;
+    for (const ObjectId id : wanted)
+        wantedIds.Insert(id);
+    if (parts[0].scanned || parts[1].scanned || !wanted.empty()) {
         int start[2] = {-1, -1};
-        const bool mapped[2] = {!movedRow && !rest_.empty() && !(parts[0].complement && parts[0].ids.Empty()),
-                                !movedRow && !current_.empty() && !(parts[1].complement && parts[1].ids.Empty())};
         for (int row = 0; row < rows; ++row) {
             const ObjectId id = now[static_cast<size_t>(row)];
-            if (id == find && found < 0)
-                found = row;
+            if (wantedIds.Contains(id)) {
+                const size_t slot = static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), id) -
+                                                        wanted.begin());
+                if (wantedRow[slot] < 0)
+                    wantedRow[slot] = row;
+            }
             for (int p = 0; p < 2; ++p) {
-                if (!mapped[p])
+                if (!parts[p].scanned)
                     continue;
                 const bool in = parts[p].complement != parts[p].ids.Contains(id);
                 if (in && start[p] < 0) {
@@ -346,19 +367,30 @@ int TextualSelectionKeeper::PutBack(TextualSelectionModel& selection, const QAbs
             }
         }
         for (int p = 0; p < 2; ++p)
-            if (mapped[p] && start[p] >= 0)
+            if (parts[p].scanned && start[p] >= 0)
                 parts[p].now.push_back({start[p], rows - 1});
     }
-    RowRuns rest = std::move(parts[0].now);
-    RowRuns current = std::move(parts[1].now);
+    rest_ = std::move(parts[0].now);
+    current_ = std::move(parts[1].now);
+    std::vector<int> found(find.size(), -1);
+    for (size_t i = 0; i < find.size(); ++i)
+        found[i] = wantedRow[static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), find[i]) -
+                                                 wanted.begin())];
+    return found;
+}
+
+void TextualSelectionKeeper::Apply(TextualSelectionModel& selection, const QAbstractItemModel& model)
+{
+    RowRuns rest = std::move(rest_);
+    RowRuns current = std::move(current_);
+    rest_.clear();
+    current_.clear();
     if (rest.size() * current.size() > kMostRangePairs) {
         rest = Applied(rest, current, command_);
         current.clear();
     }
-    rest_.clear();
-    current_.clear();
     if (rest.empty() && current.empty())
-        return found;
+        return;
     const QSignalBlocker quiet(&selection);
     if (!rest.empty()) {
         selection.select(WholeRowsOf(model, rest), QItemSelectionModel::Select);
@@ -370,5 +402,4 @@ int TextualSelectionKeeper::PutBack(TextualSelectionModel& selection, const QAbs
                          (command_ & (QItemSelectionModel::Select | QItemSelectionModel::Deselect |
                                       QItemSelectionModel::Toggle)) |
                              QItemSelectionModel::Current);
-    return found;
 }

@@ -93,7 +93,8 @@ private:
 // selection that the next Shift+click, Shift+arrow or drag replaces (the
 // selection model's current selection) and how that part applies to the
 // rest, so that a selection put back after its rows moved still extends
-// and shrinks from where it was.
+// and shrinks from where it was. Its generation changes with every change
+// of the selection and of the model's rows or columns.
 class TextualSelectionModel final : public QItemSelectionModel {
     Q_OBJECT
 public:
@@ -104,31 +105,36 @@ public:
 
     const RowRuns& CurrentPart() const { return current_; }
     QItemSelectionModel::SelectionFlags CurrentCommand() const { return command_; }
+    uint64_t Generation() const { return generation_; }
 
 private:
     RowRuns current_;
     QItemSelectionModel::SelectionFlags command_ = QItemSelectionModel::NoUpdate;
+    uint64_t generation_ = 0;
 };
 
-// The selection carried across one move of the rows.
+// A selection carried across one move of the rows: taken as rows before
+// they move, mapped onto the rows shown after, and put back.
 class TextualSelectionKeeper {
 public:
     // Before the rows move: the selection's parts as rows, and the
     // selection model emptied without a signal (the same objects stay
     // selected).
     void Take(TextualSelectionModel& selection);
-    bool Holds() const { return holds_; }
-    // After the rows moved, quietly. movedRow, for a sort of the same
-    // rows: the row each row shown before went to. Otherwise the rows
-    // whose ids were selected are selected (before: the rows as shown
-    // before the move, now: as shown now). Answers the first row now
-    // showing find (-1 for none), read in the same pass over the rows.
-    int PutBack(TextualSelectionModel& selection, const QAbstractItemModel& model, const TextualRowIds& before,
-                const TextualRowIds& now, const std::function<int(int)>& movedRow, ObjectId find = kNoObjectId);
+    // After the rows moved: the rows of the selection taken, now. movedRow,
+    // for a sort of the same rows, gives the row each row shown before went
+    // to; otherwise the rows whose ids were selected are selected (before:
+    // the rows as shown before, now: as shown now). Answers the first row
+    // now showing each id of find (-1 for none), read in the same pass over
+    // the rows.
+    std::vector<int> Map(const TextualRowIds& before, const TextualRowIds& now,
+                         const std::function<int(int)>& movedRow, const std::vector<ObjectId>& find);
+    // The selection mapped, put back without a signal.
+    void Apply(TextualSelectionModel& selection, const QAbstractItemModel& model);
 
 private:
-    bool holds_ = false;
-    // The selection model's rest and current part, as rows shown before.
+    // The selection model's rest and current part, as rows shown before,
+    // then as rows shown after Map.
     RowRuns rest_;
     RowRuns current_;
     QItemSelectionModel::SelectionFlags command_ = QItemSelectionModel::NoUpdate;
