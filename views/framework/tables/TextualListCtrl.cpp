@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QTimer>
 #include <QKeyEvent>
@@ -1221,13 +1222,39 @@ void TextualListCtrl::WidenFittedColumns()
     const QFontMetrics metrics(font());
     // The cell's text margins (LayoutTextualCell) and its grid line.
     const int margins = metrics.ascent() / 2 + metrics.ascent() / 4 + 2;
+    // In a font whose digits are all as wide, texts that differ only in
+    // their digits (times, dates, angles) are as wide: one of each pattern
+    // is measured, not every one at every result.
+    bool evenDigits = true;
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        evenDigits = evenDigits && metrics.horizontalAdvance(QChar(digit)) == metrics.horizontalAdvance(QChar(u'0'));
+    QHash<QString, int> widthOfPattern;
+    const auto width = [&](const QString& text) {
+        if (!evenDigits)
+            return metrics.horizontalAdvance(text);
+        QString pattern = text;
+        bool digits = false;
+        for (QChar& c : pattern) {
+            if (c >= QChar(u'1') && c <= QChar(u'9')) {
+                c = QChar(u'0');
+                digits = true;
+            }
+        }
+        if (!digits)
+            return metrics.horizontalAdvance(text);
+        const auto known = widthOfPattern.constFind(pattern);
+        if (known != widthOfPattern.constEnd())
+            return *known;
+        const int measured = metrics.horizontalAdvance(text);
+        widthOfPattern.insert(pattern, measured);
+        return measured;
+    };
     for (int column = 0; column < columns; ++column) {
         if (!fitted_[static_cast<size_t>(column)] || isColumnHidden(column))
             continue;
         int widest = horizontalHeader()->sectionSizeHint(column);
         for (int row : sample)
-            widest = std::max(widest, metrics.horizontalAdvance(model_->data(model_->index(row, column)).toString()) +
-                                          margins);
+            widest = std::max(widest, width(model_->data(model_->index(row, column)).toString()) + margins);
         widest = std::min(widest, kMaximumFittedWidth);
         if (widest > columnWidth(column))
             ResizeColumnQuietly(column, widest);
