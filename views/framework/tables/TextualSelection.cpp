@@ -285,22 +285,40 @@ std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const 
 {
     const int rows = static_cast<int>(now.Rows());
     struct Part {
-        RowRuns* runs;
+        const RowRuns* was;
         RowRuns now;
         IdBits ids;
-        // The ids are those of the rows not in the part.
+        // The ids are those of the rows not in the part: fewer when it holds
+        // most rows, and right when the rows now are those shown before.
         bool complement = false;
-        // Read in the pass over the rows.
-        bool scanned = false;
     };
     Part parts[2] = {{&rest_, {}, {}}, {&current_, {}, {}}};
+    const auto insertRows = [&](Part& part, bool complement) {
+        part.complement = complement;
+        part.ids = IdBits();
+        if (!complement) {
+            for (const RowRun& run : *part.was)
+                for (int row = run.first; row <= run.last; ++row)
+                    part.ids.Insert(before[static_cast<size_t>(row)]);
+            return;
+        }
+        int row = 0;
+        for (const RowRun& run : *part.was) {
+            for (; row < run.first; ++row)
+                part.ids.Insert(before[static_cast<size_t>(row)]);
+            row = run.last + 1;
+        }
+        for (; row < static_cast<int>(before.Rows()); ++row)
+            part.ids.Insert(before[static_cast<size_t>(row)]);
+    };
+    bool complemented = false;
     if (movedRow) {
         // The same rows in another order: each row where it went.
         for (Part& part : parts) {
-            if (part.runs->empty())
+            if (part.was->empty())
                 continue;
             std::vector<uint64_t> bits((static_cast<size_t>(rows) + 63) / 64, 0);
-            for (const RowRun& run : *part.runs)
+            for (const RowRun& run : *part.was)
                 for (int row = run.first; row <= run.last; ++row)
                     if (const int to = movedRow(row); to >= 0 && to < rows)
                         bits[static_cast<size_t>(to) >> 6] |= uint64_t{1} << (to & 63);
@@ -308,32 +326,10 @@ std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const 
         }
     } else {
         for (Part& part : parts) {
-            const RowRuns& was = *part.runs;
-            if (was.empty())
+            if (part.was->empty())
                 continue;
-            // More than half the rows: the ids of the others, when every
-            // id shown before is shown now (and only those).
-            part.complement = 2 * RowsIn(was) > before.Rows() && DigestOf(before) == DigestOf(now);
-            if (part.complement) {
-                int row = 0;
-                for (const RowRun& run : was) {
-                    for (; row < run.first; ++row)
-                        part.ids.Insert(before[static_cast<size_t>(row)]);
-                    row = run.last + 1;
-                }
-                for (; row < static_cast<int>(before.Rows()); ++row)
-                    part.ids.Insert(before[static_cast<size_t>(row)]);
-            } else {
-                for (const RowRun& run : was)
-                    for (int row = run.first; row <= run.last; ++row)
-                        part.ids.Insert(before[static_cast<size_t>(row)]);
-            }
-            if (part.complement && part.ids.Empty()) {
-                if (rows > 0)
-                    part.now = {{0, rows - 1}};
-            } else {
-                part.scanned = true;
-            }
+            insertRows(part, 2 * RowsIn(*part.was) > before.Rows());
+            complemented = complemented || part.complement;
         }
     }
     // The ids to find, each once, in order, with the first row of each.
@@ -344,18 +340,24 @@ std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const 
     IdBits wantedIds;
     for (const ObjectId id : wanted)
         wantedIds.Insert(id);
-    if (parts[0].scanned || parts[1].scanned || !wanted.empty()) {
+    // One pass over the rows now: the parts' runs, the rows found, and the
+    // digest of the ids when a part is read by the ids it does not hold.
+    const uint64_t beforeDigest = complemented ? DigestOf(before) : 0;
+    const auto scan = [&](bool mapped[2], bool findRows, bool digest) {
         int start[2] = {-1, -1};
+        uint64_t sum = static_cast<uint64_t>(rows);
         for (int row = 0; row < rows; ++row) {
             const ObjectId id = now[static_cast<size_t>(row)];
-            if (wantedIds.Contains(id)) {
-                const size_t slot = static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), id) -
-                                                        wanted.begin());
+            if (digest)
+                sum += MixId(id);
+            if (findRows && wantedIds.Contains(id)) {
+                const auto slot = static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), id) -
+                                                      wanted.begin());
                 if (wantedRow[slot] < 0)
                     wantedRow[slot] = row;
             }
             for (int p = 0; p < 2; ++p) {
-                if (!parts[p].scanned)
+                if (!mapped[p])
                     continue;
                 const bool in = parts[p].complement != parts[p].ids.Contains(id);
                 if (in && start[p] < 0) {
@@ -367,8 +369,41 @@ std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const 
             }
         }
         for (int p = 0; p < 2; ++p)
-            if (parts[p].scanned && start[p] >= 0)
+            if (mapped[p] && start[p] >= 0)
                 parts[p].now.push_back({start[p], rows - 1});
+        return sum;
+    };
+    if (!movedRow) {
+        // A part that holds every row needs no look at the rows' ids.
+        bool mapped[2] = {};
+        for (int p = 0; p < 2; ++p) {
+            mapped[p] = !parts[p].was->empty() && !(parts[p].complement && parts[p].ids.Empty());
+            if (!parts[p].was->empty() && !mapped[p] && rows > 0)
+                parts[p].now = {{0, rows - 1}};
+        }
+        if (mapped[0] || mapped[1] || !wanted.empty() || complemented) {
+            const uint64_t nowDigest = scan(mapped, true, complemented);
+            if (complemented) {
+                digest_ = nowDigest;
+                digestOf_ = now.Result();
+                digestRows_ = now.Rows();
+            }
+            if (complemented && nowDigest != beforeDigest) {
+                // Other ids than before: the parts read by their own ids.
+                bool again[2] = {};
+                for (int p = 0; p < 2; ++p) {
+                    if (!parts[p].complement)
+                        continue;
+                    insertRows(parts[p], false);
+                    parts[p].now.clear();
+                    again[p] = true;
+                }
+                scan(again, false, false);
+            }
+        }
+    } else if (!wanted.empty()) {
+        bool mapped[2] = {};
+        scan(mapped, true, false);
     }
     rest_ = std::move(parts[0].now);
     current_ = std::move(parts[1].now);
