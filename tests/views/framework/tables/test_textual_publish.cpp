@@ -623,4 +623,42 @@ TEST_F(TextualPublishTest, BigSelectionsFollowTheirIdsAsRunsThroughMovesAndReset
     }
 }
 
+// The runs' set operations against a bit per row, over random runs.
+TEST(RowRuns, UniteSubtractAndExclusiveAgreeWithABitPerRow)
+{
+    constexpr int kRows = 200;
+    std::mt19937 random(7);
+    const auto randomRuns = [&] {
+        std::vector<bool> bits(kRows);
+        for (int row = 0; row < kRows; ++row)
+            bits[static_cast<size_t>(row)] = random() % 3 == 0 || (row > 0 && bits[static_cast<size_t>(row) - 1] && random() % 2 == 0);
+        return bits;
+    };
+    const auto runsOf = [](const std::vector<bool>& bits) {
+        RowRuns runs;
+        for (int row = 0; row < kRows; ++row)
+            if (bits[static_cast<size_t>(row)]) {
+                if (!runs.empty() && runs.back().last == row - 1)
+                    runs.back().last = row;
+                else
+                    runs.push_back({row, row});
+            }
+        return runs;
+    };
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::vector<bool> a = randomRuns();
+        const std::vector<bool> b = randomRuns();
+        std::vector<bool> both(kRows), onlyA(kRows), either(kRows);
+        for (size_t row = 0; row < kRows; ++row) {
+            both[row] = a[row] || b[row];
+            onlyA[row] = a[row] && !b[row];
+            either[row] = a[row] != b[row];
+        }
+        EXPECT_EQ(UniteRuns(runsOf(a), runsOf(b)), runsOf(both));
+        EXPECT_EQ(SubtractRuns(runsOf(a), runsOf(b)), runsOf(onlyA));
+        EXPECT_EQ(ExclusiveRuns(runsOf(a), runsOf(b)), runsOf(either));
+        EXPECT_EQ(RowsIn(runsOf(a)), static_cast<size_t>(std::count(a.begin(), a.end(), true)));
+    }
+}
+
 } // namespace
