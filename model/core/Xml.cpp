@@ -130,6 +130,21 @@ bool GetAttributeDouble(const pugi::xml_node& element, const char* name, double&
     return true;
 }
 
+bool GetAttributeWholeInt32(const pugi::xml_node& element, const char* name, int32_t& value)
+{
+    const char* text = AttributeValue(element, name);
+    if (!text)
+        return false;
+    int read = 0;
+    if (ParseInt(text, read)) {
+        value = read;
+        return true;
+    }
+    ReportWarning(FormatStringId(IDS_ATTRIBUTE_NOT_WHOLE_NUMBER, element.name(), name,
+                                 std::string(std::string_view(text).substr(0, 40)).c_str()));
+    return false;
+}
+
 bool GetAttributeDate(const pugi::xml_node& element, const char* name, SystemTime& value)
 {
     const char* text = AttributeValue(element, name);

@@ -36,6 +36,13 @@ bool GetAttributeColor(const pugi::xml_node& element, const char* name, uint32_t
 bool GetAttributeULong(const pugi::xml_node& element, const char* name, uint32_t& value);
 bool GetAttributeShort(const pugi::xml_node& element, const char* name, int16_t& value);
 bool GetAttributeDouble(const pugi::xml_node& element, const char* name, double& value);
+// An attribute that names an object (an object identifier, an observer id),
+// read whole: true when it is present and its whole text, blanks around it
+// allowed, is one base-10 32-bit integer (ParseInt). Otherwise false, value
+// unchanged, and a present attribute gets a warning naming it: read by its
+// leading digits as GetAttributeInt32 reads, "1073741826.5" would name
+// satellite 2.
+bool GetAttributeWholeInt32(const pugi::xml_node& element, const char* name, int32_t& value);
 // "YYYYMMDD": true only for year >= 1, month 1-12 and day 1-31; sets year,
 // month and day and leaves the other members alone.
 bool GetAttributeDate(const pugi::xml_node& element, const char* name, SystemTime& value);
