@@ -118,6 +118,43 @@ TEST(XmlReaders, NumberedNames)
     }
 }
 
+// Regression: attributes that name an object were read by their leading
+// digits, so "1073741826.5" named satellite 2. GetAttributeWholeInt32 takes
+// a whole 32-bit integer or nothing, and says so.
+TEST(XmlReaders, WholeNumberAttributes)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"1073741826", true, 1073741826}, {" -1 ", true, -1},      {"2147483647", true, INT32_MAX},
+        {"1073741826.5", false, 0},       {"1.07374E+09", false, 0}, {"2E0", false, 0},
+        {"12abc", false, 0},              {"", false, 0},            {"2147483648", false, 0},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document document;
+        pugi::xml_node element = document.append_child("View");
+        element.append_attribute("CENTER_OBSERVER") = c.text;
+        auto kept = std::make_shared<KeptReports>();
+        AttachNotificationSink(kept);
+        int32_t value = 99;
+        EXPECT_EQ(GetAttributeWholeInt32(element, "CENTER_OBSERVER", value), c.ok) << c.text;
+        AttachNotificationSink(nullptr);
+        EXPECT_EQ(value, c.ok ? c.value : 99) << c.text;
+        const std::vector<std::string> texts = kept->Texts();
+        ASSERT_EQ(texts.size(), c.ok ? 0u : 1u) << c.text;
+        if (!c.ok)
+            EXPECT_EQ(texts[0], std::string("<View CENTER_OBSERVER=\"") + c.text +
+                                    "\"> was not read: the value is not a whole number.");
+    }
+    pugi::xml_document document;
+    int32_t value = 99;
+    EXPECT_FALSE(GetAttributeWholeInt32(document.append_child("View"), "MISSING", value));
+    EXPECT_EQ(value, 99);
+}
+
 // The object lists of a document and the group and observer stores name
 // each member "ID<n>": any two characters, then the number in digits. A name
 // that holds something else is left out with a warning naming it.
