@@ -135,8 +135,8 @@ public:
     // The NORAD_CAT_ID text last given when it was not a catalogue number
     // (decimal digits, blanks around them allowed, 1 to kMaxNoradCatId);
     // nothing when the field was not given or read. Such a record names no
-    // satellite (NORAD_CAT_ID -1) and so is not valid: read by its leading
-    // digits, "2.5544E+04" would have written the set over satellite 2.
+    // satellite (NORAD_CAT_ID -1) and so is not valid: its leading digits
+    // would name another one ("2.5544E+04" satellite 2).
     const std::optional<std::string>& UnreadCatalogNumber() const { return unreadCatalogNumber_; }
 
     std::string objectName;   // OBJECT_NAME
