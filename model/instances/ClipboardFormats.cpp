@@ -25,10 +25,10 @@ size_t Slot(ClipboardFormat format)
     return static_cast<size_t>(format);
 }
 
-// One comma-free piece as an identifier from minimum to kMaxClipboardId:
-// digits only, blanks around them allowed (ParseWholeNumber); nothing
-// otherwise, so "2.5544E+04" is no satellite 2.
-std::optional<uint32_t> ReadIdentifier(std::u16string_view piece, uint32_t minimum)
+// One comma-free piece as a whole number: digits only, blanks around them
+// allowed (ParseWholeNumber); nothing otherwise, so "2.5544E+04" is no
+// satellite 2. Numbers beyond 32 bits count as none too.
+std::optional<uint32_t> ReadWholeNumber(std::u16string_view piece)
 {
     std::string narrow;
     narrow.reserve(piece.size());
@@ -38,7 +38,7 @@ std::optional<uint32_t> ReadIdentifier(std::u16string_view piece, uint32_t minim
         narrow.push_back(static_cast<char>(unit));
     }
     uint32_t value = 0;
-    if (!ParseWholeNumber(narrow, minimum, kMaxClipboardId, value))
+    if (!ParseWholeNumber(narrow, 0, UINT32_MAX, value))
         return std::nullopt;
     return value;
 }
@@ -181,17 +181,20 @@ std::vector<uint32_t> ParseIdentifierText(std::span<const uint8_t> payload, uint
             end = view.size();
         const std::u16string_view piece = view.substr(start, end - start);
         if (!piece.empty()) {
-            if (const std::optional<uint32_t> value = ReadIdentifier(piece, minimum))
-                ids.push_back(*value);
-            else if (refused++ == 0)
+            // A whole number outside the range names no object and is passed
+            // over; any other text is said.
+            if (const std::optional<uint32_t> value = ReadWholeNumber(piece)) {
+                if (*value >= minimum && *value <= kMaxClipboardId)
+                    ids.push_back(*value);
+            } else if (refused++ == 0) {
                 firstRefused = Utf16ToUtf8(piece.substr(0, 40));
+            }
         }
         start = end + 1;
     }
     // One line for the whole list: a long pasted text is not a flood.
     if (refused > 0)
-        ReportWarning(FormatStringId(IDS_CLIPBOARD_IDS_REFUSED, minimum, kMaxClipboardId, refused,
-                                     firstRefused.c_str()));
+        ReportWarning(FormatStringId(IDS_CLIPBOARD_IDS_REFUSED, refused, firstRefused.c_str()));
     return ids;
 }
 

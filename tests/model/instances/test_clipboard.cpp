@@ -384,7 +384,8 @@ TEST(ClipboardFormats, PiecesThatAreNotWholeNumbersAreLeftOutWithAWarning)
     const Case cases[] = {
         {u"2.5544E+04", {}, 1, "2.5544E+04"},
         {u"25544, 2.5544e4,1e308,2E0,25544abc,25544.9,+25544,-1, 694 ", {25544, 694}, 7, " 2.5544e4"},
-        {u"4194304,0,42", {42}, 2, "4194304"},
+        {u"4194304,0,42", {42}, 0, ""}, // whole numbers out of range: passed over silently
+        {u"4294967296,42", {42}, 1, "4294967296"}, // beyond 32 bits: no number
         {u"25544", {25544}, 0, ""},
         {u",,", {}, 0, ""},
     };
@@ -402,8 +403,8 @@ TEST(ClipboardFormats, PiecesThatAreNotWholeNumbersAreLeftOutWithAWarning)
             if (c.refused > 0) {
                 EXPECT_EQ(recorder->posted[0].lParam, static_cast<int64_t>(MessageSeverity::Warning));
                 EXPECT_EQ(recorder->posted[0].text,
-                          "Entries of the pasted or dropped list that are not numbers from 1 to 4194303 in digits were "
-                          "left out (" + std::to_string(c.refused) + "; the first is '" + c.first + "').");
+                          "Entries of the pasted or dropped list that are not whole numbers in digits were left out (" +
+                              std::to_string(c.refused) + "; the first is '" + c.first + "').");
             }
         }
     }
