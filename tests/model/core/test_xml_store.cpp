@@ -145,9 +145,10 @@ TEST(XmlReaders, WholeNumberAttributes)
         EXPECT_EQ(value, c.ok ? c.value : 99) << c.text;
         const std::vector<std::string> texts = kept->Texts();
         ASSERT_EQ(texts.size(), c.ok ? 0u : 1u) << c.text;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(texts[0], std::string("<View CENTER_OBSERVER=\"") + c.text +
                                     "\"> was not read: the value is not a whole number.");
+        }
     }
     pugi::xml_document document;
     int32_t value = 99;
@@ -178,9 +179,10 @@ TEST(XmlReaders, NumbersAfterTwoCharacters)
         AttachNotificationSink(nullptr);
         const std::vector<std::string> texts = kept->Texts();
         EXPECT_EQ(!texts.empty(), c.warned) << c.name;
-        if (c.warned && !texts.empty())
+        if (c.warned && !texts.empty()) {
             EXPECT_EQ(texts[0], std::string("The element <") + c.name +
                                     "> was not read: its name does not end in a number from 1 to 4194303.");
+        }
     }
 }
 

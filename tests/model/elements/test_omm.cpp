@@ -179,8 +179,9 @@ TEST(OrbitMeanElementsMessage, CatalogueNumbersAreWholeNumbers)
             EXPECT_EQ(r->noradCatId, c.number);
             EXPECT_EQ(r->IsValid(), c.number != -1);
             EXPECT_EQ(r->UnreadCatalogNumber().has_value(), c.number == -1);
-            if (c.number == -1 && r->UnreadCatalogNumber())
+            if (c.number == -1 && r->UnreadCatalogNumber()) {
                 EXPECT_EQ(*r->UnreadCatalogNumber(), c.text);
+            }
         }
     }
     // The last NORAD_CAT_ID given decides, as for every keyword.
