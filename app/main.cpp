@@ -105,6 +105,9 @@ int main(int argc, char** argv)
     // starting waits until the main window is there.
     EndSignalCatcher endSignals;
     endSignals.Install([&running](int count) { running.EndRequested(count); });
+    // An end answered by staying (Cancel, a failed save) is done with: the
+    // next signal asks again rather than ending at once.
+    running.SetEndKept([&endSignals] { endSignals.EndKept(); });
     // Coastlines, borders, stars and constellations: loaded by start-up,
     // unchanged afterwards, alive until the program ends.
     ReferenceData referenceData;
