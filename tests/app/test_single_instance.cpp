@@ -254,6 +254,7 @@ TEST_F(SingleInstanceTest, EveryCopyStartedWhileTheRunningCopyHoldsIsToldToWait)
     }
     EXPECT_TRUE(PumpUntil([&] { return server.HeldCount() == 2 && told == 2; }))
         << "held: " << server.HeldCount() << ", told: " << told;
+    server.SetAcceptance([] { return HandOverAnswer::Take; });
     server.ReleaseHeld(true);
     for (std::future<HandOverResult>& copy : copies) {
         ASSERT_TRUE(PumpUntil([&] { return copy.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));

@@ -297,7 +297,7 @@ TEST_F(HandOverWhileAskingTest, AHandedOverDocumentWaitsForTheAnswerAndNeverTake
             EXPECT_EQ(outcome.quits, 0);
             EXPECT_TRUE(frame_->isVisible());
             EXPECT_EQ(handedMade_, kHandedViews) << "the held document is opened after Cancel";
-            EXPECT_EQ(frame_->DocumentPath(), QString::fromStdString(b.string()));
+            EXPECT_EQ(frame_->DocumentPath().toStdString(), b.string());
         }
         frame_.reset();
         app_->ClearModified();
@@ -558,7 +558,7 @@ TEST_F(HandOverWhileAskingTest, AfterAYesWhoseSaveFailedTheHeldDocumentWaitsAndT
         EXPECT_EQ(handedMade_, 0) << "held after the failed Yes";
         EXPECT_EQ(server.HeldCount(), 1);
         EXPECT_FALSE(IsReady(handed)) << "the second copy waits";
-        EXPECT_EQ(frame_->DocumentPath(), QString::fromStdString(a.string()));
+        EXPECT_EQ(frame_->DocumentPath().toStdString(), a.string());
 
         fs::remove_all(a);
         fs::rename(kept, a);
@@ -594,7 +594,7 @@ TEST_F(HandOverWhileAskingTest, AfterAYesWhoseSaveFailedTheHeldDocumentWaitsAndT
             EXPECT_EQ(result, HandOverResult::Handed);
             EXPECT_EQ(handedMade_, kHandedViews);
             EXPECT_EQ(quits, 0);
-            EXPECT_EQ(frame_->DocumentPath(), QString::fromStdString(b.string()));
+            EXPECT_EQ(frame_->DocumentPath().toStdString(), b.string());
             if (c.then == Then::Save) {
                 EXPECT_EQ(questions, 1);
                 EXPECT_NE(ReadAll(a), aBefore) << "the change went to A's own file";
@@ -720,7 +720,7 @@ TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAModalDialogWaitsForItI
         EXPECT_EQ(handed.get(), HandOverResult::Handed);
         EXPECT_EQ(handedMade_, kHandedViews) << "opened once the dialog closed";
         EXPECT_EQ(quits, 0);
-        EXPECT_EQ(frame_->DocumentPath(), QString::fromStdString(b.string()));
+        EXPECT_EQ(frame_->DocumentPath().toStdString(), b.string());
         EXPECT_EQ(ReadAll(b), bBefore);
         const std::string aAfter = ReadAll(a);
         EXPECT_EQ(Occurrences(aAfter, kHandedView), 0u) << "never B's views in A";
