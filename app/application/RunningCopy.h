@@ -14,9 +14,9 @@
 //   or Save As) or the next close question is answered: opened then, the
 //   handed-over file would become the document path, and the next Save
 //   would write this document's views and its pending change into it;
-// - while a modal dialog is open (File > Save As, a message box, a property
-//   sheet): a document opened from its event loop would be part of what the
-//   dialog saves;
+// - while a modal dialog is open (File > Save As, File > Open, a message
+//   box): a document opened from its event loop would be part of what the
+//   dialog saves or opens into;
 // - while a document opens: its event loop turns between views, where a
 //   second opening would be refused. Documents open one at a time, the held
 //   ones taken one by one in the order they came.
