@@ -1,6 +1,7 @@
 #include "app/application/RunningCopy.h"
 
 #include "app/application/CommandLineInfo.h"
+#include "model/core/Report.h"
 #include "model/core/StringTable.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ HandOverAnswer RunningCopy::Answer()
         return HandOverAnswer::Refuse;
     if (!frame_ || !frame_->Window() || Holding()) {
         ShowWhatWaits();
+        // Nothing on screen says what it waits for: the log does.
+        if (heldForSave_ && !endAsked_ && !ending_)
+            ReportWarning(LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE));
         return HandOverAnswer::Hold;
     }
     // Behind the opening or dialog under way and behind those held before.
@@ -160,6 +164,8 @@ void RunningCopy::OnClose(MainFrame::CloseStage stage)
         endAsked_ = false;
         heldForSave_ = true;
         EndAnsweredByStaying();
+        if (!ending_ && (!handed_.empty() || (server_ && server_->HeldCount() > 0)))
+            ReportWarning(LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE));
         return;
     case MainFrame::CloseStage::Saved:
         if (heldForSave_) {

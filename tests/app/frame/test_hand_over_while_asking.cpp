@@ -549,8 +549,9 @@ TEST_F(HandOverWhileAskingTest, AfterAYesWhoseSaveFailedTheHeldDocumentWaitsAndT
         // The end signal's path: the question, answered Yes, the save fails.
         const std::vector<std::string> warnings = CollectWarnings([&] { copy.EndRequested(1); });
         ASSERT_EQ(questions, 1);
-        ASSERT_EQ(warnings.size(), 1u) << "the failed save is told";
+        ASSERT_EQ(warnings.size(), 2u) << "the failed save is told, and what the held document waits for";
         EXPECT_NE(warnings[0].find(a.string()), std::string::npos) << warnings[0];
+        EXPECT_EQ(warnings[1], LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE));
         // A while later, nothing of B has opened.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         apptest::PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
