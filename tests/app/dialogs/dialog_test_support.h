@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -165,6 +166,16 @@ private:
     QTemporaryDir folder_;
     QByteArray oldPath_;
 };
+
+// Runs the events until done() holds, at most waitMs; done()'s last value.
+inline bool WaitUntil(const std::function<bool()>& done, int waitMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < waitMs)
+        QTest::qWait(10);
+    return done();
+}
 
 // The maker's web address set for the life of the object (empty by default).
 class WebAddressSetting {

@@ -23,6 +23,7 @@ namespace {
 
 using dialogtest::FakeBrowsers;
 using dialogtest::ReportRecorder;
+using dialogtest::WaitUntil;
 using dialogtest::UrlCatcher;
 
 TEST(Browser, TableInTheEditorsOrder)
@@ -200,15 +201,6 @@ public:
     WatchedOpener() { SetDesktopOpenerWatched(true); }
     ~WatchedOpener() { SetDesktopOpenerWatched(false); }
 };
-
-bool WaitUntil(const std::function<bool()>& done, int waitMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < waitMs)
-        QTest::qWait(10);
-    return done();
-}
 
 // A web page (the About box, an object's NSSDC page), a web link of the
 // Websites menu and a help page each go to xdg-open as its one argument;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
@@ -30,6 +31,7 @@ namespace {
 
 using dialogtest::ProgramFolder;
 using dialogtest::ReportRecorder;
+using dialogtest::WaitUntil;
 using dialogtest::UrlCatcher;
 
 QUrl FileUrl(const QString& path) { return QUrl::fromLocalFile(path); }
@@ -186,15 +188,6 @@ void WritePage(const ProgramFolder& program, const char* name, const char* html)
     file.write(html);
 }
 
-bool WaitUntil(const std::function<bool()>& done, int waitMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < waitMs)
-        QTest::qWait(10);
-    return done();
-}
-
 // What the search reads of a page: the heading as its title, the running
 // text without the head, the navigation links every page repeats, code,
 // styles and comments; a tag inside a line joins what it splits.
@@ -279,7 +272,12 @@ TEST(HelpSearch, TheWordsTypedListThePagesAndTheChosenOneOpens)
 
     // The mouse: a double click on the first page opens it.
     const QRect first = list->visualItemRect(list->item(0));
+    // A double click as the window system delivers it: press, release,
+    // double click, release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(desktop.opened.size(), 1) << "a single click only chooses";
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_EQ(desktop.opened, (QList<QUrl>{FileUrl(program.HelpFile("Passes.htm")),
                                            FileUrl(program.HelpFile("Eclipses.htm"))}));
     dialog->close();
@@ -291,9 +289,11 @@ TEST(HelpSearch, TheShippedPagesAnswer)
 {
     const std::vector<HelpPageText> pages = ReadHelpPages(QString::fromUtf8(SKYVANE_BINARY_DIR) + "/bin/Help");
     EXPECT_GE(pages.size(), 40u);
+    const QRegularExpression tag(QStringLiteral("</?(a|b|p|dd|dl|dt|li|ul|ol|h[1-6]|kbd|code|nav|head|body)\\b"));
     for (const HelpPageText& page : pages) {
         EXPECT_NE(page.title, page.file) << page.file.toStdString();
-        EXPECT_FALSE(page.text.contains(QLatin1Char('<'))) << page.file.toStdString();
+        // No tag is left ("<Default>" in a text is written &lt;Default&gt;).
+        EXPECT_FALSE(page.text.contains(tag)) << page.file.toStdString();
     }
     QStringList files;
     for (const HelpSearchHit& hit : SearchHelpPages(pages, QStringLiteral("Last 30 Days' Launches")))
