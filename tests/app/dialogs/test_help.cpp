@@ -10,6 +10,7 @@
 #include "app/dialogs/ShellDialogs.h"
 #include "dialog_test_support.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -228,9 +229,13 @@ TEST(HelpSearch, TheWordsTypedListThePagesAndTheChosenOneOpens)
     WritePage(program, "Clock.htm", "<h1>Clock</h1><p>The time of day.</p>");
     UrlCatcher desktop;
     ASSERT_TRUE(RunHelpCommand(command_id::kHelpSearch));
-    HelpSearchDialog* dialog = ShowHelpSearch(); // the same window again
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
+    HelpSearchDialog* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* search = qobject_cast<HelpSearchDialog*>(window); search && search->isVisible())
+            dialog = search;
+    ASSERT_NE(dialog, nullptr) << "Help > Search shows the search window";
+    EXPECT_TRUE(desktop.opened.isEmpty()) << "and opens no page by itself";
+    EXPECT_EQ(ShowHelpSearch(), dialog) << "one window";
     ASSERT_TRUE(WaitUntil([dialog] { return dialog->PagesRead(); }));
     auto* words = dialog->findChild<QLineEdit*>(QStringLiteral("words"));
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("results"));
