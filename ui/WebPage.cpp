@@ -4,6 +4,7 @@
 #include "model/core/StringTable.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -12,6 +13,12 @@ namespace {
 
 bool g_openerWatched = false;
 int g_openersRunning = 0;
+
+// xdg-open ends at once when it finds no browser or the browser cannot
+// start; one that ran longer waited for a browser that showed the page, and
+// its status is the browser's end (closed, killed at logout), not the
+// opening's.
+constexpr qint64 kOpeningAnswerMs = 10000;
 
 // xdg-open's exit statuses (xdg-utils): 1 a syntax error, 2 a file that
 // does not exist, 3 no program to open the address with, 4 that program
@@ -42,13 +49,14 @@ bool StartWatchedOpener(const QUrl& url, const QString& shownAddress)
     // The browser inherits these: no pipe of ours that it could fill or lose.
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer started;
+    started.start();
     QObject::connect(process, &QProcess::finished, process,
-                     [process, shownAddress](int exitCode, QProcess::ExitStatus status) {
+                     [process, shownAddress, started](int exitCode, QProcess::ExitStatus status) {
                          --g_openersRunning;
-                         if (status != QProcess::NormalExit)
-                             ReportOpenerFailure(shownAddress, -1);
-                         else if (exitCode != 0)
-                             ReportOpenerFailure(shownAddress, exitCode);
+                         const bool failed = status != QProcess::NormalExit || exitCode != 0;
+                         if (failed && started.elapsed() <= kOpeningAnswerMs)
+                             ReportOpenerFailure(shownAddress, status == QProcess::NormalExit ? exitCode : -1);
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, shownAddress](QProcess::ProcessError error) {

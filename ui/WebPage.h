@@ -27,8 +27,9 @@ void ReportAddressNotOpened(const QString& address);
 // on), xdg-open is started with the address as its only argument (no shell)
 // and watched: when it is not installed, cannot start or ends with a failure
 // (no browser for the address, the browser failed) the warning says so.
-// xdg-open may wait for the browser it started, so that answer can come long
-// after the call; one still running when the program ends is left to run.
+// xdg-open may wait for the browser it started: its answer counts when it
+// comes within 10 s (later, the page was shown and the status is the
+// browser's end); one still running when the program ends is left to run.
 // With the opener off, QDesktopServices opens the address (its handlers are
 // what the tests catch addresses with). False when the address could not be
 // handed over at all.

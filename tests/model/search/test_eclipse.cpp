@@ -146,18 +146,25 @@ TEST(EclipseState, AStateAskedForWithoutTheSunIsAnError)
     Orbit o;
     auto sat = KeplerSatellite::Make(1, o);
     const std::string error = LoadStringText(IDS_SUN_EPHEMERIS_MISSING);
+    const auto errors = [&reports] {
+        std::vector<std::string> texts;
+        for (const std::string& text : reports->Texts())
+            if (!text.empty()) // the other notices of a report
+                texts.push_back(text);
+        return texts;
+    };
     SetDefaultSunEphemeris(nullptr);
     EXPECT_FALSE(DefaultSunEphemerisInstalled());
     EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateNone);
     EclipseInformation e;
     EXPECT_FALSE(FindEclipse(*sat, o.epoch, o.epoch + 1.0, e));
-    EXPECT_EQ(reports->Texts(), std::vector<std::string>{error});
+    EXPECT_EQ(errors(), std::vector<std::string>{error});
     SetDefaultSunEphemeris(FixedSun(kAuKm, 0.0, 0.0));
     EXPECT_TRUE(DefaultSunEphemerisInstalled());
     EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateSunlit);
     SetDefaultSunEphemeris(nullptr);
     EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateNone);
-    EXPECT_EQ(reports->Texts(), (std::vector<std::string>{error, error}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{error, error}));
     AttachNotificationSink(nullptr);
 }
 
