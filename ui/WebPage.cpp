@@ -117,7 +117,7 @@ bool OpenWebPage(const QString& address, int* errorCode)
     if (url.isEmpty())
         ReportAddressNotOpened(address.trimmed());
     else
-        opened = OpenOnDesktop(QUrl(url), address.trimmed());
+        opened = OpenOnDesktop(QUrl(url), url); // named whole, to be copied into a browser
     if (errorCode)
         *errorCode = opened ? 0 : kWebPageNotOpened;
     return opened;

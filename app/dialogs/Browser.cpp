@@ -65,5 +65,5 @@ bool OpenUrlInBrowser(const QString& url, int browserKind)
         if (!program.isEmpty() && QProcess::startDetached(program, {address}))
             return true;
     }
-    return OpenOnDesktop(QUrl(address), url.trimmed());
+    return OpenOnDesktop(QUrl(address), address);
 }

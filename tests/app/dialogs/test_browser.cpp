@@ -219,9 +219,9 @@ TEST(DesktopOpener, XdgOpenGetsTheAddressAndEveryFailureNamesIt)
     };
     const Opener openers[] = {
         {"web page", [] { return OpenWebPage(QStringLiteral(" www.example.org/page ")); },
-         QStringLiteral("https://www.example.org/page"), QStringLiteral("www.example.org/page")},
+         QStringLiteral("https://www.example.org/page"), QStringLiteral("https://www.example.org/page")},
         {"web link", [] { return OpenUrlInBrowser(QStringLiteral("example.org/link"), browser_kind::kDefault); },
-         QStringLiteral("http://example.org/link"), QStringLiteral("example.org/link")},
+         QStringLiteral("http://example.org/link"), QStringLiteral("http://example.org/link")},
         {"help page", [] { return ShowHelpContents(); }, helpUrl, helpUrl},
     };
     constexpr int kNotInstalled = -1;
