@@ -128,8 +128,9 @@ int main(int argc, char** argv)
         ViewFactoryRegistry::Instance().Register(family);
     {
         CSkyvaneApp app;
-        // Every service the views, editors and tools use, in one list
-        // (app/frame/ProgramServices.cpp).
+        // The services that need only the profile and the reference data;
+        // the application object and the main window set the others
+        // (app/frame/ProgramServices.h lists them all).
         InstallProgramServices(app.Profile(), referenceData);
         if (const std::optional<int> early = app.InitInstance(commandLine)) {
             running.Ended();
@@ -137,8 +138,10 @@ int main(int argc, char** argv)
             UninstallProgramServices();
             return *early;
         }
-        // With the main window made, every service is in place: one that is
-        // not is an error in the message log, not a silent stand-in.
+        // With the main window made, every service of the list is in place
+        // but the Sun's ephemeris, which follows the kernels: one that is not
+        // is an error in the message log, not a silent stand-in (an eclipse
+        // asked for before the Sun is there the engine reports itself).
         ReportMissingProgramServices();
         if (instance.result == HandOverResult::NoAnswer)
             ReportWarning(LoadStringText(IDS_SECOND_COPY_NO_ANSWER));
