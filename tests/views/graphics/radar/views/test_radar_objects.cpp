@@ -538,3 +538,46 @@ TEST_F(RadarNextPassTest, KeptTrackFollowsTheCentre)
         EXPECT_EQ(Tinted(frame->image, Rgb(kMarker), oldMiddle, 2), 0) << "nothing of the old one";
     }
 }
+
+// A pass in progress drawn frame after frame, the date moving on by a
+// sample, several, less than one, and back: each frame moves the kept
+// samples and their projections in place and draws the picture a view that
+// keeps nothing draws at that date.
+TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
+{
+    Style(1, 1, false);
+    const double length = pass_.losTime - pass_.aosTime;
+    const double second = 1.0 / 86400.0;
+    double date = pass_.aosTime + 0.4 * length;
+    const auto fresh = [&](double at) {
+        ViewRadar* other = Place(700, 700);
+        other->Time().SetPaused(true, at);
+        {
+            std::lock_guard lock(other->HandOver().Worker().GroupLock());
+            other->EditedCenter().SetFixedPosition(8.5, 47.4, 0);
+        }
+        other->SetEditedSettings(ObjectsOnly(true));
+        {
+            std::lock_guard lock(other->HandOver().Worker().GroupLock());
+            EXPECT_TRUE(other->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), instance_.Get()));
+        }
+        return SettleFrames(other)->image;
+    };
+    for (double move : {0.0, 1.0, 20.0, 0.4, 400.0, -3.0, -50.0}) {
+        SCOPED_TRACE(move);
+        date += move * second;
+        view_->Time().SetPaused(false);
+        view_->Time().SetPaused(true, date);
+        const auto frame = SettleFrames(view_);
+        ASSERT_DOUBLE_EQ(frame->julianDate, date);
+        EXPECT_EQ(frame->image, fresh(date));
+    }
+}
+
+// What a frame keeps for each sample of a track in progress (its pixel, its
+// azimuth and whether it lies near the nadir): a pass of hours keeps
+// thousands of them for each of thousands of objects.
+TEST(RadarKeptSamples, AProjectedSampleKeepsNoMoreThanItsPixelAndAzimuth)
+{
+    EXPECT_LE(sizeof(radar_plot::ProjectedPoint), 24u);
+}
