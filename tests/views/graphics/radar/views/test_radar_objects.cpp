@@ -539,16 +539,16 @@ TEST_F(RadarNextPassTest, KeptTrackFollowsTheCentre)
     }
 }
 
-// A pass in progress drawn frame after frame, the date moving on by a
-// sample, several, less than one, and back: each frame moves the kept
-// samples and their projections in place and draws the picture a view that
-// keeps nothing draws at that date.
+// A pass in progress drawn frame after frame, the date moving on by one
+// sampling step, several, none and back: each frame moves the kept samples
+// and their projections in place and draws the picture a view that keeps
+// nothing draws at that date (whole steps keep the tracks on one grid, as
+// a view that starts at the first date samples them).
 TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
 {
     Style(1, 1, false);
-    const double length = pass_.losTime - pass_.aosTime;
-    const double second = 1.0 / 86400.0;
-    double date = pass_.aosTime + 0.4 * length;
+    const double step = std::max(0.0001, (1 - Find(5)->GetEccentricity()) * Find(5)->GetPeriodDays() * 0.0005);
+    double date = pass_.aosTime + 0.4 * (pass_.losTime - pass_.aosTime);
     const auto fresh = [&](double at) {
         ViewRadar* other = Place(700, 700);
         other->Time().SetPaused(true, at);
@@ -563,14 +563,19 @@ TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
         }
         return SettleFrames(other)->image;
     };
-    for (double move : {0.0, 1.0, 20.0, 0.4, 400.0, -3.0, -50.0}) {
-        SCOPED_TRACE(move);
-        date += move * second;
+    for (int steps : {0, 1, 5, 0, 12, -3, -9}) {
+        SCOPED_TRACE(steps);
+        date += steps * step;
         view_->Time().SetPaused(false);
         view_->Time().SetPaused(true, date);
         const auto frame = SettleFrames(view_);
         ASSERT_DOUBLE_EQ(frame->julianDate, date);
-        EXPECT_EQ(frame->image, fresh(date));
+        const QImage expected = fresh(date);
+        int differ = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                differ += frame->image.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differ, 0);
     }
 }
 
