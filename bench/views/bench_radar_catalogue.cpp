@@ -11,7 +11,9 @@
 // time. Goal for both: under 0.5 s on three free cores (taskset -c 5-7),
 // under 1 s with a busy loop on each of them. The drawing thread runs at the
 // view worker's priority, as the search threads do, so that busy loops take
-// from it what they take from the running program.
+// from it what they take from the running program. BM_RadarMemory reports
+// the heap the sky plot holds over 400 frames a second apart (a report, no
+// goal: it grows while the frames still find passes for the catalogue).
 
 #include "view_bench_scenes.h"
 
