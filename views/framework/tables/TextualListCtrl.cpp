@@ -183,6 +183,18 @@ QVariant TextualTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
+Qt::ItemFlags TextualTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+Qt::DropActions TextualTableModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
 QVariant TextualTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
@@ -1345,10 +1357,59 @@ void TextualListCtrl::keyPressEvent(QKeyEvent* event)
     QAbstractItemView::keyPressEvent(event);
 }
 
+void TextualListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    dragArmed_ = false;
+    dragged_ = false;
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) && selectionModel()) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        // The press keeps the selection (the list's drag flags tell the
+        // item view so); Ctrl's toggle waits for the release too.
+        dragArmed_ = index.isValid() && selectionModel()->isSelected(index);
+        dragPressPoint_ = event->position().toPoint();
+    }
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void TextualListCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragArmed_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - dragPressPoint_).manhattanLength() < QApplication::startDragDistance()) {
+            event->accept();
+            return;
+        }
+        dragArmed_ = false;
+        dragged_ = true;
+        startDrag(model_->supportedDragActions());
+        setState(NoState);
+        return;
+    }
+    dragArmed_ = false;
+    // With a button held and no drag under way the pointer sweeps a
+    // selection: the item view would otherwise list every selected cell to
+    // decide on a drag of its own (millions after Ctrl+A) and drag the row
+    // the press just selected.
+    if (event->buttons() != Qt::NoButton && state() == NoState)
+        setState(DragSelectingState);
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void TextualListCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragArmed_ = false;
+    if (std::exchange(dragged_, false)) {
+        // The end of a drag: the selection stays as it was dragged.
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    QAbstractItemView::mouseReleaseEvent(event);
+}
+
 void TextualListCtrl::startDrag(Qt::DropActions)
 {
     ClipboardData data;
-    if (!PutSelectionOnDataSource(data))
+    if (!view_.PutDraggedRowsOnDataSource(data))
         return;
     DragClipboardData(this, data);
 }

@@ -37,6 +37,10 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Every cell can be selected and dragged (the drag carries the rows'
+    // objects, never the cells).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     // Swaps a new result in: rows already shown keep their place (by their
     // ObjectId), new rows come first; selection and current row follow
@@ -173,6 +177,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A press on a selected row and a move past the drag distance drag the
+    // selection's objects (the press leaves the selection as it is; a
+    // release without a drag is a click). A press beside the selection
+    // selects the rows the pointer sweeps, as in any table.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -229,4 +240,11 @@ private:
     std::vector<ObjectId> keptSelection_;
     ObjectId keptCurrent_ = kNoObjectId;
     int keptCurrentColumn_ = 0;
+
+    // A drag of the selection: armed by a left press on a selected row,
+    // started by a move past the drag distance; the release that ends it
+    // is no click.
+    bool dragArmed_ = false;
+    bool dragged_ = false;
+    QPoint dragPressPoint_;
 };

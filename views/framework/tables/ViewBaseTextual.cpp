@@ -452,6 +452,11 @@ void ViewBaseTextual::CopyCurrentItem()
     List()->CopySelectionToClipboard();
 }
 
+bool ViewBaseTextual::PutDraggedRowsOnDataSource(ClipboardData& data)
+{
+    return List()->PutSelectionOnDataSource(data);
+}
+
 void ViewBaseTextual::ShowTableViewMenu(const QPoint& viewPoint)
 {
     CurrentTextualServices().ShowViewContextMenu(*this, viewPoint);

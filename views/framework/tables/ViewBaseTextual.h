@@ -216,6 +216,9 @@ public:
     // Printed and saved when the result has rows.
     bool ReadyToOutput(ViewOutputKind kind) const override;
     void CopyCurrentItem() override;
+    // What a drag of the list's selected rows carries; true when anything
+    // was put. The default: the selected rows' objects.
+    virtual bool PutDraggedRowsOnDataSource(ClipboardData& data);
     // Tables draw no display styles: the satellites page's editor stays
     // disabled in every one.
     bool ShowsSatellitesPageControl(int /*controlId*/) const override { return false; }
