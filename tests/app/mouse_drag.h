@@ -23,8 +23,9 @@ struct DragResult {
     Qt::DropActions allowed;
 };
 
-// Presses at from on target, moves to to with the button held, then (when
-// release) lets go there. owner: the object whose child the drag is.
+// Presses at from on target, moves a pixel and then to `to` with the button
+// held, then (when release) lets go there. owner: the object whose child
+// the drag is.
 inline DragResult PressAndMove(QWidget* target, QObject* owner, QPoint from, QPoint to,
                                Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool release = true)
 {
@@ -45,8 +46,13 @@ inline DragResult PressAndMove(QWidget* target, QObject* owner, QPoint from, QPo
     });
     QTest::mousePress(target, Qt::LeftButton, modifiers, from);
     running.start(0);
-    QMouseEvent move(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(target, &move);
+    // A hand moves a pixel first, then on.
+    const QPoint step = from + QPoint(to.x() > from.x() ? 1 : to.x() < from.x() ? -1 : 0,
+                                      to.y() > from.y() ? 1 : to.y() < from.y() ? -1 : 0);
+    for (const QPoint& at : {step, to}) {
+        QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &move);
+    }
     look();
     running.stop();
     if (release)
