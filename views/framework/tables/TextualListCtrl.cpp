@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QHelpEvent>
+#include <QTextOption>
 #include <QToolTip>
 
 #include <algorithm>
@@ -395,13 +396,23 @@ TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& met
 {
     TextualCellLayout layout;
     const int ascent = metrics.ascent();
-    layout.textRect = cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
+    layout.rightToLeft = text.isRightToLeft();
+    layout.textRect = layout.rightToLeft ? cell.adjusted(ascent / 4, 0, -(ascent / 2), 0)
+                                         : cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
     // A row lower than the font shows a dash per character.
     layout.text = cell.height() < metrics.ascent() + metrics.descent()
                       ? QString(text.size(), QChar(0x2014))
                       : text;
     layout.ellipsis = metrics.horizontalAdvance(layout.text) > layout.textRect.width();
     return layout;
+}
+
+QRect TextualCellLayout::EllipsisRect(const QRect& cell, int ellipsisWidth) const
+{
+    if (rightToLeft)
+        return {cell.left(), cell.top(), textRect.left() - cell.left() + ellipsisWidth, cell.height()};
+    return {textRect.right() - ellipsisWidth + 1, cell.top(), ellipsisWidth + (cell.right() - textRect.right()),
+            cell.height()};
 }
 
 TextualCellDelegate::TextualCellDelegate(ViewBaseTextual& view, QObject* parent)
@@ -427,34 +438,46 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const TextualCellColors colors =
         plain ? TextualCellColors{view_.PaintColors().normal, 0} : view_.GetCellColors(*result, row, index.column(), selected);
     const QColor background = ColorFromRef(colors.background);
-    if (!plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected)) {
-        painter->restore();
-        return;
-    }
-    painter->fillRect(cell, background);
-    if (!plain) {
-        painter->setFont(option.font);
-        const QFontMetrics metrics(option.font);
-        const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
-        painter->setPen(ColorFromRef(colors.text));
-        painter->setClipRect(cell);
-        painter->drawText(layout.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.text);
-        if (layout.ellipsis) {
-            // "..." over the end of the text, on the cell's background.
-            const QString dots = QStringLiteral("...");
-            const int width = metrics.horizontalAdvance(dots);
-            const QRect end(layout.textRect.right() - width + 1, cell.top(), width + (cell.right() - layout.textRect.right()),
-                            cell.height());
-            painter->fillRect(end, background);
-            painter->drawText(layout.textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, dots);
+    const bool drawn = !plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected);
+    if (!drawn) {
+        painter->fillRect(cell, background);
+        if (!plain) {
+            painter->setFont(option.font);
+            const QFontMetrics metrics(option.font);
+            const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
+            painter->setPen(ColorFromRef(colors.text));
+            painter->setClipRect(cell);
+            QTextOption text(layout.alignment());
+            text.setWrapMode(QTextOption::NoWrap);
+            text.setTextDirection(layout.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            painter->drawText(QRectF(layout.textRect), layout.text, text);
+            if (layout.ellipsis) {
+                // "..." over the end of the text, on the cell's background.
+                const QString dots = QStringLiteral("...");
+                painter->fillRect(layout.EllipsisRect(cell, metrics.horizontalAdvance(dots)), background);
+                QTextOption end((layout.rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+                                Qt::AlignVCenter);
+                end.setWrapMode(QTextOption::NoWrap);
+                painter->drawText(QRectF(layout.textRect), dots, end);
+            }
+            painter->setClipping(false);
         }
-        painter->setClipping(false);
+        // One-pixel grid at the right and bottom of each cell (the table's
+        // own grid is off).
+        painter->setPen(grid);
+        painter->drawLine(cell.topRight(), cell.bottomRight());
+        painter->drawLine(cell.bottomLeft(), cell.bottomRight());
     }
-    // One-pixel grid at the right and bottom of each cell (the table's own
-    // grid is off).
-    painter->setPen(grid);
-    painter->drawLine(cell.topRight(), cell.bottomRight());
-    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    // The current cell while the list has the focus: a dotted frame inside
+    // the grid in the cell's text colour, which stands out from its
+    // background whatever the row's colours.
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        QPen pen(ColorFromRef(colors.text), 1, Qt::DotLine);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(cell.adjusted(1, 1, -3, -3));
+    }
     painter->restore();
 }
 

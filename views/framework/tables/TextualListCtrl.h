@@ -94,11 +94,22 @@ private:
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it
 // has characters when the rectangle is lower than the font; ellipsis when
-// the text is wider than the indented cell.
+// the text is wider than the indented cell. A text runs from its own start:
+// a right-to-left one (its first strong letter Arabic, Hebrew, ...) is
+// aligned right, indented half the ascent there and a quarter at the left,
+// and cut at the left with the "...".
 struct TextualCellLayout {
     QString text;
     QRect textRect;
     bool ellipsis = false;
+    bool rightToLeft = false;
+    // Where the text is aligned (absolute: the list's direction aside).
+    Qt::Alignment alignment() const
+    {
+        return (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    }
+    // Where the "..." goes: over the end of the text, at the cell's edge.
+    QRect EllipsisRect(const QRect& cell, int ellipsisWidth) const;
 };
 TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& metrics, const QRect& cell);
 

@@ -1,5 +1,6 @@
 // What the list offers beyond its rows and columns, tried as a user tries
-// it: rows dragged out with the mouse.
+// it: rows dragged out with the mouse, the current cell framed, names in
+// either writing direction.
 
 #include "fake_table_view.h"
 #include "table_view_support.h"
@@ -9,7 +10,10 @@
 #include "views/framework/tables/TextualListCtrl.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +110,136 @@ TEST_F(TextualListReachTest, APressBesideTheSelectionSweepsRows)
     for (int row = 7; row <= 10; ++row)
         swept.push_back(list->Model().RowId(row));
     EXPECT_EQ(list->SelectedIds(), swept);
+}
+
+namespace reach {
+
+// How many pixels of a line of an image differ from a colour.
+int Differing(const QImage& image, int y, int left, int right, QRgb colour)
+{
+    int count = 0;
+    for (int x = left; x <= right; ++x)
+        if (image.pixel(x, y) != colour)
+            ++count;
+    return count;
+}
+
+} // namespace reach
+
+// The current cell is framed while the list has the focus: Ctrl+Down moves
+// it without selecting, Tab to the next cell, and the frame follows; the
+// list without the focus shows none.
+TEST_F(TextualListReachTest, TheCurrentCellIsFramedWhileTheListHasTheFocus)
+{
+    auto* view = MakeWithRows(TwentyRows());
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    QWidget* window = list->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    list->setFocus();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return list->hasFocus(); }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(model.index(0, 1)).center());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(list->currentIndex(), model.index(3, 1));
+    EXPECT_EQ(list->SelectedIds(), std::vector<ObjectId>{model.RowId(0)}) << "Ctrl moves, never selects";
+    // The line just inside a cell's top grid, against the cell's
+    // background beside the frame's corner: the frame's top edge.
+    const auto frameLine = [&](const QImage& image, int row, int column) {
+        const QRect cell = list->visualRect(model.index(row, column));
+        return reach::Differing(image, cell.top() + 1, cell.left() + 2, cell.right() - 3,
+                                image.pixel(cell.right() - 1, cell.top() + 1));
+    };
+    const auto width = [&](int column) { return list->visualRect(model.index(0, column)).width(); };
+    QApplication::processEvents();
+    QImage focused = list->viewport()->grab().toImage();
+    EXPECT_GT(frameLine(focused, 3, 1), width(1) / 4) << "the current cell framed";
+    EXPECT_EQ(frameLine(focused, 3, 2), 0);
+    EXPECT_EQ(frameLine(focused, 4, 1), 0);
+
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_EQ(list->currentIndex(), model.index(3, 2));
+    QApplication::processEvents();
+    focused = list->viewport()->grab().toImage();
+    EXPECT_EQ(frameLine(focused, 3, 1), 0);
+    EXPECT_GT(frameLine(focused, 3, 2), width(2) / 4) << "the frame follows Tab";
+
+    list->clearFocus();
+    ASSERT_FALSE(list->hasFocus());
+    QApplication::processEvents();
+    const QImage unfocused = list->viewport()->grab().toImage();
+    EXPECT_EQ(frameLine(unfocused, 3, 2), 0) << "no frame without the focus";
+}
+
+// A right-to-left name starts at the cell's right and, when cut, keeps its
+// beginning and ends in "..." at the left; a left-to-right one the other
+// way round.
+TEST_F(TextualListReachTest, ANameIsAlignedAndCutByItsOwnDirection)
+{
+    const QString hebrew = QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "
+                                             "\xD7\x92\xD7\x93\xD7\x95\xD7\x9C \xD7\x9E\xD7\x90\xD7\x95\xD7\x93");
+    const QString latin = QStringLiteral("A rather long satellite name");
+    auto* view = MakeWithRows({Row(1, {hebrew, "1"}), Row(2, {latin, "2"})});
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    const int hebrewRow = model.RowOf(MakeSatelliteId(1));
+    const int latinRow = model.RowOf(MakeSatelliteId(2));
+    const QFontMetrics metrics(list->font());
+    // The ink of a cell: its leftmost and rightmost columns of pixels that
+    // differ from the cell's background, grid left out.
+    const auto ink = [&](const QImage& image, int row) {
+        const QRect cell = list->visualRect(model.index(row, 0));
+        const QRgb fill = image.pixel(cell.left() + 1, cell.top() + 1);
+        int left = INT_MAX;
+        int right = INT_MIN;
+        for (int y = cell.top(); y < cell.bottom(); ++y)
+            for (int x = cell.left(); x < cell.right(); ++x)
+                if (image.pixel(x, y) != fill) {
+                    left = std::min(left, x - cell.left());
+                    right = std::max(right, x - cell.left());
+                }
+        return std::pair{left, right};
+    };
+    const int ascent = metrics.ascent();
+    // Wide: each text at its own start.
+    list->setColumnWidth(0, metrics.horizontalAdvance(hebrew) + metrics.horizontalAdvance(latin) + 40);
+    QApplication::processEvents();
+    QImage image = list->viewport()->grab().toImage();
+    const int wide = list->columnWidth(0);
+    const auto [hebrewLeft, hebrewRight] = ink(image, hebrewRow);
+    EXPECT_GE(hebrewRight, wide - 1 - ascent / 2 - 3) << "starts at the right";
+    EXPECT_GT(hebrewLeft, wide / 3);
+    const auto [latinLeft, latinRight] = ink(image, latinRow);
+    EXPECT_LE(latinLeft, ascent / 2 + 3) << "starts at the left";
+    EXPECT_LT(latinRight, 2 * wide / 3);
+
+    // Narrow: the "..." at the text's end, its start kept.
+    list->setColumnWidth(0, metrics.horizontalAdvance(hebrew) / 2);
+    QApplication::processEvents();
+    image = list->viewport()->grab().toImage();
+    const QRect cell = list->visualRect(model.index(hebrewRow, 0));
+    const TextualCellLayout layout = LayoutTextualCell(hebrew, metrics, cell.translated(-cell.topLeft()));
+    ASSERT_TRUE(layout.ellipsis);
+    ASSERT_TRUE(layout.rightToLeft);
+    const QRgb fill = image.pixel(cell.left() + 1, cell.top() + 1);
+    QImage dots(cell.size(), QImage::Format_ARGB32_Premultiplied);
+    dots.fill(fill);
+    {
+        QPainter painter(&dots);
+        painter.setFont(list->font());
+        painter.setPen(QColor(Qt::black));
+        painter.drawText(layout.textRect, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, QStringLiteral("..."));
+    }
+    const QRect end = layout.EllipsisRect(cell.translated(-cell.topLeft()), metrics.horizontalAdvance("..."));
+    const QImage shown = image.copy(cell).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int unlike = 0;
+    for (int y = end.top(); y < end.bottom(); ++y)
+        for (int x = end.left(); x <= end.right(); ++x)
+            if (shown.pixel(x, y) != dots.pixel(x, y))
+                ++unlike;
+    EXPECT_EQ(unlike, 0) << "only \"...\" at the left end";
+    const auto [cutLeft, cutRight] = ink(image, hebrewRow);
+    EXPECT_GE(cutRight, cell.width() - 1 - ascent / 2 - 3) << "the beginning kept at the right";
 }
