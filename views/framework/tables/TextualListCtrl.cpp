@@ -1,5 +1,7 @@
 #include "views/framework/tables/TextualListCtrl.h"
 
+#include "views/framework/tables/TextualListAccessible.h"
+
 #include "ui/ClipboardMime.h"
 #include "ui/ColorRefs.h"
 #include "ui/RowRangeSelection.h"
@@ -486,6 +488,8 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&view), view_(view)
 {
     setObjectName(QStringLiteral("1148"));
+    // Screen readers see a table of rows, columns and cells.
+    InstallTextualListAccessibility();
     model_ = new TextualTableModel(view, this);
     delegate_ = new TextualCellDelegate(view, this);
     header_ = new QHeaderView(Qt::Horizontal, this);
