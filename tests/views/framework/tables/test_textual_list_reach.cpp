@@ -1,19 +1,24 @@
 // What the list offers beyond its rows and columns, tried as a user tries
 // it: rows dragged out with the mouse, the current cell framed, names in
-// either writing direction.
+// either writing direction, a sort taken while the worker computes.
 
 #include "fake_table_view.h"
 #include "table_view_support.h"
 
+#include "model/core/Messages.h"
+#include "model/core/Notifications.h"
 #include "tests/app/mouse_drag.h"
 #include "ui/ClipboardMime.h"
 #include "views/framework/tables/TextualListCtrl.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <QTest>
 
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -242,4 +247,147 @@ TEST_F(TextualListReachTest, ANameIsAlignedAndCutByItsOwnDirection)
     EXPECT_EQ(unlike, 0) << "only \"...\" at the left end";
     const auto [cutLeft, cutRight] = ink(image, hebrewRow);
     EXPECT_GE(cutRight, cell.width() - 1 - ascent / 2 - 3) << "the beginning kept at the right";
+}
+
+namespace reach {
+
+// A row of a table whose worker sorts: the fake row and the order the
+// worker put the rows in.
+struct SortedRow {
+    FakeRow row;
+    TextualRowOrder order;
+};
+
+// A table whose worker sorts its rows, and whose worker can be held inside
+// its computation (as a first result of a million rows holds it).
+class WorkerSortedView final : public TextualRowsView<SortedRow> {
+public:
+    explicit WorkerSortedView(std::vector<FakeRow> rows) : rows_(std::move(rows)) {}
+    ~WorkerSortedView() override
+    {
+        Hold(false);
+        ShutDownTable();
+    }
+    QString GetViewClassName() const override { return QStringLiteral("ViewWorkerSorted"); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
+    int GetColumnCount() const override { return 2; }
+    QString GetColumnHeading(int column) const override { return column == 0 ? "Name" : "Number"; }
+    QString GetCellText(const ViewResult& result, size_t row, int column) const override
+    {
+        return EntryOf(result, row).row.row.cells.value(column);
+    }
+    bool SortsOnWorker() const override { return true; }
+    std::optional<TextualRowOrder> ResultRowOrder(const ViewResult& result) const override
+    {
+        if (GetRowCount(result) == 0)
+            return std::nullopt;
+        return EntryOf(result, 0).row.order;
+    }
+    void Hold(bool held)
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        entered_ = false;
+        changed_.notify_all();
+    }
+    bool Entered()
+    {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
+
+protected:
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot&) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            entered_ = true;
+            changed_.wait(lock, [this] { return !held_; });
+        }
+        const TextualRowOrder order = CommittedRowOrder();
+        std::vector<FakeRow> rows = rows_;
+        std::stable_sort(rows.begin(), rows.end(), [&](const FakeRow& a, const FakeRow& b) {
+            const int c = QString::compare(a.cells.value(order.column), b.cells.value(order.column));
+            return order.reverse ? c > 0 : c < 0;
+        });
+        auto result = std::make_shared<Rows>();
+        result->julianDate = Time().ViewJulianDate();
+        for (const FakeRow& row : rows)
+            result->entries.push_back({row.id, {}, {row, order}});
+        return result;
+    }
+
+private:
+    const std::vector<FakeRow> rows_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool entered_ = false;
+};
+
+// The status texts the views post.
+class StatusTexts final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        if (notification.message == UWM_SET_STATUS_TEXT) {
+            std::lock_guard lock(mutex_);
+            texts_.push_back(QString::fromStdString(notification.text));
+        }
+    }
+    std::vector<QString> Texts()
+    {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QString> texts_;
+};
+
+} // namespace reach
+
+// A heading clicked while the worker computes shows at once that the click
+// was taken: the heading's arrow and the status bar say which order comes
+// with the result; the result in that order takes both away.
+TEST_F(TextualListReachTest, ASortClickedWhileTheWorkerComputesIsShownAtOnce)
+{
+    auto* view = new reach::WorkerSortedView({Row(1, {"c", "2"}), Row(2, {"a", "3"}), Row(3, {"b", "1"})});
+    MakeTableView(view);
+    TextualListCtrl* list = view->List();
+    QHeaderView* header = list->horizontalHeader();
+    const auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < list->Model().rowCount(); ++row)
+            shown.push_back(list->Model().data(list->Model().index(row, 0)).toString());
+        return shown;
+    };
+    ASSERT_EQ(names(), (QStringList{"b", "c", "a"})) << "by number at first";
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_FALSE(view->SortPending());
+    const std::shared_ptr<NotificationSink> before = AttachedNotificationSink();
+    const auto status = std::make_shared<reach::StatusTexts>();
+    AttachNotificationSink(status);
+
+    view->Hold(true);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+    // At once, the worker still inside its computation.
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->Entered(); }));
+    EXPECT_TRUE(view->SortPending());
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    ASSERT_FALSE(status->Texts().empty());
+    EXPECT_TRUE(status->Texts().back().contains(QStringLiteral("\"Name\""))) << status->Texts().back().toStdString();
+    EXPECT_EQ(names(), (QStringList{"b", "c", "a"})) << "the rows wait for the worker";
+
+    // The result in that order: rows sorted, arrow and text gone.
+    view->Hold(false);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return names() == QStringList{"a", "b", "c"}; }));
+    EXPECT_FALSE(view->SortPending());
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_TRUE(status->Texts().back().isEmpty());
+    AttachNotificationSink(before);
 }
