@@ -232,8 +232,10 @@ bool ViewTracking::OnListMouse(QEvent* event)
             QToolTip::hideText();
             return false;
         }
+        // Pressed on an object column, the drag starts wherever the pointer
+        // has gone by then (a quick hand leaves the column first).
         const QPoint point = mouse->position().toPoint();
-        if (!pressOnObject_ || list->IsDraggingDivider() || ObjectColumnAt(point) < 1)
+        if (!pressOnObject_ || list->IsDraggingDivider())
             return false;
         if ((point - pressPoint_).manhattanLength() < QApplication::startDragDistance())
             return true;

@@ -322,8 +322,9 @@ TEST_F(TrackingTableTest, APressOnAChosenColumnDragsEveryChosenObject)
     std::sort(numbers.begin(), numbers.end());
 
     QWidget* viewport = view->List()->viewport();
+    // Upwards out of the table at once, as a quick hand goes to a view above.
     const QPoint from = CellPoint(view, 3, first + 1);
-    const QPoint to = from + QPoint(0, 2 * QApplication::startDragDistance());
+    const QPoint to(from.x() - 40, -60);
     const apptest::DragResult drag = apptest::PressAndMove(viewport, view, from, to);
     Drain();
     ASSERT_TRUE(drag.carried.has_value()) << "no drag began";
