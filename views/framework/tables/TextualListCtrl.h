@@ -16,6 +16,7 @@
 // User-interface thread only.
 
 #include "model/instances/ClipboardFormats.h"
+#include "views/framework/tables/TextualSelection.h"
 #include "views/framework/tables/ViewBaseTextual.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,8 +48,14 @@ public:
     // ObjectId), new rows come first; selection and current row follow
     // their ids. Does not sort. Rows the worker sorted (the view's
     // ResultRowOrder) are shown in the result's order. Every row of the
-    // result is in the list at once.
+    // result is in the list at once. Persistent indexes follow their ids;
+    // the selection followed (FollowSelection) is carried as runs of rows,
+    // never as a persistent index per selected row (seconds of work at a
+    // million rows).
     void SetResult(std::shared_ptr<const ViewResult> result);
+    // The list's selection: kept with its rows' ids across new results,
+    // sorts and resets, with the current row across resets.
+    void FollowSelection(TextualSelectionModel* selection) { selection_ = selection; }
     // The rows shown are in the order the worker gave them.
     bool InWorkerOrder() const { return workerOrder_; }
     // Stable sort of the shown order with the view's comparison (not of
@@ -64,6 +72,8 @@ public:
     // The first row of each id (-1 for one not shown), read from the ids
     // the worker laid out side by side when it did.
     std::vector<int> FirstRowsOf(const std::vector<ObjectId>& ids) const;
+    // The ids of the rows shown.
+    TextualRowIds RowIds() const;
     // Repaints every cell (new colours).
     void RepaintAll();
     // Reads the headings again (a view whose headings change).
@@ -75,6 +85,9 @@ public:
     void RemoveColumnAt(int column);
 
 private:
+    // A reset by change that leaves the rows where they are: the selection
+    // and the current row stay on them.
+    void ResetKeepingSelection(const std::function<void()>& change);
     // Shows the result's rows in that order (indexes into the result; empty:
     // the result's own order of count rows, kept without an index: a
     // million-row result arrives many times over).
@@ -90,6 +103,8 @@ private:
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
     std::vector<QString> headings_;
+    TextualSelectionModel* selection_ = nullptr;
+    TextualSelectionKeeper keptSelection_;
 };
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it
@@ -217,7 +232,6 @@ private:
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
-    void RestoreSelection();
     void ScheduleWiden();
     void ResizeColumnQuietly(int column, int width);
     // The rows came or went: the scroll range follows.
@@ -228,6 +242,8 @@ private:
     // The rows' offset the vertical scroll bar's value stands for.
     int RowsOffsetOfScrollBar() const;
     void DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Whether a cell is selected, read from the runs of selected rows.
+    bool CellSelected(const QModelIndex& index) const;
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;
@@ -245,12 +261,14 @@ private:
     bool quiet_ = false;
     std::vector<bool> fitted_; // by logical column
     bool widenPending_ = false;
-    // The selection and current row taken at a reset, put back once the
-    // new rows are in.
-    bool restorePending_ = false;
-    std::vector<ObjectId> keptSelection_;
-    ObjectId keptCurrent_ = kNoObjectId;
-    int keptCurrentColumn_ = 0;
+    TextualSelectionModel* selection_ = nullptr;
+    // The selected rows, read from the selection once a change of it (the
+    // selection model scans every range for each cell it is asked about:
+    // thousands after a sort scattered a selection); null: a range of some
+    // columns only, asked of the selection model.
+    mutable RowRuns selectedRuns_;
+    mutable bool wholeRowRuns_ = true;
+    mutable uint64_t selectedRunsGeneration_ = ~uint64_t{0};
 
     // A drag of the selection: armed by a left press on a selected row,
     // started by a move past the drag distance; the release that ends it
