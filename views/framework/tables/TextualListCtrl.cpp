@@ -1,5 +1,7 @@
 #include "views/framework/tables/TextualListCtrl.h"
 
+#include "views/framework/tables/TextualListAccessible.h"
+
 #include "ui/ClipboardMime.h"
 #include "ui/ColorRefs.h"
 #include "views/framework/ViewServices.h"
@@ -15,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QHelpEvent>
+#include <QTextOption>
 #include <QToolTip>
 
 #include <algorithm>
@@ -178,6 +181,18 @@ QVariant TextualTableModel::data(const QModelIndex& index, int role) const
     }
     default: return {};
     }
+}
+
+Qt::ItemFlags TextualTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+Qt::DropActions TextualTableModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 QVariant TextualTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -427,13 +442,23 @@ TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& met
 {
     TextualCellLayout layout;
     const int ascent = metrics.ascent();
-    layout.textRect = cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
+    layout.rightToLeft = text.isRightToLeft();
+    layout.textRect = layout.rightToLeft ? cell.adjusted(ascent / 4, 0, -(ascent / 2), 0)
+                                         : cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
     // A row lower than the font shows a dash per character.
     layout.text = cell.height() < metrics.ascent() + metrics.descent()
                       ? QString(text.size(), QChar(0x2014))
                       : text;
     layout.ellipsis = metrics.horizontalAdvance(layout.text) > layout.textRect.width();
     return layout;
+}
+
+QRect TextualCellLayout::EllipsisRect(const QRect& cell, int ellipsisWidth) const
+{
+    if (rightToLeft)
+        return {cell.left(), cell.top(), textRect.left() - cell.left() + ellipsisWidth, cell.height()};
+    return {textRect.right() - ellipsisWidth + 1, cell.top(), ellipsisWidth + (cell.right() - textRect.right()),
+            cell.height()};
 }
 
 TextualCellDelegate::TextualCellDelegate(ViewBaseTextual& view, QObject* parent)
@@ -459,34 +484,46 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const TextualCellColors colors =
         plain ? TextualCellColors{view_.PaintColors().normal, 0} : view_.GetCellColors(*result, row, index.column(), selected);
     const QColor background = ColorFromRef(colors.background);
-    if (!plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected)) {
-        painter->restore();
-        return;
-    }
-    painter->fillRect(cell, background);
-    if (!plain) {
-        painter->setFont(option.font);
-        const QFontMetrics metrics(option.font);
-        const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
-        painter->setPen(ColorFromRef(colors.text));
-        painter->setClipRect(cell);
-        painter->drawText(layout.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.text);
-        if (layout.ellipsis) {
-            // "..." over the end of the text, on the cell's background.
-            const QString dots = QStringLiteral("...");
-            const int width = metrics.horizontalAdvance(dots);
-            const QRect end(layout.textRect.right() - width + 1, cell.top(), width + (cell.right() - layout.textRect.right()),
-                            cell.height());
-            painter->fillRect(end, background);
-            painter->drawText(layout.textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, dots);
+    const bool drawn = !plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected);
+    if (!drawn) {
+        painter->fillRect(cell, background);
+        if (!plain) {
+            painter->setFont(option.font);
+            const QFontMetrics metrics(option.font);
+            const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
+            painter->setPen(ColorFromRef(colors.text));
+            painter->setClipRect(cell);
+            QTextOption text(layout.alignment());
+            text.setWrapMode(QTextOption::NoWrap);
+            text.setTextDirection(layout.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            painter->drawText(QRectF(layout.textRect), layout.text, text);
+            if (layout.ellipsis) {
+                // "..." over the end of the text, on the cell's background.
+                const QString dots = QStringLiteral("...");
+                painter->fillRect(layout.EllipsisRect(cell, metrics.horizontalAdvance(dots)), background);
+                QTextOption end((layout.rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+                                Qt::AlignVCenter);
+                end.setWrapMode(QTextOption::NoWrap);
+                painter->drawText(QRectF(layout.textRect), dots, end);
+            }
+            painter->setClipping(false);
         }
-        painter->setClipping(false);
+        // One-pixel grid at the right and bottom of each cell (the table's
+        // own grid is off).
+        painter->setPen(grid);
+        painter->drawLine(cell.topRight(), cell.bottomRight());
+        painter->drawLine(cell.bottomLeft(), cell.bottomRight());
     }
-    // One-pixel grid at the right and bottom of each cell (the table's own
-    // grid is off).
-    painter->setPen(grid);
-    painter->drawLine(cell.topRight(), cell.bottomRight());
-    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    // The current cell while the list has the focus: a dotted frame inside
+    // the grid in the cell's text colour, which stands out from its
+    // background whatever the row's colours.
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        QPen pen(ColorFromRef(colors.text), 1, Qt::DotLine);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(cell.adjusted(1, 1, -3, -3));
+    }
     painter->restore();
 }
 
@@ -495,6 +532,8 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&view), view_(view)
 {
     setObjectName(QStringLiteral("1148"));
+    // Screen readers see a table of rows, columns and cells.
+    InstallTextualListAccessibility();
     model_ = new TextualTableModel(view, this);
     delegate_ = new TextualCellDelegate(view, this);
     header_ = new QHeaderView(Qt::Horizontal, this);
@@ -1407,10 +1446,59 @@ void TextualListCtrl::keyPressEvent(QKeyEvent* event)
     QAbstractItemView::keyPressEvent(event);
 }
 
+void TextualListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    dragArmed_ = false;
+    dragged_ = false;
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) && selectionModel()) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        // The press keeps the selection (the list's drag flags tell the
+        // item view so); Ctrl's toggle waits for the release too.
+        dragArmed_ = index.isValid() && CellSelected(index);
+        dragPressPoint_ = event->position().toPoint();
+    }
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void TextualListCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragArmed_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - dragPressPoint_).manhattanLength() < QApplication::startDragDistance()) {
+            event->accept();
+            return;
+        }
+        dragArmed_ = false;
+        dragged_ = true;
+        startDrag(model_->supportedDragActions());
+        setState(NoState);
+        return;
+    }
+    dragArmed_ = false;
+    // With a button held and no drag under way the pointer sweeps a
+    // selection: the item view would otherwise list every selected cell to
+    // decide on a drag of its own (millions after Ctrl+A) and drag the row
+    // the press just selected.
+    if (event->buttons() != Qt::NoButton && state() == NoState)
+        setState(DragSelectingState);
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void TextualListCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragArmed_ = false;
+    if (std::exchange(dragged_, false)) {
+        // The end of a drag: the selection stays as it was dragged.
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    QAbstractItemView::mouseReleaseEvent(event);
+}
+
 void TextualListCtrl::startDrag(Qt::DropActions)
 {
     ClipboardData data;
-    if (!PutSelectionOnDataSource(data))
+    if (!view_.PutDraggedRowsOnDataSource(data))
         return;
     DragClipboardData(this, data);
 }

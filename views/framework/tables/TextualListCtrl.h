@@ -39,6 +39,10 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Every cell can be selected and dragged (the drag carries the rows'
+    // objects, never the cells).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     // Swaps a new result in: rows already shown keep their place (by their
     // ObjectId), new rows come first; selection and current row follow
@@ -105,11 +109,22 @@ private:
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it
 // has characters when the rectangle is lower than the font; ellipsis when
-// the text is wider than the indented cell.
+// the text is wider than the indented cell. A text runs from its own start:
+// a right-to-left one (its first strong letter Arabic, Hebrew, ...) is
+// aligned right, indented half the ascent there and a quarter at the left,
+// and cut at the left with the "...".
 struct TextualCellLayout {
     QString text;
     QRect textRect;
     bool ellipsis = false;
+    bool rightToLeft = false;
+    // Where the text is aligned (absolute: the list's direction aside).
+    Qt::Alignment alignment() const
+    {
+        return (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    }
+    // Where the "..." goes: over the end of the text, at the cell's edge.
+    QRect EllipsisRect(const QRect& cell, int ellipsisWidth) const;
 };
 TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& metrics, const QRect& cell);
 
@@ -188,6 +203,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A press on a selected row and a move past the drag distance drag the
+    // selection's objects (the press leaves the selection as it is; a
+    // release without a drag is a click). A press beside the selection
+    // selects the rows the pointer sweeps, as in any table.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -247,4 +269,11 @@ private:
     mutable RowRuns selectedRuns_;
     mutable bool wholeRowRuns_ = true;
     mutable uint64_t selectedRunsGeneration_ = ~uint64_t{0};
+
+    // A drag of the selection: armed by a left press on a selected row,
+    // started by a move past the drag distance; the release that ends it
+    // is no click.
+    bool dragArmed_ = false;
+    bool dragged_ = false;
+    QPoint dragPressPoint_;
 };
