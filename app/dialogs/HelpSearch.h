@@ -30,7 +30,7 @@ struct HelpPageText {
 };
 
 HelpPageText HelpPageTextOf(const QString& file, const QString& html);
-// Every ".htm" page of the folder, in file-name order. Any thread.
+// Every help page of the folder, in file-name order. Any thread.
 std::vector<HelpPageText> ReadHelpPages(const QString& folder);
 
 struct HelpSearchHit {

@@ -41,8 +41,10 @@ MIN_TEXT = 300
 CODE_DIRS = ["app", "ui", "views", "editors", "tracking", "plugins"]
 # A topic: a page's file name, perhaps with the name of a part of it.
 TOPIC_IN_CODE = re.compile(r'"([A-Za-z0-9_]+\.htm)(?:#([A-Za-z0-9_.:-]+))?"')
-# What is left of ".htm" once the topics and other files' ".html" are gone.
+# What is left of ".htm" once the topics, a pattern of every page ("*.htm")
+# and other files' ".html" are gone.
 LOOSE_HTM = re.compile(r'\.htm(?!l)', re.IGNORECASE)
+EVERY_PAGE = re.compile(r'"\*\.htm"')
 # Pages of topics, not of a window's labels.
 TOPIC_PAGES = ("Contents.htm", "Index.htm", "Credits.htm")
 # A text of the string table, and any string of the code.
@@ -190,7 +192,7 @@ def check_code(source, relative, help_dir):
             if missing:
                 topic = name + ("#" + part if part else "")
                 faults.append(f"{relative}:{number}: opens {topic}: {missing}")
-        if LOOSE_HTM.search(TOPIC_IN_CODE.sub("", line)):
+        if LOOSE_HTM.search(EVERY_PAGE.sub("", TOPIC_IN_CODE.sub("", line))):
             faults.append(f"{relative}:{number}: names a help page this check cannot read: {line.strip()}")
     return faults
 
