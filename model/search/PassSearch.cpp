@@ -25,6 +25,14 @@ constexpr int kMaxCoarseSamples = 1000000;
 // How far a crossing is searched, in periods of the object.
 constexpr double kSearchPeriods = 20.0;
 
+// Coarse samples below the horizon that top within this of it (degrees) may
+// step over a pass shorter than a step: the top between them is searched.
+// The top of a pass lies within a coarse step of the best sample, so it
+// reaches no more than the elevation's bend times a step squared above it:
+// under 0.6 degrees for a low orbit's grazing pass (a bend under 1.2e-3
+// degrees/s^2 over 60-100 s steps), under 0.5 for a body's daily top.
+constexpr double kGrazingTopDeg = 3.0;
+
 // 4.32 s: the next masked search starts this long after a hidden pass ends.
 constexpr double kMaskedRetryDays = 5e-5;
 
@@ -188,6 +196,9 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
     // Coarse: step until the target side of the horizon is reached.
     double previous = t;
     double previousElevation = elevation;
+    // The sample before `previous` (none yet at the start).
+    double before = t;
+    double beforeElevation = elevation;
     for (int samples = 0;; ++samples) {
         if (elevation > culminationElevation) {
             culminationTime = t;
@@ -195,6 +206,18 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
         }
         if (OnTargetSide(elevation, startBelow))
             break;
+        // A pass shorter than a coarse step can lie between two samples
+        // below the horizon: where the samples top near the horizon, the top
+        // between them decides.
+        if (startBelow && samples > 0 && !(elevation > previousElevation) && previousElevation > -kGrazingTopDeg &&
+            (samples == 1 || previousElevation > beforeElevation)) {
+            const CrossingSearch grazing =
+                SearchTopBetweenSamples(observer, frame, samples > 1, before, beforeElevation, previous,
+                                        previousElevation, t, crossingTime, culminationTime, culminationElevation,
+                                        azimuthDeg, refraction);
+            if (grazing != CrossingSearch::NotFound)
+                return grazing;
+        }
         if ((forward ? t >= limit : t <= limit) || samples >= kMaxCoarseSamples)
             return CrossingSearch::NotFound;
         double step =
@@ -204,6 +227,8 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
         // while: no pass lies in that stretch, so it need not be sampled.
         if (startBelow)
             step = std::max(step, object_.GetRiseLowerBoundDays(frame, position));
+        before = previous;
+        beforeElevation = previousElevation;
         previous = t;
         previousElevation = elevation;
         t += direction * step;
@@ -221,6 +246,53 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
     else
         PlaceCrossingOnGrid(object_, frame, t, elevation, previous, previousElevation, refraction, crossingTime,
                             azimuthDeg);
+    return CrossingSearch::Found;
+}
+
+PassSearch::CrossingSearch PassSearch::SearchTopBetweenSamples(
+    const GeodeticPosition& observer, const ObserverFrame& frame, bool haveBefore, double before,
+    double beforeElevation, double peak, double peakElevation, double after, double& crossingTime,
+    double& culminationTime, double& culminationElevation, double& azimuthDeg, bool refraction)
+{
+    // The top lies between the samples either side of the highest; at the
+    // start there is none before it, and a probe a second on tells whether
+    // the elevation climbs from there at all (a search from just after a
+    // set starts on the way down).
+    double seed = peak, seedElevation = peakElevation;
+    double low = haveBefore ? before : peak;
+    double lowElevation = haveBefore ? beforeElevation : peakElevation;
+    if (!haveBefore) {
+        seed = peak + (after > peak ? kSecondDays : -kSecondDays);
+        double azimuth = 0.0;
+        if (!object_.GetLookAnglesFrom(seed, frame, seedElevation, azimuth, refraction))
+            return CrossingSearch::Failed;
+        if (!(seedElevation > peakElevation))
+            return CrossingSearch::NotFound;
+    }
+    // The same top whatever the samples around it (FindCulmination's grid).
+    double topTime = seed, top = seedElevation;
+    FindCulmination(observer, std::min(low, after), std::max(low, after), topTime, top, refraction);
+    if (!(top > 0.0))
+        return CrossingSearch::NotFound;
+    if (top > culminationElevation) {
+        culminationTime = topTime;
+        culminationElevation = top;
+    }
+    // The rise lies between the last sample below before the top and the
+    // top: the peak sample when the top lies beyond it.
+    if ((after > peak) == (topTime > peak) && haveBefore) {
+        low = peak;
+        lowElevation = peakElevation;
+    }
+    crossingTime = topTime;
+    double azimuth = 0.0, elevation = 0.0;
+    if (!object_.GetLookAnglesFrom(topTime, frame, elevation, azimuth, refraction))
+        return CrossingSearch::Failed;
+    azimuthDeg = azimuth;
+    if (after > peak)
+        PlaceCrossingOnGrid(object_, frame, low, lowElevation, topTime, top, refraction, crossingTime, azimuthDeg);
+    else
+        PlaceCrossingOnGrid(object_, frame, topTime, top, low, lowElevation, refraction, crossingTime, azimuthDeg);
     return CrossingSearch::Found;
 }
 
