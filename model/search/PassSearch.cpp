@@ -33,6 +33,16 @@ constexpr double kSearchPeriods = 20.0;
 // degrees/s^2 over 60-100 s steps), under 0.5 for a body's daily top.
 constexpr double kGrazingTopDeg = 3.0;
 
+// A pass longer than this (days) is refined against a horizon mask by samples
+// kLongPassMaskStepDays apart rather than 60 over the pass, which would lie
+// more than 12 minutes, hours or days apart. Only objects keeping pace with
+// the Earth, bodies seen from high latitudes and the slowest high orbits
+// stay up this long; their elevation swings about once a day, so a stretch
+// above a flat mask lasts from minutes to hours, and a shorter one is the
+// flicker of the mask's arc-minute edge.
+constexpr double kLongPassDays = 0.5;
+constexpr double kLongPassMaskStepDays = 60.0 * kSecondDays;
+
 // 4.32 s: the next masked search starts this long after a hidden pass ends.
 constexpr double kMaskedRetryDays = 5e-5;
 
@@ -697,6 +707,96 @@ bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInfo
     };
     // A sample that cannot be computed counts as hidden.
     const auto visible = [&](const Sample& s) { return s.computed && s.elevation >= 0.0 && !inRegion(s); };
+
+    // A long pass is sampled every minute, across its stretches above the
+    // mask and its dips below it. Its part runs from the first crossing of
+    // the mask after the rise to the last before the set (one stretch, dips
+    // and all), each placed to the second by a walk from the hidden sample
+    // next to the first (last) visible one. A shorter pass keeps its 60
+    // samples each way and the walk back from its first visible sample.
+    if (los - aos > kLongPassDays) {
+        // The first visible sample, and the hidden one before it.
+        double hiddenBefore = aos, firstVisible = 0.0;
+        bool haveVisible = false;
+        for (long long k = 0;; ++k) {
+            const double t = std::min(los, aos + static_cast<double>(k) * kLongPassMaskStepDays);
+            if (visible(sampleAt(t))) {
+                firstVisible = t;
+                haveVisible = true;
+                break;
+            }
+            hiddenBefore = t;
+            if (!(t < los))
+                break;
+        }
+        if (!haveVisible)
+            return false;
+        // The last visible sample, and the hidden one after it.
+        double hiddenAfter = los, lastVisible = firstVisible;
+        for (long long k = 0;; ++k) {
+            const double t = std::max(firstVisible, los - static_cast<double>(k) * kLongPassMaskStepDays);
+            if (!(t > firstVisible) || visible(sampleAt(t))) {
+                lastVisible = t;
+                break;
+            }
+            hiddenAfter = t;
+        }
+        // An end visible at the pass's own end is that end: the pass's rise
+        // or set, or not known (0) for an end the search did not reach.
+        const auto passAos = [&] {
+            pass.maskAosTime = pass.aosTime;
+            pass.maskAosAzimuth = pass.aosAzimuth;
+            pass.maskAosElevation = 0.0;
+        };
+        const auto passLos = [&] {
+            pass.maskLosTime = pass.losTime;
+            pass.maskLosAzimuth = pass.losAzimuth;
+            pass.maskLosElevation = 0.0;
+        };
+        // The hidden time next to the visible stretch is the end of the part,
+        // with its look angles; the pass's own end when that time is hidden
+        // by the horizon rather than the mask (the set itself).
+        const auto hiddenEnd = [&](double t, const Sample& s, bool rising) {
+            if (!s.computed || !inRegion(s)) {
+                rising ? passAos() : passLos();
+                return;
+            }
+            (rising ? pass.maskAosTime : pass.maskLosTime) = t;
+            (rising ? pass.maskAosAzimuth : pass.maskLosAzimuth) = s.azimuth;
+            (rising ? pass.maskAosElevation : pass.maskLosElevation) = s.elevation;
+        };
+        if (firstVisible == aos) {
+            passAos();
+        } else {
+            // From the hidden sample to the first visible second.
+            double t = hiddenBefore;
+            Sample hidden = sampleAt(t);
+            for (double next = t + kSecondDays; next < firstVisible; next += kSecondDays) {
+                const Sample s = sampleAt(next);
+                if (visible(s))
+                    break;
+                t = next;
+                hidden = s;
+            }
+            hiddenEnd(t, hidden, true);
+        }
+        if (lastVisible == los) {
+            passLos();
+        } else {
+            double t = hiddenAfter;
+            Sample hidden = sampleAt(t);
+            for (double next = t - kSecondDays; next > lastVisible; next -= kSecondDays) {
+                const Sample s = sampleAt(next);
+                if (visible(s))
+                    break;
+                t = next;
+                hidden = s;
+            }
+            hiddenEnd(t, hidden, false);
+        }
+        pass.aboveMask = true;
+        return true;
+    }
 
     // At most 60 samples each way find a visible stretch.
     const double step = std::max((los - aos) / 60.0, kSecondDays);
