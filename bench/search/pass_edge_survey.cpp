@@ -27,6 +27,7 @@
 #include "catalog_fixture.h"
 
 #include "model/astro/GeodeticPosition.h"
+#include "model/astro/Geometry.h"
 #include "model/core/IntegerRegion.h"
 #include "model/core/Numbers.h"
 #include "model/elements/TwoLineElements.h"
@@ -375,10 +376,10 @@ int SurveyDrift(bool print)
 
 // --- Grazing passes from every start ----------------------------------------------
 
-double ElevationAt(Satellite& satellite, const GeodeticPosition& observer, double t)
+double ElevationAt(Satellite& satellite, const ObserverFrame& observer, double t)
 {
     double e = -90.0, a = 0.0;
-    satellite.GetLookAngles(t, observer, e, a, false);
+    satellite.GetLookAnglesFrom(t, observer, e, a, false);
     return e;
 }
 
@@ -389,7 +390,7 @@ struct ScannedPass {
 // Every pass of [from, to]: the tops of 5-second samples within half a
 // degree of the horizon narrowed by golden-section search, a pass's ends by
 // bisection to a millisecond.
-std::vector<ScannedPass> ScanPasses(Satellite& satellite, const GeodeticPosition& observer, double from, double to)
+std::vector<ScannedPass> ScanPasses(Satellite& satellite, const ObserverFrame& observer, double from, double to)
 {
     const double step = 5.0 * kSecond;
     std::vector<ScannedPass> passes;
@@ -410,7 +411,9 @@ std::vector<ScannedPass> ScanPasses(Satellite& satellite, const GeodeticPosition
             // A top near the horizon between samples.
             double lo = t - step, hi = t + step;
             const double g = 0.6180339887498949;
-            while (hi - lo > 1e-4 * kSecond) {
+            // To a millisecond: near a Julian date of 2.5 million a double
+            // resolves 40 microseconds.
+            for (int k = 0; k < 100 && hi - lo > 1e-3 * kSecond; ++k) {
                 const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
                 if (ElevationAt(satellite, observer, a) > ElevationAt(satellite, observer, b))
                     hi = b;
@@ -430,14 +433,15 @@ std::vector<ScannedPass> ScanPasses(Satellite& satellite, const GeodeticPosition
             rise = crossing(t, t + step);
             up = true;
         } else if (up && !(e2 > 0.0)) {
-            ScannedPass p;
-            p.rise = rise;
-            p.set = crossing(t, t + step);
-            p.top = -90.0;
-            for (double s = p.rise; s <= p.set; s += 1.0 * kSecond)
-                p.top = std::max(p.top, ElevationAt(satellite, observer, s));
-            if (rise != 0.0)
+            // A pass in progress at the start is left out.
+            if (rise != 0.0) {
+                ScannedPass p;
+                p.rise = rise;
+                p.set = crossing(t, t + step);
+                for (double s = p.rise; s <= p.set; s += 1.0 * kSecond)
+                    p.top = std::max(p.top, ElevationAt(satellite, observer, s));
                 passes.push_back(p);
+            }
             up = false;
         }
         e0 = e1;
@@ -474,7 +478,7 @@ int SurveyGrazing(size_t generated, bool print)
         const double epoch = satellite->GetEpochJulianDate();
         for (const auto& o : observers) {
             const GeodeticPosition observer = Place(o.latitude, o.longitude);
-            const std::vector<ScannedPass> want = ScanPasses(*satellite, observer, epoch, epoch + 2.0);
+            const std::vector<ScannedPass> want = ScanPasses(*satellite, ObserverFrame(observer), epoch, epoch + 2.0);
             scanned += static_cast<long>(want.size());
             // The list chained from the epoch.
             std::vector<double> list;
@@ -490,6 +494,9 @@ int SurveyGrazing(size_t generated, bool print)
                 const bool inList = std::any_of(list.begin(), list.end(),
                                                 [&](double a) { return std::fabs(a - p.rise) <= 0.02 * kSecond; });
                 listed += inList ? 1 : 0;
+                if (!inList && print)
+                    std::printf("  not in the list: %s from %s, %s, %.1f s, top %.4f deg\n", set.objectName.c_str(),
+                                o.name, Date(p.rise).c_str(), (p.set - p.rise) * 86400.0, p.top);
                 if (!(p.top < 1.0) || p.rise - 3600.0 * kSecond < epoch)
                     continue;
                 ++grazing;

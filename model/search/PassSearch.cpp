@@ -27,10 +27,10 @@ constexpr double kSearchPeriods = 20.0;
 
 // Coarse samples below the horizon that top within this of it (degrees) may
 // step over a pass shorter than a step: the top between them is searched.
-// The top of a pass lies within a coarse step of the best sample, so it
-// reaches no more than the elevation's bend times a step squared above it:
-// under 0.6 degrees for a low orbit's grazing pass (a bend under 1.2e-3
-// degrees/s^2 over 60-100 s steps), under 0.5 for a body's daily top.
+// The top lies within a step of the best sample, so at most the elevation's
+// bend times half a step squared above it: about a degree for a low orbit
+// (its grazing tops bend by under 6e-4 degrees/s^2 over steps of 60-80 s),
+// 1.6 for a body's daily top (a swing of 90 degrees, steps of 0.03 days).
 constexpr double kGrazingTopDeg = 3.0;
 
 // A pass longer than this (days) is refined against a horizon mask by samples
