@@ -15,6 +15,7 @@
 // over every pass longer than a day of the masked survey (all the sets,
 // three observers, 48 h from the epoch, a 3-9 degree mask) and FENGYUN 2F
 // over 30 N 32.5666 E on 19 January 2018.
+// The top of each part is measured against a scan of the part too.
 //
 // --grazing: every pass of 48 hours from each set's epoch from three
 // observers whose top is under one degree (the tops of a 5-second scan
@@ -191,9 +192,42 @@ PartScan ScanPart(const Visibility& visible, double from, double to)
     return scan;
 }
 
+// The highest elevation over [from, to]: samples 2 minutes apart (a daily
+// swing of 15 degrees bends by under 1.2e-7 degrees/s^2, so a top lies
+// within 2e-4 degrees of the nearer sample), the best narrowed by ternary
+// search to 10 ms within a sample either side.
+double ScanPartTop(Satellite& satellite, const GeodeticPosition& observer, double from, double to)
+{
+    const ObserverFrame frame(observer);
+    const auto at = [&](double t) {
+        double e = -90.0, a = 0.0;
+        satellite.GetLookAnglesFrom(t, frame, e, a, false);
+        return e;
+    };
+    const double step = 2.0 * kMinute;
+    double best = -90.0, bestTime = from;
+    for (double t = from; t <= to; t += step) {
+        const double e = at(t);
+        if (e > best) {
+            best = e;
+            bestTime = t;
+        }
+    }
+    double lo = std::max(from, bestTime - step), hi = std::min(to, bestTime + step);
+    while (hi - lo > 0.01 * kSecond) {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (at(a) < at(b))
+            lo = a;
+        else
+            hi = b;
+    }
+    return std::max(best, at((lo + hi) / 2.0));
+}
+
 struct EdgeTally {
     long cases = 0, hidden = 0, riseRight = 0, riseLate = 0, riseLateMinute = 0, riseLateDay = 0, riseEarly = 0,
-         setRight = 0, setWrong = 0, withDips = 0;
+         setRight = 0, setWrong = 0, withDips = 0, topRight = 0, topWrong = 0;
+    double worstTop = 0.0;
     double worstRise = 0.0, worstSet = 0.0;
     std::string worstRiseWhat, worstSetWhat;
 };
@@ -234,6 +268,13 @@ void CompareMaskedPass(Satellite& satellite, const std::string& name, const Geod
     else
         ++tally.setWrong;
     tally.withDips += scan.dips > 0 ? 1 : 0;
+    // The top of the part, from its first visible second to its last (to
+    // the end of the stretch known when that end is not known).
+    const double partFrom = pass.maskAosTime != 0.0 ? pass.maskAosTime : from;
+    const double partTo = pass.maskLosTime != 0.0 ? pass.maskLosTime : to;
+    const double topMiss = std::fabs(pass.maskCulminationElevation - ScanPartTop(satellite, observer, partFrom, partTo));
+    (topMiss <= 0.005 ? tally.topRight : tally.topWrong) += 1;
+    tally.worstTop = std::max(tally.worstTop, topMiss);
     char what[512];
     std::snprintf(what, sizeof what,
                   "%s: part %s .. %s, scan %s .. %s (rise %+.0f s, set %+.0f s), %ld dips, %.1f days hidden",
@@ -266,6 +307,8 @@ void PrintTally(const char* title, const EdgeTally& t)
     if (t.worstSet > 0.0)
         std::printf("    worst: %s\n", t.worstSetWhat.c_str());
     std::printf("  parts with dips below the mask inside them: %ld\n", t.withDips);
+    std::printf("  the part's top within 0.005 deg of the scan's: %ld; further: %ld; worst %.4f deg\n", t.topRight,
+                t.topWrong, t.worstTop);
 }
 
 int SurveyDrift(bool print)

@@ -933,10 +933,21 @@ bool PassSearch::FindPassFrom(const GeodeticPosition& observer, double julianDat
                 // No point of the pass is higher than its top: when the top
                 // lies in the part above the mask it is the part's top too,
                 // the same to the last bit. Otherwise the part lies to one
-                // side of it and its own top is searched for.
+                // side of it and its own top is searched for: a part of
+                // days (which swings once a day, dips below the mask and
+                // all) as a pass of days is, every day's tops looked at.
                 if (pass.found && maskFrom <= pass.culminationTime && pass.culminationTime <= maskTo) {
                     pass.maskCulminationTime = pass.culminationTime;
                     pass.maskCulminationElevation = pass.culminationElevation;
+                } else if (maskTo - maskFrom > kLongPassDays) {
+                    // The refinement's best sample counts when it lies in
+                    // the part (behind a tall mask it may lie outside).
+                    if (!(maskFrom <= pass.maskCulminationTime && pass.maskCulminationTime <= maskTo)) {
+                        pass.maskCulminationTime = maskFrom;
+                        pass.maskCulminationElevation = -90.0;
+                    }
+                    FindLongPassCulmination(observer, maskFrom, maskTo, pass.maskCulminationTime,
+                                            pass.maskCulminationElevation, refraction);
                 } else {
                     SeedMaskCulmination(observer, pass, maskFrom, maskTo, refraction);
                     FindCulmination(observer, maskFrom, maskTo, pass.maskCulminationTime,
