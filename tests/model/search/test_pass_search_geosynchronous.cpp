@@ -920,6 +920,58 @@ TEST(GeosynchronousPasses, ThePartOfALongPassAboveAMaskRunsFromTheFirstCrossingT
     }
 }
 
+// Regression: the top of a part of days above a mask whose pass's top is not
+// known to lie in it was climbed to from 64 samples spread over the part,
+// days apart, and found a lower daily top: RADUGA 32 from Tokyo behind a mask of
+// 3 to 9 degrees (6 + 3 sin 3A), up for more than the 400 days searched,
+// showed 20.5 degrees above the mask where it reaches 25.1. The scan: samples
+// 4 minutes apart (the daily swing of under 15 degrees bends by under 1.2e-7
+// degrees/s^2, so every top lies within 0.002 degrees of a sample), the best
+// narrowed by ternary search.
+TEST(GeosynchronousPasses, TheTopOfAPartOfDaysAboveAMaskIsTheHighestOfItsDays)
+{
+    CSharedPtr<CountingSatellite> satellite = MakeFrom2013("RADUGA 32");
+    ASSERT_TRUE(satellite);
+    const GeodeticPosition observer = Place(35.68, 139.69);
+    HorizonMaskEntryList entries(361);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].azimuth = static_cast<float>(i);
+        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(static_cast<double>(i) * 3.0 * M_PI / 180.0));
+    }
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
+    mask->RebuildRegion();
+    const double start = satellite->GetEpochJulianDate();
+    PassInformation pass;
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, pass, false, mask));
+    ASSERT_TRUE(pass.aboveMask);
+    const double from = pass.maskAosTime != 0.0 ? pass.maskAosTime : pass.knownFrom;
+    const double to = pass.maskLosTime != 0.0 ? pass.maskLosTime : pass.knownTo;
+    ASSERT_GT(to - from, 300.0) << "a part of months";
+    ASSERT_TRUE(IsOpenPass(pass)) << "a pass known by one end: the part's own top is searched for";
+    const double step = 4.0 * kMinute;
+    double best = -90.0, bestTime = from;
+    for (double t = from; t <= to; t += step) {
+        const double e = Elevation(*satellite, observer, t, false);
+        if (e > best) {
+            best = e;
+            bestTime = t;
+        }
+    }
+    double lo = std::max(from, bestTime - step), hi = std::min(to, bestTime + step);
+    while (hi - lo > 0.01 * kSecond) {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (Elevation(*satellite, observer, a, false) < Elevation(*satellite, observer, b, false))
+            lo = a;
+        else
+            hi = b;
+    }
+    best = std::max(best, Elevation(*satellite, observer, (lo + hi) / 2.0, false));
+    EXPECT_NEAR(pass.maskCulminationElevation, best, 0.005) << "the part's top, deg";
+    EXPECT_GE(pass.maskCulminationTime, from);
+    EXPECT_LE(pass.maskCulminationTime, to);
+    EXPECT_NEAR(Elevation(*satellite, observer, pass.maskCulminationTime, false), pass.maskCulminationElevation, 1e-9);
+}
+
 // A masked search checks a pass known by its set on the part known: GORIZONT
 // 27 from Tokyo swings between about 2 and 20 degrees each day before it
 // sets, 7.2 days after the start. Behind a 2-degree mask it is above the
