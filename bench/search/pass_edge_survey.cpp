@@ -228,6 +228,7 @@ struct EdgeTally {
     long cases = 0, hidden = 0, riseRight = 0, riseLate = 0, riseLateMinute = 0, riseLateDay = 0, riseEarly = 0,
          setRight = 0, setWrong = 0, withDips = 0, topRight = 0, topWrong = 0;
     double worstTop = 0.0;
+    std::string worstTopWhat;
     double worstRise = 0.0, worstSet = 0.0;
     std::string worstRiseWhat, worstSetWhat;
 };
@@ -272,19 +273,25 @@ void CompareMaskedPass(Satellite& satellite, const std::string& name, const Geod
     // the end of the stretch known when that end is not known).
     const double partFrom = pass.maskAosTime != 0.0 ? pass.maskAosTime : from;
     const double partTo = pass.maskLosTime != 0.0 ? pass.maskLosTime : to;
-    const double topMiss = std::fabs(pass.maskCulminationElevation - ScanPartTop(satellite, observer, partFrom, partTo));
+    const double wantTop = ScanPartTop(satellite, observer, partFrom, partTo);
+    const double topMiss = std::fabs(pass.maskCulminationElevation - wantTop);
     (topMiss <= 0.005 ? tally.topRight : tally.topWrong) += 1;
-    tally.worstTop = std::max(tally.worstTop, topMiss);
     char what[512];
     std::snprintf(what, sizeof what,
-                  "%s: part %s .. %s, scan %s .. %s (rise %+.0f s, set %+.0f s), %ld dips, %.1f days hidden",
+                  "%s: part %s .. %s, scan %s .. %s (rise %+.0f s, set %+.0f s), %ld dips, %.1f days hidden, "
+                  "top %.4f deg, scan %.4f deg",
                   name.c_str(), pass.maskAosTime != 0.0 ? Date(pass.maskAosTime).c_str() : "---",
                   pass.maskLosTime != 0.0 ? Date(pass.maskLosTime).c_str() : "---",
                   wantRise != 0.0 ? Date(wantRise).c_str() : "---", wantSet != 0.0 ? Date(wantSet).c_str() : "---",
-                  riseMiss * 86400.0, setMiss * 86400.0, scan.dips, scan.hiddenDays);
+                  riseMiss * 86400.0, setMiss * 86400.0, scan.dips, scan.hiddenDays, pass.maskCulminationElevation,
+                  wantTop);
     if (std::fabs(riseMiss) > tally.worstRise) {
         tally.worstRise = std::fabs(riseMiss);
         tally.worstRiseWhat = what;
+    }
+    if (topMiss > tally.worstTop) {
+        tally.worstTop = topMiss;
+        tally.worstTopWhat = what;
     }
     if (std::fabs(setMiss) > tally.worstSet) {
         tally.worstSet = std::fabs(setMiss);
@@ -309,6 +316,8 @@ void PrintTally(const char* title, const EdgeTally& t)
     std::printf("  parts with dips below the mask inside them: %ld\n", t.withDips);
     std::printf("  the part's top within 0.005 deg of the scan's: %ld; further: %ld; worst %.4f deg\n", t.topRight,
                 t.topWrong, t.worstTop);
+    if (t.worstTop > 0.005)
+        std::printf("    worst: %s\n", t.worstTopWhat.c_str());
 }
 
 int SurveyDrift(bool print)

@@ -702,8 +702,13 @@ bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInfo
         }
         return s;
     };
+    // An azimuth within half an arc-minute of 360 degrees is north, the
+    // region's first column: its column 21600 lies outside the region, and
+    // would show a pass crossing north through any mask for a second.
     const auto inRegion = [&](const Sample& s) {
-        return region.Contains(RoundToInt(s.azimuth * 60.0), RoundToInt(s.elevation * 60.0));
+        const int32_t column = RoundToInt(s.azimuth * 60.0);
+        return region.Contains(column >= HorizonMask::kPlaneWidth ? column - HorizonMask::kPlaneWidth : column,
+                               RoundToInt(s.elevation * 60.0));
     };
     // A sample that cannot be computed counts as hidden.
     const auto visible = [&](const Sample& s) { return s.computed && s.elevation >= 0.0 && !inRegion(s); };

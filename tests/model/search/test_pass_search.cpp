@@ -785,6 +785,31 @@ TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
         << "the notch is about 6 s wide: " << Seconds(refined.maskLosTime - refined.maskAosTime);
 }
 
+
+// Regression: an azimuth within half an arc-minute of 360 degrees fell in the
+// region's column 21600, which lies outside it, so a pass crossing north
+// behind a mask higher than it ever climbs showed a part above the mask of a
+// second or two where a sample of the refinement fell there (a grazing pass
+// of a retrograde orbit from Sydney at 0.09 degrees behind a 6-degree mask).
+// Here the scripted pass culminates at 20 degrees at azimuth 359.995, where
+// the refinement's middle sample falls, behind a flat mask of 30 degrees;
+// the same pass at azimuth 0.005 was hidden already.
+TEST(PassSearchWithMask, AzimuthsNextToNorthAreNorth)
+{
+    const double center = satellite_test::kEpoch + 0.5;
+    const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 30.0f}, {360.0f, 30.0f}});
+    for (const double azimuth : {359.995, 0.005}) {
+        CSharedPtr<ScriptedObject> object(new ScriptedObject(center, azimuth, 0.01));
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*object).FindNextPass(GeodeticPosition(), center - 0.4, pass, false, true));
+        ASSERT_NEAR(pass.culminationTime, center, kSecond);
+        EXPECT_FALSE(PassSearch(*object).CheckPassAgainstMask(GeodeticPosition(), pass, false, mask))
+            << "azimuth " << azimuth << ": a part from " << Seconds(pass.maskAosTime - center) << " to "
+            << Seconds(pass.maskLosTime - center) << " after the top";
+        PassInformation masked;
+        EXPECT_FALSE(PassSearch(*object).FindPassFrom(GeodeticPosition(), center - 0.4, masked, false, mask));
+    }
+}
 } // namespace
 
 namespace {
