@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     // One copy per profile: a second one hands its documents to the first
     // and ends. Before anything reads the settings, since a copy whose first
     // does not answer runs on private copies of them. A copy whose first
-    // holds its documents (starting, or asking whether to save) says so.
+    // holds its documents (starting, a dialog open, asking whether to save)
+    // says so, each time it is told to wait.
     RunningCopy running([] { QCoreApplication::exit(0); });
     const QString settingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                  QStringLiteral("/%1/%2.conf").arg(QLatin1String(QtProfileStore::kOrganization),
@@ -105,6 +106,9 @@ int main(int argc, char** argv)
     // starting waits until the main window is there.
     EndSignalCatcher endSignals;
     endSignals.Install([&running](int count) { running.EndRequested(count); });
+    // An end answered by staying (Cancel, a failed save) is done with: the
+    // next signal asks again rather than ending at once.
+    running.SetEndKept([&endSignals] { endSignals.EndKept(); });
     // Coastlines, borders, stars and constellations: loaded by start-up,
     // unchanged afterwards, alive until the program ends.
     ReferenceData referenceData;
@@ -124,8 +128,9 @@ int main(int argc, char** argv)
         ViewFactoryRegistry::Instance().Register(family);
     {
         CSkyvaneApp app;
-        // Every service the views, editors and tools use, in one list
-        // (app/frame/ProgramServices.cpp).
+        // The services that need only the profile and the reference data;
+        // the application object and the main window set the others
+        // (app/frame/ProgramServices.h lists them all).
         InstallProgramServices(app.Profile(), referenceData);
         if (const std::optional<int> early = app.InitInstance(commandLine)) {
             running.Ended();
@@ -133,8 +138,10 @@ int main(int argc, char** argv)
             UninstallProgramServices();
             return *early;
         }
-        // With the main window made, every service is in place: one that is
-        // not is an error in the message log, not a silent stand-in.
+        // With the main window made, every service of the list is in place
+        // but the Sun's ephemeris, which follows the kernels: one that is not
+        // is an error in the message log, not a silent stand-in (an eclipse
+        // asked for before the Sun is there the engine reports itself).
         ReportMissingProgramServices();
         if (instance.result == HandOverResult::NoAnswer)
             ReportWarning(LoadStringText(IDS_SECOND_COPY_NO_ANSWER));

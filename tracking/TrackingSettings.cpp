@@ -196,10 +196,12 @@ void LoadTrackingProperties(const pugi::xml_node& properties, TrackingSettings& 
     const TrackingSettings before = settings;
     LoadKeyTable(properties, settings, kLeadingKeys, viewName, sink);
 
+    // Read whole: by its leading digits a damaged value would track another
+    // object.
     std::int32_t tracked = 0;
-    if (GetAttributeInt32(properties, kTrackedObjectKey, tracked))
+    if (GetAttributeWholeInt32(properties, kTrackedObjectKey, tracked))
         values.trackedObject = static_cast<ObjectId>(tracked);
-    else if (GetAttributeInt32(properties, kOlderTrackedSatelliteKey, tracked))
+    else if (GetAttributeWholeInt32(properties, kOlderTrackedSatelliteKey, tracked))
         values.trackedObject = MakeSatelliteId(static_cast<std::uint32_t>(tracked));
 
     LoadKeyTable(properties, settings, kTrailingKeys, viewName, sink);

@@ -25,6 +25,13 @@ void NotifyCommandStateChanged()
         state.listener();
 }
 
+bool CommandStateListenerInstalled()
+{
+    CommandStateListener& state = CommandStateListenerSlot();
+    std::lock_guard lock(state.lock);
+    return static_cast<bool>(state.listener);
+}
+
 void SetCommandStateListener(std::function<void()> listener)
 {
     CommandStateListener& state = CommandStateListenerSlot();

@@ -14,3 +14,4 @@
 void NotifyCommandStateChanged();
 // Installs (or with null removes) the listener.
 void SetCommandStateListener(std::function<void()> listener);
+bool CommandStateListenerInstalled();

@@ -43,6 +43,8 @@ void ApplicationCommands::SetAboutBoxHandler(std::function<void()> handler) { Ab
 
 void ApplicationCommands::SetHelpHandler(std::function<bool(int)> handler) { HelpHandler() = std::move(handler); }
 
+bool ApplicationCommands::AboutBoxAndHelpInstalled() { return AboutHandler() && HelpHandler(); }
+
 bool ApplicationCommands::IsHelpCommand(int commandId)
 {
     switch (commandId) {

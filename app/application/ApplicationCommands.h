@@ -48,6 +48,8 @@ public:
     // ids above); Execute runs them through it. Until it is installed, Help
     // Topics opens the help file beside the program.
     static void SetHelpHandler(std::function<bool(int commandId)> handler);
+    // Both handlers are installed.
+    static bool AboutBoxAndHelpInstalled();
     static bool IsHelpCommand(int commandId);
     // Opens the web link of an index (0-19) through the main frame.
     static void SetWebLinkHandler(std::function<bool(int index)> handler);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -27,9 +28,13 @@ void RequestEnd(int)
     errno = savedErrno;
 }
 
+// The signals the event loop had seen when its end was last answered by
+// staying: they ask for nothing any more.
+std::atomic<int> g_answered{0};
+
 // Counts the signals on a thread of its own, so that a user-interface
 // thread stuck in a loop or a wait cannot hold the forced end back.
-void WatchEndSignals(int pipe)
+void WatchEndSignals(int pipe, std::chrono::milliseconds delay)
 {
     int count = 0;
     char bytes[16];
@@ -40,9 +45,13 @@ void WatchEndSignals(int pipe)
         if (got <= 0)
             return;
         count += static_cast<int>(got);
-        if (count >= 2) {
-            std::this_thread::sleep_for(EndSignalCatcher::kForcedEndDelay);
-            std::_Exit(EXIT_FAILURE);
+        // Two signals no answer has covered: the end insists. An answer
+        // that came meanwhile (the question's Cancel, a failed save) calls
+        // it off unless two signals are still left unanswered.
+        for (int answered = g_answered.load(); count - answered >= 2; answered = g_answered.load()) {
+            std::this_thread::sleep_for(delay);
+            if (g_answered.load() == answered)
+                std::_Exit(EXIT_FAILURE);
         }
     }
 }
@@ -52,7 +61,7 @@ void WatchEndSignals(int pipe)
 EndSignalCatcher::EndSignalCatcher() = default;
 EndSignalCatcher::~EndSignalCatcher() = default;
 
-bool EndSignalCatcher::Install(std::function<void(int count)> handler)
+bool EndSignalCatcher::Install(std::function<void(int count)> handler, std::chrono::milliseconds forcedEndDelay)
 {
     if (g_loopPipe[0] >= 0)
         return false; // one catcher per process
@@ -62,7 +71,7 @@ bool EndSignalCatcher::Install(std::function<void(int count)> handler)
     if (::pipe2(g_watchPipe, O_CLOEXEC) != 0 || ::fcntl(g_watchPipe[1], F_SETFL, O_NONBLOCK) != 0)
         return false;
     try {
-        std::thread(WatchEndSignals, g_watchPipe[0]).detach();
+        std::thread(WatchEndSignals, g_watchPipe[0], forcedEndDelay).detach();
     } catch (const std::system_error&) {
         return false;
     }
@@ -71,8 +80,10 @@ bool EndSignalCatcher::Install(std::function<void(int count)> handler)
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         char bytes[16];
         ssize_t got = 0;
-        while ((got = ::read(g_loopPipe[0], bytes, sizeof bytes)) > 0)
+        while ((got = ::read(g_loopPipe[0], bytes, sizeof bytes)) > 0) {
             count_ += static_cast<int>(got);
+            seen_ += static_cast<int>(got);
+        }
         if (handler_)
             handler_(count_);
     });
@@ -84,4 +95,10 @@ bool EndSignalCatcher::Install(std::function<void(int count)> handler)
         if (::sigaction(signal, &action, nullptr) != 0)
             return false;
     return true;
+}
+
+void EndSignalCatcher::EndKept()
+{
+    count_ = 0;
+    g_answered.store(seen_);
 }

@@ -35,10 +35,12 @@ public:
     // ends the program (a stand-in) never calls it.
     virtual void SetEndHandler(std::function<void()> /*ended*/) {}
     // Told when a close of the window is asked for (Asked, before any
-    // question) and when one is answered by staying open (Kept: Cancel, or
-    // a save that failed). A close that goes through ends with the end
-    // handler.
-    enum class CloseStage { Asked, Kept };
+    // question), when one is answered by staying open (Kept: Cancel), and
+    // when its Yes could not save the document (SaveFailed: the window stays
+    // open, the change still pending); Saved follows every Save or Save As
+    // of the user's that wrote the document. A close that goes through ends
+    // with the end handler.
+    enum class CloseStage { Asked, Kept, SaveFailed, Saved };
     virtual void SetCloseWatcher(std::function<void(CloseStage)> /*watcher*/) {}
 
     // Posts to the view of every MDI child frame, then to every floating view.

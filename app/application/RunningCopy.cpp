@@ -1,8 +1,10 @@
 #include "app/application/RunningCopy.h"
 
 #include "app/application/CommandLineInfo.h"
+#include "model/core/Report.h"
 #include "model/core/StringTable.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -12,8 +14,17 @@
 #include <vector>
 
 namespace {
-// How often a held hand-over looks whether an opening it waits for is done.
+// How often a held hand-over looks whether an opening or a modal dialog it
+// waits for is done.
 constexpr int kOpeningPollMs = 100;
+
+void Raise(QWidget* window)
+{
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
 } // namespace
 
 RunningCopy::RunningCopy(std::function<void()> quit) : quit_(std::move(quit))
@@ -34,12 +45,18 @@ HandOverAnswer RunningCopy::Answer()
 {
     if (ending_)
         return HandOverAnswer::Refuse;
-    if (!frame_ || !frame_->Window() || endAsked_)
+    if (!frame_ || !frame_->Window() || Holding()) {
+        ShowWhatWaits();
+        // Nothing on screen says what it waits for: the log does.
+        if (heldForSave_ && !endAsked_ && !ending_)
+            ReportWarning(LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE));
         return HandOverAnswer::Hold;
-    // Behind the opening under way and behind those held before it.
-    if (Busy() || (server_ && server_->HeldCount() > 0)) {
+    }
+    // Behind the opening or dialog under way and behind those held before.
+    if (Busy() || Waiting() || (server_ && server_->HeldCount() > 0)) {
         if (!retry_.isActive())
             retry_.start();
+        ShowWhatWaits();
         return HandOverAnswer::Hold;
     }
     takePending_ = true;
@@ -49,6 +66,22 @@ HandOverAnswer RunningCopy::Answer()
 bool RunningCopy::Busy() const
 {
     return opening_ || takePending_ || !handed_.empty() || (frame_ && frame_->OpeningDocument());
+}
+
+bool RunningCopy::Waiting() const
+{
+    return (frame_ && frame_->OpeningDocument()) || QApplication::activeModalWidget() != nullptr;
+}
+
+void RunningCopy::ShowWhatWaits()
+{
+    QMainWindow* window = frame_ ? frame_->Window() : nullptr;
+    // Still starting (it shows soon), or closed and ending.
+    if (!window || !window->isVisible())
+        return;
+    Raise(window);
+    if (QWidget* modal = QApplication::activeModalWidget())
+        Raise(modal);
 }
 
 void RunningCopy::HandOver(const QStringList& arguments)
@@ -61,10 +94,8 @@ void RunningCopy::HandOver(const QStringList& arguments)
         handed.push_back(argument.toStdString());
     if (const std::string document = CommandLineInfo::Parse(handed).FileName(); !document.empty())
         handed_.push_back(QString::fromStdString(document));
-    if (QMainWindow* window = frame_->Window()) {
-        window->raise();
-        window->activateWindow();
-    }
+    if (QMainWindow* window = frame_->Window())
+        Raise(window);
     OpenHanded();
 }
 
@@ -73,8 +104,8 @@ void RunningCopy::OpenHanded()
     // Called again from the turns of the opening below: that loop takes it.
     if (opening_)
         return;
-    while (!handed_.empty() && frame_ && !endAsked_ && !ending_) {
-        if (frame_->OpeningDocument()) {
+    while (!handed_.empty() && frame_ && !Holding()) {
+        if (Waiting()) {
             retry_.start();
             return;
         }
@@ -89,13 +120,14 @@ void RunningCopy::OpenHanded()
 
 void RunningCopy::TakeNextHeld()
 {
-    if (!server_ || !frame_ || !frame_->Window() || ending_ || endAsked_ || server_->HeldCount() == 0)
+    if (!server_ || !frame_ || !frame_->Window() || Holding() || server_->HeldCount() == 0)
         return;
     // The end of the opening under way takes the next.
     if (opening_ || takePending_ || !handed_.empty())
         return;
-    // One this copy did not start (its own document, a drop, a recent file).
-    if (frame_->OpeningDocument()) {
+    // One this copy did not start (its own document, a drop, a recent
+    // file), or a modal dialog.
+    if (Waiting()) {
         retry_.start();
         return;
     }
@@ -122,10 +154,36 @@ void RunningCopy::OnClose(MainFrame::CloseStage stage)
     case MainFrame::CloseStage::Asked: endAsked_ = true; return;
     case MainFrame::CloseStage::Kept:
         endAsked_ = false;
-        if (!ending_)
+        heldForSave_ = false;
+        EndAnsweredByStaying();
+        OpenHanded();
+        return;
+    case MainFrame::CloseStage::SaveFailed:
+        // The change is still pending and the document path still names its
+        // file: what waits opens once it is saved or the next close answered.
+        endAsked_ = false;
+        heldForSave_ = true;
+        EndAnsweredByStaying();
+        if (!ending_ && (!handed_.empty() || (server_ && server_->HeldCount() > 0)))
+            ReportWarning(LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE));
+        return;
+    case MainFrame::CloseStage::Saved:
+        if (heldForSave_) {
+            heldForSave_ = false;
             OpenHanded();
+        }
         return;
     }
+}
+
+void RunningCopy::EndAnsweredByStaying()
+{
+    // An end cut short by a later signal is no answer.
+    if (ending_)
+        return;
+    endRequests_ = 0;
+    if (endKept_)
+        endKept_();
 }
 
 void RunningCopy::EndRequested(int count)

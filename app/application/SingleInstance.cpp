@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <cstdlib>
 #include <fcntl.h>
@@ -113,10 +114,12 @@ public:
         if (fd_ >= 0)
             ::flock(fd_, LOCK_EX);
     }
-    ~StartLock()
+    ~StartLock() { Release(); }
+    void Release()
     {
         if (fd_ >= 0)
             ::close(fd_); // releases the lock
+        fd_ = -1;
     }
     StartLock(const StartLock&) = delete;
     StartLock& operator=(const StartLock&) = delete;
@@ -321,9 +324,26 @@ InstanceStart StartSingleInstance(const QString& settingsFile, const QString& us
 {
     InstanceStart start;
     const QString socketPath = InstanceSocketPath(settingsFile);
-    StartLock lock(socketPath);
-    start.result =
-        HandOverUnlessEnding(socketPath, HandOverArguments(arguments), timeoutMs, kEndingCopyWaitMs, held);
+    std::optional<StartLock> lock;
+    for (;;) {
+        lock.emplace(socketPath);
+        bool letGo = false;
+        // Held for as long as the running copy's user takes to answer: the
+        // lock is let go, so that other copies hand theirs over (and say
+        // they wait) meanwhile rather than wait on it unseen.
+        const HandOverHeld whileHeld = [&lock, &letGo, &held] {
+            lock->Release();
+            letGo = true;
+            if (held)
+                held();
+        };
+        start.result =
+            HandOverUnlessEnding(socketPath, HandOverArguments(arguments), timeoutMs, kEndingCopyWaitMs, whileHeld);
+        // Gone after holding this one: another waiting copy may have become
+        // the first meanwhile. Look again under the lock.
+        if (start.result != HandOverResult::NoCopy || !letGo)
+            break;
+    }
     if (start.result == HandOverResult::NoCopy) {
         start.server = std::make_unique<InstanceServer>(std::move(handler));
         if (!start.server->Listen(socketPath))

@@ -14,7 +14,10 @@
 // The socket lives in $XDG_RUNTIME_DIR (else a folder of the user's own under
 // the temporary folder), readable and writable by the user alone; its name is
 // derived from the settings file, so each profile has its own. A lock file
-// beside it makes "is one running? else listen" one step between copies.
+// beside it makes "is one running? else listen" one step between copies; a
+// copy told to wait lets go of it while it waits, so that every copy started
+// meanwhile reaches the running copy and is told to wait too (each one says
+// so), and takes it again to look once more when the running copy has gone.
 //
 // User-interface thread (the server's handler runs there).
 

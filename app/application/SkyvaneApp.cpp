@@ -383,15 +383,23 @@ void CSkyvaneApp::OpenPendingDocument()
         return;
     if (frame_->OpeningDocument()) {
         constexpr int kOpeningPollMs = 100;
-        QTimer::singleShot(kOpeningPollMs, this, [this] { OpenPendingDocument(); });
+        QTimer::singleShot(kOpeningPollMs, this, [this] {
+            OpenPendingDocument();
+            MarkReadyWhenDone();
+        });
         return;
     }
+    openingPendingDocument_ = true;
     frame_->OpenDocument(QString::fromStdString(std::exchange(pendingDocument_, {})));
+    openingPendingDocument_ = false;
 }
 
 void CSkyvaneApp::MarkReadyWhenDone()
 {
-    if (loopRunning_ && kernelsLoaded_ && !readyMarked_) {
+    // Ready once the command line's document has opened: its opening turns
+    // the event loop between views, where this may be asked again.
+    const bool documentOpened = pendingDocument_.empty() && !openingPendingDocument_;
+    if (loopRunning_ && kernelsLoaded_ && documentOpened && !readyMarked_) {
         readyMarked_ = true;
         MarkStartupStep("ready");
     }

@@ -85,8 +85,12 @@ public:
     bool IsStarting() const { return starting_; }
     // The SPICE kernels are loaded (on a loader thread from start-up on) and
     // handed over: the Sun's ephemeris is in use, the command line's
-    // document opened.
+    // document opening or opened.
     bool KernelsLoaded() const { return kernelsLoaded_; }
+    // Start-up is done (the "ready" step time): the event loop runs, the
+    // kernels are in and the command line's document has opened, so that a
+    // client waiting for it finds the document's views.
+    bool Ready() const { return readyMarked_; }
     // Refuses new background work: cancels a running element-set update and
     // waits for its thread and for the satellite files being saved. The main
     // frame calls it when it closes (off this thread); ExitInstance calls it
@@ -279,6 +283,8 @@ private:
     bool starting_ = false;
     std::thread kernelLoader_;
     std::string pendingDocument_;
+    // The command line's document is being opened.
+    bool openingPendingDocument_ = false;
     bool kernelsLoaded_ = false;
     bool loopRunning_ = false;
     bool readyMarked_ = false;

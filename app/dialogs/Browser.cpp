@@ -3,7 +3,6 @@
 #include "ui/WebPage.h"
 #include "model/core/StringIds.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -66,9 +65,5 @@ bool OpenUrlInBrowser(const QString& url, int browserKind)
         if (!program.isEmpty() && QProcess::startDetached(program, {address}))
             return true;
     }
-    const QUrl target(address);
-    if (target.isValid() && QDesktopServices::openUrl(target))
-        return true;
-    ReportAddressNotOpened(url.trimmed());
-    return false;
+    return OpenOnDesktop(QUrl(address), address);
 }

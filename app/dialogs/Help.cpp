@@ -2,12 +2,12 @@
 
 #include "app/application/ApplicationCommands.h"
 #include "app/application/ProductInfo.h"
+#include "app/dialogs/HelpSearch.h"
 #include "ui/WebPage.h"
 #include "model/core/Paths.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QShortcut>
@@ -65,10 +65,7 @@ bool ShowHelpTopic(const QString& topic)
     }
     if (!TopicPageExists(topic))
         ReportWarning(FormatStringId(IDS_HELP_TOPIC_MISSING, topic.toStdString().c_str()));
-    if (QDesktopServices::openUrl(url))
-        return true;
-    ReportAddressNotOpened(url.toString());
-    return false;
+    return OpenOnDesktop(url, url.toString());
 }
 
 void InstallHelpKey(QWidget* window, std::function<QString()> topic)
@@ -98,8 +95,9 @@ bool RunHelpCommand(int commandId)
     case command_id::kHelpContents:
         return ShowHelpContents();
     case command_id::kHelpIndex:
-    case command_id::kHelpSearch:
         return ShowHelpIndex();
+    case command_id::kHelpSearch:
+        return ShowHelpSearch() != nullptr;
     case command_id::kHelpCredits:
         return ShowHelpTopic(QLatin1String(help_page::kCredits));
     case command_id::kWebsite:

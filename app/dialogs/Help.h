@@ -41,7 +41,8 @@ bool ShowHelpContents();
 bool ShowHelpIndex();
 
 // The help commands of the application (command_id in ApplicationCommands.h):
-// Help Topics and Contents open the contents page, Index and Search the index
-// (a page in a browser has no search tab of its own), Credits its topic, and
-// "Website..." the maker's web address. False for other ids.
+// Help Topics and Contents open the contents page, Index the index page,
+// Search the program's search window over the pages (HelpSearch.h),
+// Credits its topic, and "Website..." the maker's web address. False for
+// other ids.
 bool RunHelpCommand(int commandId);

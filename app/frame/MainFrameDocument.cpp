@@ -64,5 +64,8 @@ QString CMainFrame::DocumentPath() const { return workspace_->Document().Path();
 bool CMainFrame::SaveDocument(bool saveAs)
 {
     WorkspaceDocument& document = workspace_->Document();
-    return saveAs ? document.SaveAs(this) : document.Save(this);
+    const bool saved = saveAs ? document.SaveAs(this) : document.Save(this);
+    if (saved && closeWatcher_)
+        closeWatcher_(CloseStage::Saved);
+    return saved;
 }

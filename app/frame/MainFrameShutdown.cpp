@@ -45,10 +45,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!RunShutdown()) {
+    bool saveFailed = false;
+    if (!RunShutdown(saveFailed)) {
         event->ignore();
         if (closeWatcher_)
-            closeWatcher_(CloseStage::Kept);
+            closeWatcher_(saveFailed ? CloseStage::SaveFailed : CloseStage::Kept);
         return;
     }
     closed_ = true;
@@ -59,17 +60,23 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         ended();
 }
 
-bool CMainFrame::RunShutdown()
+bool CMainFrame::RunShutdown(bool& saveFailed)
 {
     // The save question, only when a view could have changed something.
-    const auto ask = [this] {
-        return prompts_.askSaveChanges
-                   ? prompts_.askSaveChanges(this)
-                   : QMessageBox::question(this, QString::fromStdString(product::Name()), Text(IDS_SAVE_CHANGES_PROMPT),
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    const auto ask = [this, &answer] {
+        answer = prompts_.askSaveChanges
+                     ? prompts_.askSaveChanges(this)
+                     : QMessageBox::question(this, QString::fromStdString(product::Name()),
+                                             Text(IDS_SAVE_CHANGES_PROMPT),
+                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                             QMessageBox::Yes);
+        return answer;
     };
-    if (!workspace_->Document().SaveModified(ask, this))
+    if (!workspace_->Document().SaveModified(ask, this)) {
+        saveFailed = answer == QMessageBox::Yes;
         return false;
+    }
     // The exit writes the settings file once, at its end.
     app_.HoldSettingsUntilExit();
 

@@ -124,11 +124,30 @@ bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& argumen
 void CMainFrame::ExecuteViewCommandLater(const QString& topic, const QString& arguments,
                                          std::function<void(bool ok, const QString& reply)> done)
 {
+    // While a document's views are made, a command waits for the opening's
+    // end: an end signal then stops the opening and closes the views it
+    // made, and a change accepted for one of them (or, for the first
+    // document, for any view) would be lost without a question. Run
+    // afterwards, it reaches the views that stayed, or is refused.
+    if (workspace_ && workspace_->OpeningViews()) {
+        heldViewCommands_.push_back({topic, arguments, std::move(done)});
+        return;
+    }
     if (ViewBase* view = FindViewByName(topic)) {
         view->ExecuteCommandLater(arguments, std::move(done));
         return;
     }
     done(false, Text(IDS_NO_COMMAND_TARGET));
+}
+
+void CMainFrame::DocumentOpeningEnded()
+{
+    // In the order they came; one may find another opening begun.
+    while (!heldViewCommands_.empty() && !(workspace_ && workspace_->OpeningViews())) {
+        HeldViewCommand command = std::move(heldViewCommands_.front());
+        heldViewCommands_.pop_front();
+        ExecuteViewCommandLater(command.topic, command.arguments, std::move(command.done));
+    }
 }
 
 void CMainFrame::SetClockInterval(int ms)

@@ -69,6 +69,9 @@ CMainFrame::~CMainFrame()
         disconnect(child, nullptr, this, nullptr);
     statusTimer_.stop();
     clockTimer_.stop();
+    // Never held past an opening; a client still waiting is told no.
+    for (HeldViewCommand& command : std::exchange(heldViewCommands_, {}))
+        command.done(false, Text(IDS_NO_COMMAND_TARGET));
     // Every worker ends while the frame and the application still exist.
     DestroyFloatingViews();
     DestroyMdiViews();

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -198,6 +199,8 @@ public:
     void RunWindowCommand(int commandId) override { ExecuteCommand(commandId); }
     bool IsWindowCommandChecked(int commandId) const override;
     bool ImportElementSetFiles(const std::vector<std::string>& paths) override;
+    // Runs the view commands held while the document's views were made.
+    void DocumentOpeningEnded() override;
 
     // --- Document and shutdown ---------------------------------------------------
     QString DocumentPath() const;
@@ -235,7 +238,9 @@ private:
     QAction* AddAction(int commandId, int textId);
     void ApplyFirstPlacement();
     FramePlacementRecord CurrentPlacement() const;
-    bool RunShutdown();
+    // The orderly close; false when the window stays open (saveFailed set
+    // when a Yes could not save).
+    bool RunShutdown(bool& saveFailed);
     void RunShutdownWaits();
     void DestroyFloatingViews();
     void DestroyMdiViews();
@@ -304,6 +309,13 @@ private:
     QRect normalKept_;
     std::function<void()> endHandler_;
     std::function<void(CloseStage)> closeWatcher_;
+    // Remote view commands that came while a document's views were made.
+    struct HeldViewCommand {
+        QString topic;
+        QString arguments;
+        std::function<void(bool ok, const QString& reply)> done;
+    };
+    std::deque<HeldViewCommand> heldViewCommands_;
     QByteArray savedGeometry_;
     // Closed first in the destructor: posts after that are refused.
     OwnedMessageTarget target_{this};

@@ -1,6 +1,8 @@
 #include "app/frame/ProgramServices.h"
 
+#include "app/application/ApplicationCommands.h"
 #include "app/application/MainFrame.h"
+#include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/frame/AppGraphicServices.h"
@@ -10,10 +12,15 @@
 #include "app/remote/DdeServer.h"
 #include "app/settings/DisplayDefaultsPages.h"
 #include "app/tools/WebBrowser.h"
+#include "model/astro/DateTimeFormat.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
+#include "model/search/Eclipse.h"
 #include "ui/CommandIds.h"
+#include "ui/CommandState.h"
 #include "ui/ToolDialogs.h"
+#include "ui/WebPage.h"
+#include "ui/video/AviCompressionOptions.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/objects/ViewObjectMenus.h"
 #include "views/framework/output/ViewOutputCommands.h"
@@ -50,6 +57,8 @@ void InstallProgramServices(ProfileStore& profile, ReferenceData& referenceData)
     // dialog's display-default pages and the views' object launchers, and
     // the list bars made with the main window.
     InstallShellTools();
+    // Web links and help pages go to xdg-open, whose failures are reported.
+    SetDesktopOpenerWatched(true);
     // The decay view's downloads read the update tool's login and the HTTP
     // settings from the program's profile.
     SetDecayDownloadEnvironment({&profile, {}});
@@ -78,6 +87,7 @@ void UninstallProgramServices()
     hooks.startDdeServer = {};
     UninstallSpaceWeather();
     SetDecayDownloadEnvironment({});
+    SetDesktopOpenerWatched(false);
     UninstallShellTools();
     SetMainFrameFactory(nullptr);
 }
@@ -132,8 +142,34 @@ const std::vector<ProgramService>& ProgramServiceList()
                     &StartupServices::loadConstellationLines),
         StartupHook("the constellation names' loader", "InstallReferenceDataLoaders",
                     &StartupServices::loadConstellationNames),
+        {"the desktop's page opener", "InstallProgramServices", [] { return DesktopOpenerWatched(); }},
         // Installed by the time-synchronisation tool, made with the main window.
         {"the time commands' client", "the Time Synchronization dialog", [] { return GetTimeSyncHooks().IsSet(); }},
+        // Set where their state lives: by the application object as it
+        // reads the profile, and by the main window.
+        {"the date formatter", "CSkyvaneApp", [] { return DateTimeFormatterInstalled(); }},
+        {"the display time zone", "CSkyvaneApp",
+         [] {
+             const CSkyvaneApp* app = CSkyvaneApp::Instance();
+             return app && GetDisplayTimeZone() == app->GetTimeZone();
+         }},
+        {"the web address", "CSkyvaneApp",
+         [] {
+             CSkyvaneApp* app = CSkyvaneApp::Instance();
+             return app && product::WebAddress() == app->Profile().GetString(product::kWebAddressSection,
+                                                                             product::kWebAddressKey, "");
+         }},
+        {"the About box and the help", "InstallShellDialogs",
+         [] { return ApplicationCommands::AboutBoxAndHelpInstalled(); }},
+        {"the movie compression options", "CSkyvaneApp", [] { return ApplicationCompressionOptionsInstalled(); }},
+        // Set once the kernels are loaded, after start-up's check: until
+        // then not due (an eclipse asked for meanwhile is the engine's to report).
+        {"the Sun's ephemeris", "CSkyvaneApp once the SPICE kernels are loaded",
+         [] {
+             const CSkyvaneApp* app = CSkyvaneApp::Instance();
+             return DefaultSunEphemerisInstalled() || (app && !app->KernelsLoaded());
+         }},
+        {"the command-state listener", "the main window", [] { return CommandStateListenerInstalled(); }},
     };
     return list;
 }

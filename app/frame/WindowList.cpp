@@ -6,10 +6,13 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -152,6 +155,22 @@ void MdiWindowList::ShowMoreWindows()
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(list);
     layout->addWidget(buttons);
+    // As wide as the longest title (with room for the scroll bar), within
+    // the screen the dialog opens on; longer titles end in "...".
+    const QScreen* screen = dialog->parentWidget() ? dialog->parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QMargins margins = layout->contentsMargins();
+    const int chrome = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const int most = screen ? screen->availableGeometry().width() - margins.left() - margins.right() - 2 * chrome
+                            : QWIDGETSIZE_MAX;
+    list->ensurePolished();
+    int widest = 0;
+    for (int row = 0; row < list->count(); ++row)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(row)->text()));
+    // An item's text margins, as the style lays a list's items out.
+    const int textMargins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const int wanted = std::max(widest + textMargins + chrome, list->sizeHint().width());
+    list->setMinimumWidth(std::min(wanted, std::max(most, 1)));
+    list->setTextElideMode(Qt::ElideMiddle);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(list, &QListWidget::itemActivated, dialog, &QDialog::accept);

@@ -2,6 +2,7 @@
 
 #include "model/core/Numbers.h"
 #include "model/core/TextEncoding.h"
+#include "model/elements/OrbitMeanElementsMessage.h"
 #include "model/objects/TrackableObject.h"
 
 #include <algorithm>
@@ -71,16 +72,8 @@ Transaction ParseLine(std::string_view line)
 
 uint32_t ReadTopicNumber(std::string_view topic)
 {
-    size_t i = 0;
-    while (i < topic.size() && IsBlankChar(topic[i]))
-        ++i;
-    uint64_t value = 0;
-    for (; i < topic.size() && topic[i] >= '0' && topic[i] <= '9'; ++i) {
-        value = value * 10 + static_cast<uint64_t>(topic[i] - '0');
-        if (value > UINT32_MAX)
-            return UINT32_MAX;
-    }
-    return static_cast<uint32_t>(value);
+    uint32_t number = 0;
+    return ParseWholeNumber(topic, 1, kMaxNoradCatId, number) ? number : 0;
 }
 
 bool ParseObserverPosition(std::string_view text, double& longitudeDeg, double& latitudeDeg, double& altitudeM)

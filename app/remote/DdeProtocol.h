@@ -48,8 +48,9 @@ struct Transaction {
 // is not UTF-8 is Unknown.
 Transaction ParseLine(std::string_view line);
 
-// The topic's catalogue number (leading blanks skipped, digits up to the
-// first other character); 0 when none.
+// The topic's catalogue number: the whole topic, blanks around it allowed,
+// in decimal digits (ParseWholeNumber); 0 when it is none, so "2.5544E+04"
+// connects to no satellite rather than to satellite 2.
 uint32_t ReadTopicNumber(std::string_view topic);
 
 // "%f %f %f": longitude and latitude in degrees, altitude in metres. False

@@ -49,14 +49,22 @@ bool TrimmedField(std::string_view text, size_t n, std::string_view& field)
     return true;
 }
 
-// The satellite named by a trimmed number field, or null.
-Satellite* LookupField(const RemoteCommandHost& host, std::string_view arguments, size_t n)
+// The satellite named by a trimmed number field, or null. A field that is
+// there but is no catalogue number answers "Invalid command parameters.":
+// the client learns its number was not read, not that no such satellite is
+// held.
+Satellite* LookupField(const RemoteCommandHost& host, std::string_view arguments, size_t n, std::string& reply)
 {
     std::string_view field;
     if (!host.catalog || !TrimmedField(arguments, n, field) || field.empty())
         return nullptr;
+    uint32_t number = 0;
+    if (!ReadCatalogNumber(field, number)) {
+        reply = LoadStringText(IDS_INVALID_COMMAND_PARAMETERS);
+        return nullptr;
+    }
     Satellite* satellite = nullptr;
-    if (!host.catalog->Lookup(ReadCatalogNumber(field), satellite) || !satellite || satellite->IsDeleted())
+    if (!host.catalog->Lookup(number, satellite) || !satellite || satellite->IsDeleted())
         return nullptr;
     return satellite;
 }
@@ -68,9 +76,9 @@ void ApplyRecord(const RemoteCommandHost& host, const OrbitMeanElementsMessageNa
         host.gpDataChanged();
 }
 
-bool SetFrozen(const RemoteCommandHost& host, std::string_view arguments, bool frozen)
+bool SetFrozen(const RemoteCommandHost& host, std::string_view arguments, bool frozen, std::string& reply)
 {
-    Satellite* satellite = LookupField(host, arguments, 1);
+    Satellite* satellite = LookupField(host, arguments, 1, reply);
     if (!satellite)
         return false;
     satellite->SetFrozen(frozen);
@@ -79,18 +87,9 @@ bool SetFrozen(const RemoteCommandHost& host, std::string_view arguments, bool f
 
 } // namespace
 
-uint32_t ReadCatalogNumber(std::string_view text)
+bool ReadCatalogNumber(std::string_view text, uint32_t& number)
 {
-    size_t i = 0;
-    while (i < text.size() && IsBlankChar(text[i]))
-        ++i;
-    uint64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (value > UINT32_MAX)
-            return UINT32_MAX;
-    }
-    return static_cast<uint32_t>(value);
+    return ParseWholeNumber(text, 1, kMaxNoradCatId, number);
 }
 
 std::string FormatGPReply(Satellite& satellite)
@@ -213,7 +212,7 @@ bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments
     std::string_view sub;
     TrimmedField(arguments, 0, sub);
     if (EqualsNoCase(sub, "GETTLE")) {
-        Satellite* satellite = LookupField(host, arguments, 1);
+        Satellite* satellite = LookupField(host, arguments, 1, reply);
         if (!satellite)
             return false;
         std::string line1, line2;
@@ -239,7 +238,11 @@ bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments
         }
         OrbitMeanElementsMessageNameId record;
         uint32_t number = 0;
-        if (!ParseTwoLineElements(line1, line2, record, number) || !record.IsValid() || number == 0) {
+        TwoLineErrorInfo why;
+        if (!ParseTwoLineElements(line1, line2, record, number, &why) || !record.IsValid() || number == 0) {
+            // The reply keeps its text; the log says which field.
+            if (why.error == TwoLineError::CatalogNumber)
+                ReportTwoLineCatalogNumber(name.empty() ? record.objectId : std::string(name), line1);
             reply = LoadStringText(IDS_GP_DATA_NOT_VALID);
             return false;
         }
@@ -249,9 +252,9 @@ bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments
         return true;
     }
     if (EqualsNoCase(sub, "FREEZE"))
-        return FreezeSatellite(host, arguments);
+        return SetFrozen(host, arguments, true, reply);
     if (EqualsNoCase(sub, "UNFREEZE"))
-        return UnfreezeSatellite(host, arguments);
+        return SetFrozen(host, arguments, false, reply);
     return false;
 }
 
@@ -261,7 +264,7 @@ bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments,
     std::string_view sub; // as it stands: "GET " is no GET
     GetBarField(arguments, 0, sub);
     if (EqualsNoCase(sub, "GET")) {
-        Satellite* satellite = LookupField(host, arguments, 1);
+        Satellite* satellite = LookupField(host, arguments, 1, reply);
         if (!satellite)
             return false;
         if (!satellite->HasValidElements()) {
@@ -282,6 +285,7 @@ bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments,
         SplitCsvLine(values, valueList);
         const OrbitMeanElementsMessageNameId record(keyList, valueList);
         if (!record.IsValid() || record.noradCatId <= 0) {
+            ReportUnreadCatalogNumber(record); // the reply keeps its text; the log says which field
             reply = LoadStringText(IDS_GP_DATA_NOT_VALID);
             return false;
         }
@@ -289,18 +293,20 @@ bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments,
         return true;
     }
     if (EqualsNoCase(sub, "FREEZE"))
-        return FreezeSatellite(host, arguments);
+        return SetFrozen(host, arguments, true, reply);
     if (EqualsNoCase(sub, "UNFREEZE"))
-        return UnfreezeSatellite(host, arguments);
+        return SetFrozen(host, arguments, false, reply);
     return false;
 }
 
 bool FreezeSatellite(const RemoteCommandHost& host, std::string_view arguments)
 {
-    return SetFrozen(host, arguments, true);
+    std::string reply;
+    return SetFrozen(host, arguments, true, reply);
 }
 
 bool UnfreezeSatellite(const RemoteCommandHost& host, std::string_view arguments)
 {
-    return SetFrozen(host, arguments, false);
+    std::string reply;
+    return SetFrozen(host, arguments, false, reply);
 }

@@ -54,6 +54,7 @@ bool UnfreezeSatellite(const RemoteCommandHost& host, std::string_view arguments
 // bar, CR or LF becomes a quoted field (CsvField), which SplitCsvLine reads
 // back whole. GP UPDATE reads a bar inside quotes as part of its field.
 std::string FormatGPReply(Satellite& satellite);
-// A catalogue number: leading blanks skipped, digits up to the first other
-// character (saturating); 0 when none.
-uint32_t ReadCatalogNumber(std::string_view text);
+// A catalogue number: the whole text, blanks around it allowed, in decimal
+// digits from 1 to kMaxNoradCatId (ParseWholeNumber); false otherwise.
+// "2.5544E+04" or "25544abc" is no number, never satellite 2 or 25544.
+bool ReadCatalogNumber(std::string_view text, uint32_t& number);

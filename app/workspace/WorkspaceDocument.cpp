@@ -185,6 +185,11 @@ bool WorkspaceDocument::OpenDocument(const QString& path)
         context.Warning(FormatStringId(IDS_DOCUMENT_OPEN_WHILE_ASKING, path.toStdString().c_str()));
         return false;
     }
+    // Told on every way out from here.
+    struct OpeningEnd {
+        WorkspaceHooks& hooks;
+        ~OpeningEnd() { hooks.DocumentOpeningEnded(); }
+    } openingEnd{workspace_.Hooks()};
     // What an opening cut short by the program's end gives back.
     const DocumentServices& services = workspace_.Services();
     const bool wasModified = context.IsModified();

@@ -32,4 +32,7 @@ public:
     // Imports dropped element-set files as one list; false when refused
     // (an update runs).
     virtual bool ImportElementSetFiles(const std::vector<std::string>& paths) = 0;
+    // An opening of a document is over (done, refused, cancelled or stopped
+    // by an end, its views then closed); what waited for it may run.
+    virtual void DocumentOpeningEnded() {}
 };

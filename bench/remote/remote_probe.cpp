@@ -3,13 +3,20 @@
 // every interval and records each reply's delay (the server runs on the
 // window's thread, so a reply waits for whatever holds that thread).
 //
-//   remote_probe setup CONFIG_HOME DATA_HOME SATELLITES
+//   remote_probe setup CONFIG_HOME DATA_HOME SATELLITES [recent]
 //       the program's profile with the server on (port 9005, user "probe",
 //       password "probe"), SATELLITES generated satellites in DATA_HOME's
-//       SatGPValues.xml and one observer (Zurich) in its ObsValues.xml
-//   remote_probe document PATH SATELLITES VIEW...
+//       SatGPValues.xml and one observer (Zurich) in its ObsValues.xml;
+//       with "recent", the epochs lie in the 20 days before today instead of
+//       December 2023, so that the running clock finds every satellite where
+//       its elements hold (years past their epochs, the low ones decay and
+//       leave the drawing views empty)
+//   remote_probe document PATH SATELLITES [styled] VIEW...
 //       a document with one view of each element name given (ViewPasses,
-//       ViewTextual, ...), each showing satellites 1..SATELLITES and observer 1
+//       ViewTextual, ...), each showing satellites 1..SATELLITES and observer 1;
+//       with "styled", each satellite in the style a satellite added by the
+//       user takes (shown, labelled, half an orbit of track either way),
+//       without it hidden (as an instance without attributes reads)
 //   remote_probe run PORT SECONDS INTERVAL_MS [COMMAND]
 //       connects to 127.0.0.1:PORT, logs in, sends COMMAND (default
 //       TLE|GETTLE|1) every INTERVAL_MS for SECONDS and prints the replies'
@@ -56,7 +63,23 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-int Setup(const fs::path& configHome, const fs::path& dataHome, size_t satellites)
+// A generated epoch ("2023-12-DDTHH:MM:SS.ffffff", the 20 days before
+// 2024-01-01) moved by whole days so that 2024-01-01 falls on today (UTC).
+std::string RecentEpoch(const std::string& epoch)
+{
+    using namespace std::chrono;
+    const auto generatedEnd = sys_days(year(2024) / January / 1);
+    const auto today = floor<days>(system_clock::now());
+    const auto day = sys_days(year(std::stoi(epoch.substr(0, 4))) / month(unsigned(std::stoi(epoch.substr(5, 2)))) /
+                              std::stoi(epoch.substr(8, 2)));
+    const year_month_day moved(day + (today - generatedEnd));
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(moved.year()), unsigned(moved.month()),
+                  unsigned(moved.day()));
+    return text + epoch.substr(10);
+}
+
+int Setup(const fs::path& configHome, const fs::path& dataHome, size_t satellites, bool recent)
 {
     const fs::path file =
         configHome / QtProfileStore::kOrganization / (std::string(QtProfileStore::kApplication) + ".conf");
@@ -71,8 +94,11 @@ int Setup(const fs::path& configHome, const fs::path& dataHome, size_t satellite
         WriteStoredPassword(profile, s, "CONNECTIONS_PASSWORD", "probe");
     }
     SatelliteCatalog catalog;
-    for (const auto& g : catalog_fixture::Generate(satellites))
+    for (auto g : catalog_fixture::Generate(satellites)) {
+        if (recent)
+            g.record.epoch = RecentEpoch(g.record.epoch);
         catalog.UpdateFromElements(g.record, false, true);
+    }
     if (!catalog.SaveTo((dataHome / "SatGPValues.xml").string()))
         return 1;
     std::ofstream(dataHome / "ObsValues.xml")
@@ -80,15 +106,20 @@ int Setup(const fs::path& configHome, const fs::path& dataHome, size_t satellite
     return 0;
 }
 
-int Document(const fs::path& path, size_t satellites, const std::vector<std::string>& views)
+int Document(const fs::path& path, size_t satellites, bool styled, const std::vector<std::string>& views)
 {
+    // TrackableObjectInstance::ReadProfileDefaults's values.
+    const char* style = styled ? " DISPLAY=\"1\" DISPLAYLABEL=\"1\" COLOR=\"65280\" SHAPE=\"2\" "
+                                 "COLORBACKGROUND=\"16711935\" UNITTRACKS=\"1\" LINEFORWARD=\"1\" "
+                                 "LINEBACKWARD=\"2\" NUMTRACKSFORWARD=\"0.5\" NUMTRACKSBACKWARD=\"0.5\""
+                             : "";
     std::ofstream out(path);
     out << "<Skyvane VERSION=\"1.0.0.0\" FORMAT=\"0\"><Views>";
     for (const std::string& view : views) {
         out << '<' << view << "><ViewBase NAME=\"" << view << "\"><SatelliteGroup Name=\"Satellites\">";
         // The generated catalogue is numbered from 1.
         for (size_t number = 1; number <= satellites; ++number)
-            out << "<ID" << number << "/>";
+            out << "<ID" << number << style << "/>";
         out << "</SatelliteGroup><ObserverGroup Name=\"Observers\"><ID1/></ObserverGroup></ViewBase></" << view
             << '>';
     }
@@ -264,10 +295,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "setup")
-        return Setup(args[1], args[2], std::stoul(args[3]));
-    if (args.size() >= 4 && args[0] == "document")
-        return Document(args[1], std::stoul(args[2]), std::vector<std::string>(args.begin() + 3, args.end()));
+    if ((args.size() == 4 || (args.size() == 5 && args[4] == "recent")) && args[0] == "setup")
+        return Setup(args[1], args[2], std::stoul(args[3]), args.size() == 5);
+    if (args.size() >= 4 && args[0] == "document") {
+        const bool styled = args[3] == "styled";
+        return Document(args[1], std::stoul(args[2]), styled,
+                        std::vector<std::string>(args.begin() + (styled ? 4 : 3), args.end()));
+    }
     if (args.size() >= 4 && args[0] == "run")
         return Run(std::stoi(args[1]), std::stod(args[2]), std::stoi(args[3]),
                    args.size() > 4 ? args[4] : std::string("TLE|GETTLE|1"));

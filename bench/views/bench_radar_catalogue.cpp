@@ -11,7 +11,9 @@
 // time. Goal for both: under 0.5 s on three free cores (taskset -c 5-7),
 // under 1 s with a busy loop on each of them. The drawing thread runs at the
 // view worker's priority, as the search threads do, so that busy loops take
-// from it what they take from the running program.
+// from it what they take from the running program. BM_RadarMemory reports
+// the heap the sky plot holds over 400 frames a second apart (a report, no
+// goal: it grows while the frames still find passes for the catalogue).
 
 #include "view_bench_scenes.h"
 
@@ -22,6 +24,8 @@
 #include "views/graphics/radar/ViewRadar.h"
 
 #include <cmath>
+#include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -186,6 +190,49 @@ BENCHMARK(BM_RadarCatalogue)
     ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The heap a running sky plot of the whole catalogue holds: next-pass mode,
+// frames a second of view time apart (a clock of one second, each frame
+// going on with the work the one before left), the heap in use (glibc's
+// count of every arena, less what the scene held before the view) after 100
+// frames and after 400, and how much each 100 frames of the last 300 added.
+// What it keeps per object is bounded: each track's samples in the instance
+// (24 bytes each, the sampling the drawing needs), the projection of each
+// sample of a pass in progress (24 bytes) and the pixels of the tracks drawn
+// (8 bytes a distinct pixel).
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void BM_RadarMemory(benchmark::State& state)
+{
+    LowerThreadPriority();
+    const int64_t frames = state.range(0);
+    for (auto _ : state) {
+        auto scene = std::make_unique<Scene>(kSatellites);
+        const size_t before = HeapInUse();
+        auto radar = MakeRadar(true);
+        std::vector<double> inUse; // MB, every 100 frames
+        for (int64_t f = 1; f <= frames; ++f) {
+            radar->Frame(scene->snapshot);
+            radar->LeftWork();
+            const double date = radar->Time().PausedJulianDate() + 1.0 / 86400.0;
+            radar->Time().SetPaused(false);
+            radar->Time().SetPaused(true, date);
+            if (f % 100 == 0)
+                inUse.push_back(double(HeapInUse() - before) / 1048576.0);
+        }
+        state.counters["MB before the view"] = double(before) / 1048576.0;
+        state.counters["MB at 100 frames"] = inUse.front();
+        state.counters["MB at the end"] = inUse.back();
+        state.counters["MB per 100 frames, last 300"] = (inUse.back() - inUse[inUse.size() - 4]) / 3;
+        state.counters["KB per satellite"] = inUse.back() * 1024 / double(Catalogue(kSatellites).size());
+    }
+    state.SetLabel("next-pass mode, frames a second apart");
+}
+BENCHMARK(BM_RadarMemory)->Arg(400)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

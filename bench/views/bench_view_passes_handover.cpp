@@ -32,7 +32,15 @@
 //   ms (counters cpu_ms, the mean, and max_cpu_ms, the slowest), whatever
 //   the number of rows: no work proportional to them on the window thread,
 //   which a busy machine would stretch into a window that stops answering.
-// - MovedRowsCpu: the same CPU time for HandOverMovedRows' results.
+//   min_cpu_ms is the fastest, the one least disturbed by the machine.
+// - MovedRowsCpu: the same CPU time for HandOverMovedRows' results, one
+//   row selected.
+// - EveryRowSelectedCpu, NearlyEveryRowSelectedCpu, ScatteredRowsSelectedCpu:
+//   the same with other selections: every row (a click on the first row and
+//   a Shift+click on the last), every row but the last hundred (the
+//   Shift+click near the end), and 10,000 rows spread over the table (a
+//   block of rows selected in another order). Goal: under 20 ms each, the selection and the
+//   current row following their ids.
 //
 // Measure pinned to two cores (taskset -c 0,1) and on all cores; the pass
 // caches are filled first (the first computation, about 15 s on 8 cores).
@@ -52,7 +60,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -254,12 +265,14 @@ BENCHMARK(SortChangeOnTheWorker)->Unit(benchmark::kMillisecond)->Iterations(4);
 struct HandOverTally {
     double total = 0.0;
     double slowest = 0.0;
+    double fastest = 1e9;
     int count = 0;
 
     void Add(benchmark::State& state, double seconds)
     {
         total += seconds;
         slowest = std::max(slowest, seconds);
+        fastest = std::min(fastest, seconds);
         ++count;
         state.SetIterationTime(seconds);
     }
@@ -267,6 +280,8 @@ struct HandOverTally {
     {
         state.counters["cpu_ms"] = total * 1000.0 / std::max(count, 1);
         state.counters["max_cpu_ms"] = slowest * 1000.0;
+        // The least disturbed by the rest of the machine.
+        state.counters["min_cpu_ms"] = count > 0 ? fastest * 1000.0 : 0.0;
         state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
     }
 };
@@ -303,6 +318,91 @@ void MovedRowsCpu(benchmark::State& state)
     tally.Report(state);
 }
 BENCHMARK(MovedRowsCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The rows a selection holds, counted from its ranges (whole rows).
+size_t SelectedRowCount(TextualListCtrl& list)
+{
+    size_t rows = 0;
+    for (const QItemSelectionRange& range : list.selectionModel()->selection())
+        rows += static_cast<size_t>(range.height());
+    return rows;
+}
+
+// MovedRowsCpu with the selection made by select: the selection and the
+// current row must still hold the same number of rows and the current id
+// after every hand-over.
+void SelectionCpu(benchmark::State& state, const std::function<void(TextualListCtrl&)>& select)
+{
+    Scene& scene = TheScene();
+    scene.HandOver(scene.first);
+    TextualListCtrl& list = *scene.view->List();
+    list.selectionModel()->clear();
+    select(list);
+    const size_t selected = SelectedRowCount(list);
+    const ObjectId current = list.Model().RowId(list.currentIndex().row());
+    HandOverTally tally;
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        tally.Add(state, scene.HandOverCpu(odd ? scene.later : scene.first));
+        if (SelectedRowCount(list) != selected || list.Model().RowId(list.currentIndex().row()) != current) {
+            state.SkipWithError("the selection or the current row did not follow its ids");
+            break;
+        }
+    }
+    tally.Report(state);
+    state.counters["selected"] = static_cast<double>(selected);
+    list.selectionModel()->clear();
+    list.selectRow(100);
+}
+
+// A click on row first, then a Shift+click on row last, as the list's mouse
+// handling selects them.
+void ClickThenShiftClick(TextualListCtrl& list, int first, int last)
+{
+    list.selectRow(first);
+    const int right = list.Model().columnCount() - 1;
+    list.selectionModel()->setCurrentIndex(list.Model().index(last, 0), QItemSelectionModel::NoUpdate);
+    list.selectionModel()->select(QItemSelection(list.Model().index(first, 0), list.Model().index(last, right)),
+                                  QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
+}
+
+void EveryRowSelectedCpu(benchmark::State& state)
+{
+    SelectionCpu(state, [](TextualListCtrl& list) { ClickThenShiftClick(list, 0, list.Model().rowCount() - 1); });
+}
+BENCHMARK(EveryRowSelectedCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void NearlyEveryRowSelectedCpu(benchmark::State& state)
+{
+    SelectionCpu(state, [](TextualListCtrl& list) { ClickThenShiftClick(list, 0, list.Model().rowCount() - 101); });
+}
+BENCHMARK(NearlyEveryRowSelectedCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void ScatteredRowsSelectedCpu(benchmark::State& state)
+{
+    SelectionCpu(state, [](TextualListCtrl& list) {
+        // 10,000 rows drawn at random over the table, as a block of rows
+        // selected in one order lies after a sort by another column: one
+        // range a row. The last of them is current.
+        std::mt19937 random(120);
+        const int rows = list.Model().rowCount();
+        const int right = list.Model().columnCount() - 1;
+        std::vector<bool> taken(static_cast<size_t>(rows), false);
+        QItemSelection chosen;
+        int last = 0;
+        while (chosen.size() < 10000) {
+            last = static_cast<int>(random() % static_cast<unsigned>(rows));
+            if (taken[static_cast<size_t>(last)])
+                continue;
+            taken[static_cast<size_t>(last)] = true;
+            chosen.append(QItemSelectionRange(list.Model().index(last, 0), list.Model().index(last, right)));
+        }
+        list.selectionModel()->setCurrentIndex(list.Model().index(last, 0), QItemSelectionModel::NoUpdate);
+        list.selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
+}
+BENCHMARK(ScatteredRowsSelectedCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
 

@@ -202,6 +202,9 @@ void ObserverEdit::BuildTree()
     });
     SortChildren(root);
     root->setExpanded(true);
+    // The tree shows the root folder as its current item: it is the
+    // selection too, so New > Observer (which needs a folder) works at once.
+    tree_->setCurrentItem(root);
 }
 
 // ---- Selection and edit mode -------------------------------------------------------------

@@ -110,26 +110,30 @@ private:
 // Degrees and minutes at least, with the separators given, then optional
 // seconds (single precision) and the optional closing mark; nothing else may
 // follow. A sign before the degrees is the whole angle's. Minutes and seconds
-// lie below 60: "139 75" is a typing slip, not 140 degrees 15 minutes.
+// lie below 60: "139 75" is a typing slip, not 140 degrees 15 minutes; a text
+// of the form with 60 or more sets outOfRange.
 std::optional<double> ScanDms(std::string_view text, std::string_view afterDegrees, std::string_view afterMinutes,
-                              std::string_view closing = {})
+                              bool& outOfRange, std::string_view closing = {})
 {
     Scan scan(text);
     const bool negative = scan.Minus();
     int degrees = 0;
     int minutes = 0;
-    if (!scan.Int(degrees) || degrees < 0 || !scan.Literal(afterDegrees) || !scan.Int(minutes) ||
-        minutes < 0 || minutes >= 60)
+    if (!scan.Int(degrees) || degrees < 0 || !scan.Literal(afterDegrees) || !scan.Int(minutes) || minutes < 0)
         return std::nullopt;
     double seconds = 0;
     if (scan.Literal(afterMinutes) && !scan.AtEnd()) {
-        if (!scan.Real(seconds) || seconds < 0 || seconds >= 60)
+        if (!scan.Real(seconds) || seconds < 0)
             return std::nullopt;
         if (!closing.empty())
             scan.Literal(closing);
     }
     if (!scan.AtEnd())
         return std::nullopt;
+    if (minutes >= 60 || seconds >= 60) {
+        outOfRange = true;
+        return std::nullopt;
+    }
     const double magnitude = degrees + minutes / 60.0 + static_cast<float>(seconds) / 3600.0;
     return negative ? -magnitude : magnitude;
 }
@@ -261,15 +265,20 @@ std::optional<double> ObserverEditEdit::ParseNumber(const QString& text)
     return value;
 }
 
-std::optional<double> ObserverEditEdit::ParseAngle(const QString& text)
+std::optional<double> ObserverEditEdit::ParseAngle(const QString& text, bool* minutesOutOfRange)
 {
     const QByteArray bytes = text.toUtf8();
     const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
-    std::optional<double> value = ScanDms(view, "\xC2\xB0", "'", "\"");
+    bool outOfRange = false;
+    std::optional<double> value = ScanDms(view, "\xC2\xB0", "'", outOfRange, "\"");
     if (!value)
-        value = ScanDms(view, ":", ":");
+        value = ScanDms(view, ":", ":", outOfRange);
     if (!value)
-        value = ScanDms(view, " ", " ");
+        value = ScanDms(view, " ", " ", outOfRange);
+    if (minutesOutOfRange)
+        *minutesOutOfRange = outOfRange;
+    if (outOfRange)
+        return std::nullopt;
     if (!value) {
         // A decimal number, a degree sign at most after it: "139d42m" or
         // "139,7" is no angle, rather than 139 degrees.
@@ -298,16 +307,23 @@ ObserverEditEdit::Check ObserverEditEdit::ReadValues() const
         return QString::fromStdString(
             FormatStringId(IDS_OBSEDIT_FIELD_NOT_NUMBER, FieldName(Text(labelId)).toStdString().c_str()));
     };
+    // Why an angle was refused: 60 minutes or more, or no angle at all.
+    const auto notAngle = [&notNumber](int labelId, bool sixtyOrMore) {
+        return sixtyOrMore ? QString::fromStdString(FormatStringId(IDS_OBSEDIT_MINUTES_RANGE,
+                                                                   FieldName(Text(labelId)).toStdString().c_str()))
+                           : notNumber(labelId);
+    };
+    bool sixtyOrMore = false;
     Values values;
     values.name = name_->text().toStdString();
     if (name_->text().isEmpty())
         return refuse(name_, Text(IDS_OBSEDIT_NAME_EMPTY));
-    const std::optional<double> longitude = ParseAngle(longitude_->text());
+    const std::optional<double> longitude = ParseAngle(longitude_->text(), &sixtyOrMore);
     if (!longitude)
-        return refuse(longitude_, notNumber(IDS_OBSEDIT_LONGITUDE));
-    const std::optional<double> latitude = ParseAngle(latitude_->text());
+        return refuse(longitude_, notAngle(IDS_OBSEDIT_LONGITUDE, sixtyOrMore));
+    const std::optional<double> latitude = ParseAngle(latitude_->text(), &sixtyOrMore);
     if (!latitude)
-        return refuse(latitude_, notNumber(IDS_OBSEDIT_LATITUDE));
+        return refuse(latitude_, notAngle(IDS_OBSEDIT_LATITUDE, sixtyOrMore));
     if (*latitude > 90.0)
         return refuse(latitude_, Text(IDS_OBSEDIT_LATITUDE_RANGE));
     const std::optional<double> altitude = ParseNumber(elevation_->text());

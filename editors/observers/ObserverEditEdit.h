@@ -61,8 +61,9 @@ public:
     // degrees is the whole angle's. The magnitude modulo 360 (the sign
     // comes from the hemisphere buttons). Empty for any other text, text
     // left after the angle included ("139d42m", "139,7"), and for minutes
-    // or seconds of 60 or more ("139 75"). C locale.
-    static std::optional<double> ParseAngle(const QString& text);
+    // or seconds of 60 or more ("139 75"), which set minutesOutOfRange. C
+    // locale.
+    static std::optional<double> ParseAngle(const QString& text, bool* minutesOutOfRange = nullptr);
     // The finite number at the start of the text.
     static std::optional<double> ParseNumber(const QString& text);
 

@@ -415,7 +415,7 @@ void CCelestrak::ImportCsvText(const std::string& reply, const std::string& grou
             }
             if (settings_.updateGroupMembership)
                 seen.insert(number);
-        } else if (!record.objectName.empty()) {
+        } else if (!ReportUnreadCatalogNumber(record) && !record.objectName.empty()) {
             ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, BoundedObjectName(record.objectName).c_str()));
         }
     }
@@ -670,10 +670,12 @@ void CCelestrak::ImportCelestrakSatcat(const std::string& text)
         SplitCsvLine(pieces[i], fields);
         if (fields.size() != header.size())
             continue;
-        const unsigned long number = CStrToUL(field(numberColumn).c_str());
+        // Digits only: read by its leading digits, "2554X" would give the row's
+        // data to satellite 2554.
+        uint32_t number = 0;
         CSharedPtr<Satellite> satellite;
-        if (number > 0 && number <= 0xFFFFFFFFul && environment_.catalog) {
-            satellite = environment_.catalog->LookupShared(static_cast<uint32_t>(number));
+        if (ParseWholeNumber(field(numberColumn), 1, kMaxNoradCatId, number) && environment_.catalog) {
+            satellite = environment_.catalog->LookupShared(number);
             if (satellite && satellite->IsDeleted())
                 satellite = CSharedPtr<Satellite>();
         }

@@ -327,7 +327,7 @@ bool GPReadFromFile::StoreElementSet(const OrbitMeanElementsMessageNameId& recor
         }
         return false;
     }
-    if (!record.objectName.empty())
+    if (!ReportUnreadCatalogNumber(record) && !record.objectName.empty())
         ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, BoundedObjectName(record.objectName).c_str()));
     return false;
 }
@@ -592,18 +592,24 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
             return false;
         OrbitMeanElementsMessage elements;
         uint32_t catalogNumber = 0;
-        if (ParseTwoLineElements(firstLine, line, elements, catalogNumber) && elements.IsValid()) {
+        TwoLineErrorInfo why;
+        const bool parsed = ParseTwoLineElements(firstLine, line, elements, catalogNumber, &why) && elements.IsValid();
+        std::string objectName = name;
+        // A closing " [x]" status mark is not part of the name.
+        const size_t n = objectName.size();
+        if (n > 4 && objectName[n - 4] == ' ' && objectName[n - 3] == '[' && objectName[n - 1] == ']')
+            objectName.resize(n - 4);
+        if (parsed) {
             OrbitMeanElementsMessageNameId record;
             static_cast<OrbitMeanElementsMessage&>(record) = elements;
             record.noradCatId = static_cast<int32_t>(catalogNumber);
-            std::string objectName = name;
-            // A closing " [x]" status mark is not part of the name.
-            const size_t n = objectName.size();
-            if (n > 4 && objectName[n - 4] == ' ' && objectName[n - 3] == '[' && objectName[n - 1] == ']')
-                objectName.resize(n - 4);
             record.objectName = objectName.empty() ? record.objectId : objectName;
             if (StoreElementSet(record))
                 accepted = true;
+        } else if (why.error == TwoLineError::CatalogNumber) {
+            // Other refused pairs go unreported; this one names a satellite
+            // the user may look for.
+            ReportTwoLineCatalogNumber(objectName.empty() ? elements.objectId : objectName, firstLine);
         }
         name.clear();
         awaitingSecond = false;

@@ -104,11 +104,13 @@ SystemTime ReadDateTime(const std::string& text)
     return time;
 }
 
+// The row's catalogue number, or 0 (the row is passed over) unless the field
+// is digits only: "2554X" read by its leading digits would give satellite
+// 2554 another's decay or catalogue data.
 uint32_t ReadObjectNumber(const std::string& field)
 {
-    int number = 0;
-    ScanElementFields(Unquoted(field).c_str(), "%d", &number);
-    return number > 0 ? static_cast<uint32_t>(number) : 0;
+    uint32_t number = 0;
+    return ParseWholeNumber(Unquoted(field), 1, kMaxNoradCatId, number) ? number : 0;
 }
 
 } // namespace

@@ -221,6 +221,11 @@ const DateTimeFormatter& GetDateTimeFormatter()
     return *gFormatter.load(std::memory_order_acquire);
 }
 
+bool DateTimeFormatterInstalled()
+{
+    return gFormatter.load(std::memory_order_acquire) != &kDefaultFormatter;
+}
+
 void SetDateTimeFormatter(const DateTimeFormatter* formatter)
 {
     gFormatter.store(formatter ? formatter : &kDefaultFormatter, std::memory_order_release);

@@ -4,7 +4,8 @@
 // The engine composes texts (short date, a blank, 24-hour time; the clock views'
 // date and time pictures) but the locale's rendering of each piece is behind
 // this interface: the Qt layer installs one built on QLocale; without it the
-// default below gives ISO-like texts with English names.
+// default below gives ISO-like texts with English names (tests and tools;
+// the program checks at start-up that its own is installed).
 //
 // Thread safety: every function here may be called from any thread. An
 // installed formatter is used concurrently by all threads, so its operations
@@ -70,6 +71,10 @@ public:
 
 // The formatter in use (the default until one is installed).
 const DateTimeFormatter& GetDateTimeFormatter();
+// True while one other than the default is installed: the program's start
+// reports its absence as an error (the default's English texts would
+// otherwise stand in without a word).
+bool DateTimeFormatterInstalled();
 // Installs a formatter for the whole process; nullptr restores the default.
 // The formatter must stay alive until the process ends or another is installed
 // and no call can still be using it; the application installs one at start-up.

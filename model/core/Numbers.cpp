@@ -256,6 +256,25 @@ bool ParseDouble(std::string_view text, double& value)
     return true;
 }
 
+bool ParseWholeNumber(std::string_view text, uint32_t low, uint32_t high, uint32_t& value)
+{
+    text = TrimBlanks(text);
+    if (text.empty())
+        return false;
+    uint64_t parsed = 0;
+    for (const char c : text) {
+        if (!IsDecimalDigit(c))
+            return false;
+        parsed = parsed * 10 + static_cast<uint64_t>(c - '0');
+        if (parsed > high)
+            return false; // also keeps the sum far from overflowing
+    }
+    if (parsed < low)
+        return false;
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
 bool ParseInt(std::string_view text, int& value) { return ParseIntegral(text, value); }
 bool ParseInt64(std::string_view text, long long& value) { return ParseIntegral(text, value); }
 

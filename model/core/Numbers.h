@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ unsigned long CStrToUL(std::string_view text);
 bool ParseDouble(std::string_view text, double& value);
 bool ParseInt(std::string_view text, int& value);
 bool ParseInt64(std::string_view text, long long& value);
+
+// A number that picks an object (a catalogue number, an observer id, a body
+// key): true only when the whole text, blanks around it allowed, is decimal
+// digits (no sign, point or exponent) whose value lies in low..high; value
+// unchanged otherwise. "2.5544E+04", "25544.0", "25544abc" and "+25544" are
+// refused: read by their leading digits they would name another object, and
+// a spreadsheet's exponent form may already have rounded the number.
+bool ParseWholeNumber(std::string_view text, uint32_t low, uint32_t high, uint32_t& value);
 
 // Appends exactly what printf("%0*lld", width, value) writes, without the
 // printf machinery: the element-set readers format texts for every record.

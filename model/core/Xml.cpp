@@ -130,6 +130,21 @@ bool GetAttributeDouble(const pugi::xml_node& element, const char* name, double&
     return true;
 }
 
+bool GetAttributeWholeInt32(const pugi::xml_node& element, const char* name, int32_t& value)
+{
+    const char* text = AttributeValue(element, name);
+    if (!text)
+        return false;
+    int read = 0;
+    if (ParseInt(text, read)) {
+        value = read;
+        return true;
+    }
+    ReportWarning(FormatStringId(IDS_ATTRIBUTE_NOT_WHOLE_NUMBER, element.name(), name,
+                                 std::string(std::string_view(text).substr(0, 40)).c_str()));
+    return false;
+}
+
 bool GetAttributeDate(const pugi::xml_node& element, const char* name, SystemTime& value)
 {
     const char* text = AttributeValue(element, name);
@@ -176,11 +191,23 @@ std::string MakeNumberedName(const char* prefix, long long number)
 
 bool ParseNumberedName(std::string_view name, std::string_view prefix, long long& number)
 {
-    if (name.size() < prefix.size() || name.substr(0, prefix.size()) != prefix)
+    uint32_t value = 0;
+    if (name.size() < prefix.size() || name.substr(0, prefix.size()) != prefix ||
+        !ParseWholeNumber(name.substr(prefix.size()), 0, UINT32_MAX, value))
         return false;
-    const std::string rest(name.substr(prefix.size()));
-    number = CStrToL(rest.c_str());
+    number = value;
     return true;
+}
+
+uint32_t NumberAfterTwoCharacters(std::string_view name, uint32_t high)
+{
+    if (name.size() <= 2)
+        return 0;
+    uint32_t number = 0;
+    if (ParseWholeNumber(name.substr(2), 1, high, number))
+        return number;
+    ReportWarning(FormatStringId(IDS_STORE_NUMBERED_NAME_REFUSED, std::string(name.substr(0, 40)).c_str(), high));
+    return 0;
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& document)

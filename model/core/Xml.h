@@ -36,6 +36,13 @@ bool GetAttributeColor(const pugi::xml_node& element, const char* name, uint32_t
 bool GetAttributeULong(const pugi::xml_node& element, const char* name, uint32_t& value);
 bool GetAttributeShort(const pugi::xml_node& element, const char* name, int16_t& value);
 bool GetAttributeDouble(const pugi::xml_node& element, const char* name, double& value);
+// An attribute that names an object (an object identifier, an observer id),
+// read whole: true when it is present and its whole text, blanks around it
+// allowed, is one base-10 32-bit integer (ParseInt). Otherwise false, value
+// unchanged, and a present attribute gets a warning naming it: read by its
+// leading digits as GetAttributeInt32 reads, "1073741826.5" would name
+// satellite 2.
+bool GetAttributeWholeInt32(const pugi::xml_node& element, const char* name, int32_t& value);
 // "YYYYMMDD": true only for year >= 1, month 1-12 and day 1-31; sets year,
 // month and day and leaves the other members alone.
 bool GetAttributeDate(const pugi::xml_node& element, const char* name, SystemTime& value);
@@ -48,10 +55,18 @@ void SetAttributeDoubleG6(pugi::xml_node& element, const char* name, double valu
 void SetAttributeDoubleExact(pugi::xml_node& element, const char* name, double value);
 
 // Element names that carry a number ("ID25544"): built with "%d", read back by
-// dropping the prefix and converting the rest as a base-10 integer (0 when the
-// rest is not a number, like the C conversion). False when the prefix differs.
+// dropping the prefix and reading the rest as decimal digits only
+// (ParseWholeNumber, 0 to 4294967295). False when the prefix differs or the
+// rest is no such number: read by its leading digits, "ID2.5544E+04" would
+// stand for object 2.
 std::string MakeNumberedName(const char* prefix, long long number);
 bool ParseNumberedName(std::string_view name, std::string_view prefix, long long& number);
+// The number of an element name whose first two characters, whatever they
+// are, come before it (the object lists of a document, the group and observer
+// stores): decimal digits only, from 1 to high. Otherwise 0; a name of more
+// than two characters then gets a warning naming it, so that an object left
+// out of a list is not left out without a word.
+uint32_t NumberAfterTwoCharacters(std::string_view name, uint32_t high);
 
 // Loads a whole file into a fresh document; false when it is missing or does
 // not parse (the document is then empty).

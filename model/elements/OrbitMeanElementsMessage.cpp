@@ -429,12 +429,13 @@ void OrbitMeanElementsMessageNameId::Clear()
     objectName.clear();
     for (std::string& text : unreadCounters_)
         text.clear();
+    unreadCatalogNumber_.reset();
 }
 
 void OrbitMeanElementsMessageNameId::ApplyCounter(size_t index, const std::string& value, int32_t& field)
 {
     // A whole number in any decimal notation ("12345", "12345.0" as some
-    // writers give integers); no text at all is 0, as before.
+    // writers give integers); no text at all is 0.
     const std::string text(TrimBlanks(value));
     double number = 0.0;
     if (!text.empty()) {
@@ -527,13 +528,27 @@ bool OrbitMeanElementsMessageNameId::Apply(const std::string& keyword, const std
     else if (keyword == "REV_AT_EPOCH")
         ApplyCounter(kRevAtEpoch, value, revAtEpoch);
     else if (keyword == "NORAD_CAT_ID") {
-        // One signed decimal number; text that does not start with one leaves the number alone.
-        long number = 0;
-        if (ScanElementFields(text, "%ld", &number) == 1)
-            noradCatId = ToInt32(number);
+        // The number decides which satellite the set is written over: digits
+        // only, or no satellite at all.
+        uint32_t number = 0;
+        if (ParseWholeNumber(value, 1, kMaxNoradCatId, number)) {
+            noradCatId = static_cast<int32_t>(number);
+            unreadCatalogNumber_.reset();
+        } else {
+            noradCatId = -1;
+            unreadCatalogNumber_ = value;
+        }
     } else
         return false;
     return true;
+}
+
+std::string CatalogNumberRefusal(const std::string& text)
+{
+    constexpr size_t kShown = 40;
+    const std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+    return StrFormat("its NORAD_CAT_ID '%s' is not a catalogue number (decimal digits from 1 to %u)", shown.c_str(),
+                     kMaxNoradCatId);
 }
 
 bool ComputeLaunchPieceNumber(const std::string& letters, int32_t& pieceNumber)

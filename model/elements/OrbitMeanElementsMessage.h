@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,13 +97,21 @@ public:
     int32_t launchPieceNumber = -1;
 };
 
+// The largest catalogue number a satellite can carry (the 22-bit index of
+// an object identifier, model/core/ObjectId.h, less one).
+inline constexpr uint32_t kMaxNoradCatId = 4194302;
+
+// Why a NORAD_CAT_ID text names no satellite, for the message log: the text
+// (its first 40 characters) and the rule it breaks.
+std::string CatalogNumberRefusal(const std::string& text);
+
 // A received message: the record plus the object name and catalogue number.
 class OrbitMeanElementsMessageNameId : public OrbitMeanElementsMessage {
 public:
     // Cleared: no name, NORAD_CAT_ID -1.
     OrbitMeanElementsMessageNameId();
     // From keyword -> value (exact, case-sensitive keywords); valid when
-    // NORAD_CAT_ID was given.
+    // NORAD_CAT_ID was given as a catalogue number (UnreadCatalogNumber).
     explicit OrbitMeanElementsMessageNameId(const std::map<std::string, std::string>& values);
     // From parallel keyword and value lists (trimmed, keywords matched without
     // regard to case); lists of different lengths leave the record cleared and
@@ -123,6 +132,13 @@ public:
     // with the reason otherwise.
     bool HoldsFormatValues(std::string& reason) const;
 
+    // The NORAD_CAT_ID text last given when it was not a catalogue number
+    // (decimal digits, blanks around them allowed, 1 to kMaxNoradCatId);
+    // nothing when the field was not given or read. Such a record names no
+    // satellite (NORAD_CAT_ID -1) and so is not valid: its leading digits
+    // would name another one ("2.5544E+04" satellite 2).
+    const std::optional<std::string>& UnreadCatalogNumber() const { return unreadCatalogNumber_; }
+
     std::string objectName;   // OBJECT_NAME
     int32_t noradCatId = -1;  // NORAD_CAT_ID, -1 = none
 
@@ -135,6 +151,7 @@ private:
     // The texts of EPHEMERIS_TYPE, ELEMENT_SET_NO and REV_AT_EPOCH (in that
     // order) that did not read as their numbers; empty when they did.
     std::string unreadCounters_[3];
+    std::optional<std::string> unreadCatalogNumber_;
 };
 
 // The 17 keywords that fill a named record, in table order.

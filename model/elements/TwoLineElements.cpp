@@ -142,22 +142,33 @@ bool IsValidTwoLineElementLine(std::string_view line)
 
 uint32_t ParseCatalogNumber(std::string_view text)
 {
-    const std::string copy(text);
-    if (!copy.empty() && std::isalpha(static_cast<unsigned char>(copy[0]))) {
-        char letter = 0;
-        unsigned long digits = 0;
-        if (ScanElementFields(copy.c_str(), "%1c%lu", &letter, &digits) != 2)
-            return 0;
-        const int value = CatalogLetterValue(letter);
-        // Four digits at most: more would collide with the next letter.
-        if (value < 0 || digits > 9999)
-            return 0;
-        return static_cast<uint32_t>(value) * 10000u + static_cast<uint32_t>(digits);
-    }
-    unsigned long number = 0;
-    if (ScanElementFields(copy.c_str(), "%lu", &number) != 1 || number > UINT32_MAX)
+    // The columns hold a number right-aligned: blanks may lead, nothing may
+    // follow ("2554X" or "2.5E4" read by their leading digits would name
+    // another satellite).
+    while (!text.empty() && IsBlankChar(text.front()))
+        text.remove_prefix(1);
+    if (text.empty() || IsBlankChar(text.back()))
         return 0;
-    return static_cast<uint32_t>(number);
+    if (std::isalpha(static_cast<unsigned char>(text.front()))) {
+        const int value = CatalogLetterValue(text.front());
+        uint32_t digits = 0;
+        // Exactly four digits: fewer would stand for another number.
+        const std::string_view four = text.substr(1);
+        const bool allDigits = std::all_of(four.begin(), four.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (value < 0 || four.size() != 4 || !allDigits || !ParseWholeNumber(four, 0, 9999, digits))
+            return 0;
+        return static_cast<uint32_t>(value) * 10000u + digits;
+    }
+    uint32_t number = 0;
+    return ParseWholeNumber(text, 0, UINT32_MAX, number) ? number : 0;
+}
+
+std::string TwoLineCatalogNumberRefusal(std::string_view line1)
+{
+    const std::string_view columns = line1.size() >= 7 ? line1.substr(2, 5) : line1;
+    return StrFormat("its catalogue number '%.*s' (line 1, columns 3-7) is neither 1 to 99999 in digits nor a capital "
+                     "letter other than I and O with four digits (A0000 to Z9999)",
+                     static_cast<int>(columns.size()), columns.data());
 }
 
 std::string FormatCatalogNumber(uint32_t number)

@@ -54,8 +54,12 @@ bool IsValidTwoLineElementLine(std::string_view line);
 int ComputeTwoLineChecksum(std::string_view text);
 
 // The five catalogue columns: digits, or a capital letter (not I or O) and
-// four digits; 0 when neither reads.
+// exactly four digits, blanks allowed before them and nothing after; 0 when
+// neither reads.
 uint32_t ParseCatalogNumber(std::string_view text);
+// Why a pair refused with TwoLineError::CatalogNumber names no satellite, for
+// the message log: the five columns of line 1 and the rule they break.
+std::string TwoLineCatalogNumberRefusal(std::string_view line1);
 // Five columns: "%05d" below 100000, letter and four digits up to 339999,
 // "00000" (no number) from 340000.
 std::string FormatCatalogNumber(uint32_t number);

@@ -4,6 +4,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
+#include "model/core/TextEncoding.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverInstance.h"
 #include "model/instances/SPICEBodyInstance.h"
@@ -24,33 +25,22 @@ size_t Slot(ClipboardFormat format)
     return static_cast<size_t>(format);
 }
 
-bool IsSpace(char16_t unit)
+// One comma-free piece as a whole number: digits only, blanks around them
+// allowed (ParseWholeNumber); nothing otherwise, so "2.5544E+04" is no
+// satellite 2. Numbers beyond 32 bits count as none too.
+std::optional<uint32_t> ReadWholeNumber(std::u16string_view piece)
 {
-    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
-}
-
-// One comma-free piece read like the C library's unsigned conversion; nothing
-// for a negative or overflowing value (the C conversion wraps the first and
-// saturates the second, both outside the identifier range).
-std::optional<uint32_t> ReadUnsigned(std::u16string_view piece)
-{
-    size_t i = 0;
-    while (i < piece.size() && IsSpace(piece[i]))
-        ++i;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == u'+' || piece[i] == u'-')) {
-        negative = piece[i] == u'-';
-        ++i;
-    }
-    uint64_t value = 0;
-    for (; i < piece.size() && piece[i] >= u'0' && piece[i] <= u'9'; ++i) {
-        value = value * 10 + static_cast<uint64_t>(piece[i] - u'0');
-        if (value > UINT32_MAX)
+    std::string narrow;
+    narrow.reserve(piece.size());
+    for (const char16_t unit : piece) {
+        if (unit > 0x7F)
             return std::nullopt;
+        narrow.push_back(static_cast<char>(unit));
     }
-    if (negative && value != 0)
+    uint32_t value = 0;
+    if (!ParseWholeNumber(narrow, 0, UINT32_MAX, value))
         return std::nullopt;
-    return static_cast<uint32_t>(value);
+    return value;
 }
 
 } // namespace
@@ -182,6 +172,8 @@ std::vector<uint32_t> ParseIdentifierText(std::span<const uint8_t> payload, uint
     ByteReader(payload).ReadUtf16(payload.size() / 2, text);
     std::vector<uint32_t> ids;
     const std::u16string_view view(text);
+    int refused = 0;
+    std::string firstRefused;
     size_t start = 0;
     while (start <= view.size()) {
         size_t end = view.find(u',', start);
@@ -189,12 +181,20 @@ std::vector<uint32_t> ParseIdentifierText(std::span<const uint8_t> payload, uint
             end = view.size();
         const std::u16string_view piece = view.substr(start, end - start);
         if (!piece.empty()) {
-            const std::optional<uint32_t> value = ReadUnsigned(piece);
-            if (value && *value >= minimum && *value <= kMaxClipboardId)
-                ids.push_back(*value);
+            // A whole number outside the range names no object and is passed
+            // over; any other text is said.
+            if (const std::optional<uint32_t> value = ReadWholeNumber(piece)) {
+                if (*value >= minimum && *value <= kMaxClipboardId)
+                    ids.push_back(*value);
+            } else if (refused++ == 0) {
+                firstRefused = Utf16ToUtf8(piece.substr(0, 40));
+            }
         }
         start = end + 1;
     }
+    // One line for the whole list: a long pasted text is not a flood.
+    if (refused > 0)
+        ReportWarning(FormatStringId(IDS_CLIPBOARD_IDS_REFUSED, refused, firstRefused.c_str()));
     return ids;
 }
 

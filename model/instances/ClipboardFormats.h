@@ -20,8 +20,8 @@
 // 0x3FFFFF.
 //
 // Payloads come from other programs: an absent, truncated or damaged payload
-// gives fewer identifiers (possibly none) and no message; no reader allocates
-// more than its payload could hold. Writers report false and leave nothing.
+// gives fewer identifiers (possibly none); no reader allocates more than its
+// payload could hold. Writers report false and leave nothing.
 //
 // Values and free functions without shared state; any thread.
 
@@ -105,11 +105,13 @@ bool PutObserverInstancesOnDataSource(ClipboardData& data, const ObserverInstanc
 // --- Payload parsers (what the readers below apply) ------------------------
 
 // The identifiers of a SATELLITE, OBSERVER or SPICE_BODY text: split at
-// commas, empty pieces skipped, each piece read as an unsigned decimal the
-// way the C library's conversion reads it (leading white space and a '+'
-// allowed, reading stops at the first non-digit, no digit gives 0); values
-// from minimum to 0x3FFFFF are kept in order. A negative piece never gives
-// an identifier. An odd last byte is ignored.
+// commas, empty pieces skipped, each piece a whole number in decimal digits
+// (blanks around it allowed; no sign, point, exponent or other character:
+// ParseWholeNumber); values from minimum to 0x3FFFFF are kept in order,
+// other numbers passed over. The pieces that are no such number are left
+// out with one warning for the text that names how many and the first:
+// read by its leading digits, "2.5544E+04" would add satellite 2. An odd
+// last byte is ignored.
 std::vector<uint32_t> ParseIdentifierText(std::span<const uint8_t> payload, uint32_t minimum);
 
 // The cities of an OBSERVER_DATABASE payload, in order, until one is

@@ -14,15 +14,11 @@ namespace {
 std::mutex g_defaultMutex;
 CSharedPtr<SPICEBodyInstance> g_defaultInstance;
 
-// The key in an element name "xx<key>": any two leading characters, then a
-// decimal number (C rules); 0 unless it lies in 1..0x3FFFFF.
+// The key in an element name "xx<key>": any two leading characters, then
+// decimal digits only; 0 unless it lies in 1..0x3FFFFF.
 uint32_t KeyFromElementName(const char* name)
 {
-    const std::string_view view(name);
-    if (view.size() <= 2)
-        return 0;
-    const long key = CStrToL(std::string(view.substr(2)).c_str());
-    return key >= 1 && key <= static_cast<long>(kMaxClipboardId) ? static_cast<uint32_t>(key) : 0;
+    return NumberAfterTwoCharacters(name, kMaxClipboardId);
 }
 
 } // namespace

@@ -12,15 +12,11 @@
 namespace {
 
 // The number in an element name "xx<n>": any two leading characters (not
-// checked), then a decimal number (C rules); 0 unless it lies in 1..0x3FFFFF,
-// so a number too large for the catalogue's key never wraps onto another.
+// checked), then decimal digits only; 0 unless it lies in 1..0x3FFFFF, so a
+// number too large for the catalogue's key never wraps onto another.
 uint32_t NumberFromElementName(const char* name)
 {
-    const std::string_view view(name);
-    if (view.size() <= 2)
-        return 0;
-    const long number = CStrToL(std::string(view.substr(2)).c_str());
-    return number >= 1 && number <= static_cast<long>(kMaxClipboardId) ? static_cast<uint32_t>(number) : 0;
+    return NumberAfterTwoCharacters(name, kMaxClipboardId);
 }
 
 } // namespace

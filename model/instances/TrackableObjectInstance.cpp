@@ -633,8 +633,13 @@ PositionsInfoList TrackableObjectInstance::UpdateTrackPositions(TrackableObject&
 {
     PositionsInfoList list;
     {
+        // Taken out rather than shared, so that the samples kept are moved
+        // in place instead of copied whole at every update; another
+        // drawing meanwhile finds no track and samples its own.
         std::lock_guard guard(trackLock_);
-        list = forward ? forwardTrack_ : backwardTrack_;
+        PositionsInfoList& stored = forward ? forwardTrack_ : backwardTrack_;
+        list = stored;
+        stored = PositionsInfoList{};
     }
     const MeanElements elements = object.GetMeanElements();
     // Grid times inside (from, to]; a hair of tolerance against rounding.

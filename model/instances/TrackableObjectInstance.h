@@ -176,7 +176,9 @@ public:
     // The object's geodetic positions on the grid first + k step inside
     // (from, to]; samples of the previous window on the same grid are kept.
     // Returns the track it stored: another drawing may store its own before
-    // this one reads it back.
+    // this one reads it back. While the update runs the instance holds no
+    // track of that direction (the kept samples are moved, not copied): a
+    // drawing that asks meanwhile finds none and samples its own.
     PositionsInfoList UpdateTrackPositions(TrackableObject& object, double from, double to, double stepDays,
                                            bool forward);
     bool GetTrackPosition(bool forward, int index, GeodeticPosition& position) const;

@@ -352,15 +352,17 @@ void ViewCenter::ReadXml(const pugi::xml_node& element)
 {
     GetAttributeInt32(element, kKeyType, type_);
 
+    // The centre's object and observer are read whole (GetAttributeWholeInt32):
+    // by their leading digits a damaged value would centre on another object.
     int32_t objectId = 0;
-    uint32_t catalogNumber = 0;
-    if (GetAttributeInt32(element, kKeyTrackableObject, objectId))
+    int32_t catalogNumber = 0;
+    if (GetAttributeWholeInt32(element, kKeyTrackableObject, objectId))
         objectId_ = static_cast<ObjectId>(objectId);
-    else if (GetAttributeUInt(element, kKeySatellite, catalogNumber))
-        objectId_ = MakeSatelliteId(catalogNumber);
+    else if (GetAttributeWholeInt32(element, kKeySatellite, catalogNumber))
+        objectId_ = MakeSatelliteId(static_cast<uint32_t>(catalogNumber));
 
     int32_t observerId = 0;
-    if (GetAttributeInt32(element, kKeyObserver, observerId)) {
+    if (GetAttributeWholeInt32(element, kKeyObserver, observerId)) {
         // "None" would otherwise become observer 4194303, which a database
         // may hold.
         const ObjectId stored = static_cast<ObjectId>(observerId);

@@ -198,8 +198,12 @@ Satellite* Satellite::CreateFromElements(const std::shared_ptr<SatelliteRegistry
 
 Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& registry, const pugi::xml_node& element)
 {
-    long long number = 0;
-    if (!ParseNumberedName(element.name(), "ID", number) || number < kMinCatalogNumber || number > kMaxCatalogNumber)
+    // "ID" and the catalogue number in digits; another name is warned about.
+    const std::string_view elementName = element.name();
+    if (!elementName.starts_with("ID"))
+        return nullptr;
+    const long long number = NumberAfterTwoCharacters(elementName, kMaxCatalogNumber);
+    if (number < kMinCatalogNumber)
         return nullptr;
     auto* satellite = new Satellite(registry, static_cast<uint32_t>(number));
     std::string name;

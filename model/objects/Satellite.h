@@ -33,7 +33,7 @@
 class Satellite : public TrackableObject {
 public:
     static constexpr uint32_t kMinCatalogNumber = 1;
-    static constexpr uint32_t kMaxCatalogNumber = 4194302; // the 22-bit index range of an ObjectId
+    static constexpr uint32_t kMaxCatalogNumber = kMaxNoradCatId; // the 22-bit index range of an ObjectId
 
     // Object types and radar cross-section classes.
     enum ObjectType : int32_t { kTypeUnknown = 0, kTypePayload = 1, kTypeRocketBody = 2, kTypeDebris = 3, kTypePlatform = 4 };

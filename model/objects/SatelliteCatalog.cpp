@@ -7,6 +7,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
+#include "model/elements/TwoLineElements.h"
 #include "platform/sgp4/sgp4.h"
 
 #include <algorithm>
@@ -141,6 +142,25 @@ std::string ElementSetObjectText(const OrbitMeanElementsMessageNameId& record)
     if (record.objectName.empty())
         return StrFormat("%d", record.noradCatId);
     return StrFormat("%s (%d)", BoundedObjectName(record.objectName).c_str(), record.noradCatId);
+}
+
+bool ReportUnreadCatalogNumber(const OrbitMeanElementsMessageNameId& record)
+{
+    const std::optional<std::string>& text = record.UnreadCatalogNumber();
+    if (!text)
+        return false;
+    const std::string object = !record.objectName.empty() ? BoundedObjectName(record.objectName)
+                               : !record.objectId.empty()  ? BoundedObjectName(record.objectId)
+                                                           : std::string("an object without a name");
+    ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, object.c_str(), CatalogNumberRefusal(*text).c_str()));
+    return true;
+}
+
+void ReportTwoLineCatalogNumber(const std::string& name, std::string_view line1)
+{
+    const std::string object = name.empty() ? std::string("an object without a name") : BoundedObjectName(name);
+    ReportWarning(
+        FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, object.c_str(), TwoLineCatalogNumberRefusal(line1).c_str()));
 }
 
 std::string CatalogStamp(std::vector<uint32_t> numbers)

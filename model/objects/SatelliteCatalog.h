@@ -50,6 +50,15 @@ constexpr size_t kMaxObjectNameCharacters = 25;
 std::string BoundedObjectName(std::string_view name);
 // The object as the log names it: "OBJECT_NAME (number)" or the number.
 std::string ElementSetObjectText(const OrbitMeanElementsMessageNameId& record);
+// A received record whose NORAD_CAT_ID was given but is not a catalogue
+// number (OrbitMeanElementsMessageNameId::UnreadCatalogNumber) is refused
+// with a warning naming the object (its name, else its OBJECT_ID) and the
+// field; true when it was such a record. Every reader and remote command
+// that takes keyword/value records says it through this one.
+bool ReportUnreadCatalogNumber(const OrbitMeanElementsMessageNameId& record);
+// The same for a two-line set refused for its catalogue columns
+// (TwoLineError::CatalogNumber): name is the set's title, else its OBJECT_ID.
+void ReportTwoLineCatalogNumber(const std::string& name, std::string_view line1);
 
 // SatGPValues.xml and SatGroups.xml are saved one after the other, so a
 // program that ends between the two leaves a pair from two saves. Each file's

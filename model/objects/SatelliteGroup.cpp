@@ -194,11 +194,8 @@ void SatelliteGroup::ReadMembers(const pugi::xml_node& element, const SatelliteC
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            const std::string name = child.name();
-            if (name.size() <= 2)
-                continue;
-            const long number = CStrToL(name.c_str() + 2, nullptr, 10);
-            if (number <= 0 || number > static_cast<long>(Satellite::kMaxCatalogNumber))
+            const uint32_t number = NumberAfterTwoCharacters(child.name(), Satellite::kMaxCatalogNumber);
+            if (number == 0)
                 continue;
             Satellite* satellite = nullptr;
             if (!catalog.Lookup(static_cast<uint32_t>(number), satellite)) {

@@ -333,11 +333,7 @@ bool IsUsableObserverPosition(double longitudeDeg, double latitudeDeg, double al
 
 uint32_t ObserverIdFromElementName(std::string_view name)
 {
-    if (name.size() < 3)
-        return 0;
-    const std::string digits(name.substr(2));
-    const long id = CStrToL(digits.c_str());
-    return id >= 1 && id <= static_cast<long>(Observer::kMaxReadId) ? static_cast<uint32_t>(id) : 0;
+    return NumberAfterTwoCharacters(name, Observer::kMaxReadId);
 }
 
 double ParseLatitudeDms(std::string_view text) { return ParseDms(text, IDS_OBSERVER_SOUTH); }

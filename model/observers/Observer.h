@@ -138,9 +138,9 @@ inline constexpr double kMinObserverAltitudeM = -12000.0;
 inline constexpr double kMaxObserverAltitudeM = 100000.0;
 bool IsUsableObserverPosition(double longitudeDeg, double latitudeDeg, double altitudeM);
 
-// The identifier in an element name "xx<n>": any two leading characters, then a
-// decimal number (C conversion rules); 0 when the name is shorter than three
-// characters or the number lies outside 1..4194303.
+// The identifier in an element name "xx<n>": any two leading characters, then
+// decimal digits only (NumberAfterTwoCharacters, model/core/Xml.h); 0 when the
+// name is shorter than three characters or holds no number in 1..4194303.
 uint32_t ObserverIdFromElementName(std::string_view name);
 
 // "%d:%d:%d.%d%c" (degrees, minutes, seconds, hundredths, hemisphere letter):

@@ -7,10 +7,13 @@
 #include "model/bodies/SpiceLock.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/objects/TrackableObject.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,8 @@ std::mutex g_defaultMutex;
 // display connection lost) must not release the Sun's objects among the
 // other statics' destructors.
 std::shared_ptr<SunEphemeris>& g_default = *new std::shared_ptr<SunEphemeris>();
+// Guarded by g_defaultMutex: the missing Sun was reported since the last set.
+bool g_missingReported = false;
 
 } // namespace
 
@@ -204,12 +209,29 @@ void SetDefaultSunEphemeris(std::shared_ptr<SunEphemeris> ephemeris)
 {
     std::lock_guard guard(g_defaultMutex);
     g_default = std::move(ephemeris);
+    g_missingReported = false;
 }
 
 std::shared_ptr<SunEphemeris> GetDefaultSunEphemeris()
 {
+    bool report = false;
+    std::shared_ptr<SunEphemeris> ephemeris;
+    {
+        std::lock_guard guard(g_defaultMutex);
+        ephemeris = g_default;
+        report = !ephemeris && !std::exchange(g_missingReported, true);
+    }
+    // Every state asked for without the Sun reads "no eclipse": wrong, so
+    // the user hears of it (the report itself outside the lock).
+    if (report)
+        ReportError(LoadStringText(IDS_SUN_EPHEMERIS_MISSING));
+    return ephemeris;
+}
+
+bool DefaultSunEphemerisInstalled()
+{
     std::lock_guard guard(g_defaultMutex);
-    return g_default;
+    return g_default != nullptr;
 }
 
 // --- States ------------------------------------------------------------------------

@@ -112,10 +112,14 @@ private:
     std::unordered_map<int64_t, std::array<double, 3>> cache_;
 };
 
-// The ephemeris that SatelliteEclipseState and FindEclipse use; set by
-// the application once the Sun exists (null: every state is 0).
+// The ephemeris that SatelliteEclipseState, FindEclipse and the satellite
+// instances' eclipse lists use; set by the application once the Sun exists.
+// Without one every state is 0 ("no eclipse"), and the first use is an
+// error in the message log (once until an ephemeris is set). Any thread.
 void SetDefaultSunEphemeris(std::shared_ptr<SunEphemeris> ephemeris);
 std::shared_ptr<SunEphemeris> GetDefaultSunEphemeris();
+// True when one is set; no report.
+bool DefaultSunEphemerisInstalled();
 
 // The state of an object (geocentric TEME positions) at a date against a
 // Sun track; 0 when the position or the Sun is not available.

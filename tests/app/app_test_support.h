@@ -130,8 +130,14 @@ public:
     bool OpenDocument(const QString& path) override
     {
         openedDocuments.push_back(path.toStdString());
+        // As the real frame does between views: the event loop turns.
+        openingNow_ = true;
+        if (whileOpening)
+            whileOpening();
+        openingNow_ = false;
         return openResult;
     }
+    bool OpeningDocument() const override { return openingNow_ || openingElsewhere; }
     bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) override
     {
         viewCommands.push_back((topic + "|" + arguments).toStdString());
@@ -162,6 +168,10 @@ public:
     std::vector<FrameEvent> events;
     std::vector<std::string> openedDocuments;
     bool openResult = true;
+    // Runs inside OpenDocument, which reports an opening meanwhile.
+    std::function<void()> whileOpening;
+    // Another opening under way (a document handed over, say).
+    bool openingElsewhere = false;
     int refreshCalls = 0;
     int clockIntervalMs = -1;
     int viewIdInUse = -1;
@@ -181,6 +191,7 @@ protected:
 
 private:
     bool windowCreated_;
+    bool openingNow_ = false;
     std::unique_ptr<QMainWindow> window_;
     OwnedMessageTarget target_{this};
 };

@@ -3,7 +3,8 @@
 // user does), and a second one ends a program whose user-interface thread
 // never returns to its event loop, with status 1, long before that thread
 // would (a helper stuck for 60 s; the waits are generous, not a measure of
-// speed).
+// speed). An end answered by staying (the save question's Cancel) is done
+// with: the next signal asks again, and the forced end waits for two more.
 
 #include <QProcess>
 #include <QStringList>
@@ -107,6 +108,72 @@ TEST(EndSignals, ASecondEndSignalEndsAProgramWhoseEventLoopIsStuck)
         EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(helper.exitCode(), 1) << "the forced end's status";
     }
+}
+
+// SIGTERM, Cancel, work on, SIGTERM again: asked again, not ended at once.
+// SIGINT and SIGHUP share the count. Pins the fault where the count ran for
+// the life of the process and the later signal ended it without a question.
+TEST(EndSignals, AfterAnEndAnsweredByStayingTheNextSignalAsksAgain)
+{
+    const struct {
+        const char* name;
+        int first;
+        int second;
+    } cases[] = {
+        {"SIGTERM, Cancel, SIGTERM", SIGTERM, SIGTERM},
+        {"Ctrl+C, Cancel, the terminal closed", SIGINT, SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess helper;
+        helper.start(QStringLiteral(SKYVANE_END_SIGNAL_HELPER), {QStringLiteral("cancel")});
+        ASSERT_TRUE(helper.waitForStarted(30000));
+        ASSERT_EQ(NextLine(helper), QByteArray("ready"));
+        const pid_t pid = static_cast<pid_t>(helper.processId());
+        ASSERT_EQ(::kill(pid, c.first), 0);
+        ASSERT_EQ(NextLine(helper), QByteArray("asked 1"));
+        ASSERT_EQ(::kill(pid, c.second), 0);
+        EXPECT_EQ(NextLine(helper), QByteArray("asked 1")) << "the first of a new end";
+        // A second signal while that one is unanswered still ends at once.
+        ASSERT_TRUE(WaitUntilDelivered(pid, c.second));
+        ASSERT_EQ(::kill(pid, c.second), 0);
+        EXPECT_EQ(NextLine(helper), QByteArray("asked 2"));
+        const bool ended = helper.waitForFinished(30000);
+        if (!ended) {
+            helper.kill();
+            helper.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(helper.exitCode(), 0);
+    }
+}
+
+// The forced end follows the same rule: a signal after an end answered by
+// staying arms nothing, the next one does (the delay shortened to 300 ms).
+TEST(EndSignals, TheForcedEndCountsOnlySignalsNoAnswerCovered)
+{
+    constexpr int kDelayMs = 300;
+    QProcess helper;
+    helper.start(QStringLiteral(SKYVANE_END_SIGNAL_HELPER),
+                 {QStringLiteral("cancel-stuck"), QString::number(kDelayMs)});
+    ASSERT_TRUE(helper.waitForStarted(30000));
+    ASSERT_EQ(NextLine(helper), QByteArray("ready"));
+    const pid_t pid = static_cast<pid_t>(helper.processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Answered by staying; the loop's thread is stuck from here on.
+    ASSERT_EQ(NextLine(helper), QByteArray("kept"));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitUntilDelivered(pid, SIGTERM));
+    EXPECT_FALSE(helper.waitForFinished(10 * kDelayMs)) << "one unanswered signal forces nothing";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const bool ended = helper.waitForFinished(30000);
+    if (!ended) {
+        helper.kill();
+        helper.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended) << "the second unanswered signal forces the end";
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 1) << "the forced end's status";
 }
 
 } // namespace

@@ -2,15 +2,24 @@
 // leaves none missing, and a missing one is an error in the message log
 // that names it, not a silent stand-in.
 
+#include "app/application/ApplicationCommands.h"
+#include "app/application/ProductInfo.h"
+#include "app/dialogs/ShellDialogs.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/frame/ProgramServices.h"
 #include "app/tools/WebBrowser.h"
 #include "app_test_support.h"
+#include "model/astro/DateTimeFormat.h"
 #include "model/core/Notifications.h"
+#include "model/search/Eclipse.h"
 #include "started_program.h"
 #include "ui/AppMessages.h"
 #include "ui/CommandIds.h"
+#include "ui/CommandState.h"
+#include "ui/QtDateTimeFormatter.h"
 #include "ui/ToolDialogs.h"
+#include "ui/WebPage.h"
+#include "ui/video/AviCompressionOptions.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/tables/TextualServices.h"
 #include "views/graphics/reference/ReferenceData.h"
@@ -64,6 +73,9 @@ TEST(ProgramServices, TheProgramsStartLeavesNoneMissingAndAMissingOneIsAnErrorNa
     ASSERT_EQ(app->InitInstance(Args({"-nosplash"})), std::nullopt);
     DrainEvents();
     EXPECT_EQ(MissingProgramServices(), std::vector<std::string>{});
+    // The Sun's ephemeris is due once the kernels are loaded.
+    ASSERT_TRUE(apptest::WaitUntil([&] { return app->KernelsLoaded(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(MissingProgramServices(), std::vector<std::string>{});
 
     const std::shared_ptr<NotificationSink> frameLog = AttachedNotificationSink();
     const auto errors = std::make_shared<ErrorLines>();
@@ -77,6 +89,8 @@ TEST(ProgramServices, TheProgramsStartLeavesNoneMissingAndAMissingOneIsAnErrorNa
     const ToolDialogFactory connections = ToolDialogFactoryOf(command_id::kConnections);
     const DecayDownloadEnvironment decays = CurrentDecayDownloadEnvironment();
     const WebBrowserAccess browsers = WebBrowsers();
+    const std::shared_ptr<SunEphemeris> sun = GetDefaultSunEphemeris();
+    ASSERT_NE(sun, nullptr);
     struct Case {
         const char* name;
         std::function<void()> remove, restore;
@@ -89,6 +103,21 @@ TEST(ProgramServices, TheProgramsStartLeavesNoneMissingAndAMissingOneIsAnErrorNa
         {"the decay downloads' settings", [] { SetDecayDownloadEnvironment({}); },
          [&] { SetDecayDownloadEnvironment(decays); }},
         {"the web browsers", [] { SetWebBrowsers({}); }, [&] { SetWebBrowsers(browsers); }},
+        {"the desktop's page opener", [] { SetDesktopOpenerWatched(false); }, [] { SetDesktopOpenerWatched(true); }},
+        // Those set where their state lives.
+        {"the date formatter", [] { SetDateTimeFormatter(nullptr); }, [] { InstallQtDateTimeFormatter(); }},
+        {"the display time zone", [&] { SetDisplayTimeZone(app->GetTimeZone() == 0 ? 1 : 0); },
+         [&] { SetDisplayTimeZone(app->GetTimeZone()); }},
+        {"the web address", [] { product::SetWebAddress("www.elsewhere.example"); },
+         [] { product::SetWebAddress(""); }},
+        {"the About box and the help", [] { ApplicationCommands::SetHelpHandler(nullptr); },
+         [] { InstallShellDialogs(); }},
+        {"the movie compression options", [] { SetApplicationCompressionOptions(nullptr); },
+         [&] { SetApplicationCompressionOptions(&app->CompressionOptions()); }},
+        {"the Sun's ephemeris", [&] { SetDefaultSunEphemeris(nullptr); }, [&] { SetDefaultSunEphemeris(sun); }},
+        // The main window's own listener cannot be put back: a stand-in that
+        // updates nothing serves the rest of the test.
+        {"the command-state listener", [] { SetCommandStateListener({}); }, [] { SetCommandStateListener([] {}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +139,9 @@ TEST(ProgramServices, TheProgramsStartLeavesNoneMissingAndAMissingOneIsAnErrorNa
     UninstallProgramServices();
     // Without the program, every service it installs is missing again.
     for (const char* name : {"the main window", "the views' services", "the decay downloads' settings",
-                             "the Space Weather dialog", "the local conversation server", "the boundaries' loader"}) {
+                             "the Space Weather dialog", "the local conversation server", "the boundaries' loader",
+                             "the desktop's page opener", "the Sun's ephemeris", "the command-state listener",
+                             "the movie compression options"}) {
         const std::vector<std::string> missing = MissingProgramServices();
         EXPECT_NE(std::find(missing.begin(), missing.end(), name), missing.end()) << name;
     }

@@ -233,6 +233,37 @@ TEST_F(SingleInstanceTest, AHeldHandOverWaitsForTheRunningCopysLastWord)
     EXPECT_TRUE(received.empty());
 }
 
+// Two copies started while the running copy holds: each reaches it and is
+// told to wait (each says so), rather than the second waiting unseen behind
+// the first for the start lock. Once the running copy takes them, both end.
+TEST_F(SingleInstanceTest, EveryCopyStartedWhileTheRunningCopyHoldsIsToldToWait)
+{
+    std::vector<QStringList> received;
+    InstanceServer server([&received](const QStringList& arguments) { received.push_back(arguments); });
+    server.SetAcceptance([] { return HandOverAnswer::Hold; });
+    ASSERT_TRUE(server.Listen(InstanceSocketPath(SettingsFile())));
+    const QString data = root_.filePath(QStringLiteral("data"));
+    std::atomic<int> told{0};
+    std::vector<std::future<HandOverResult>> copies;
+    for (const char* document : {"b.skv", "c.skv"}) {
+        copies.push_back(std::async(std::launch::async, [&, document] {
+            return StartSingleInstance(SettingsFile(), data, {QString::fromLatin1(document)}, {}, 2000,
+                                       [&told] { ++told; })
+                .result;
+        }));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return server.HeldCount() == 2 && told == 2; }))
+        << "held: " << server.HeldCount() << ", told: " << told;
+    server.SetAcceptance([] { return HandOverAnswer::Take; });
+    server.ReleaseHeld(true);
+    for (std::future<HandOverResult>& copy : copies) {
+        ASSERT_TRUE(PumpUntil([&] { return copy.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(copy.get(), HandOverResult::Handed);
+    }
+    apptest::Drain();
+    EXPECT_EQ(received.size(), 2u);
+}
+
 TEST_F(SingleInstanceTest, ASocketLeftByACopyThatEndedIsReplaced)
 {
     const QString socket = InstanceSocketPath(SettingsFile());

@@ -114,6 +114,37 @@ TEST_F(StartupTest, NoSplashWithADocumentGivesTheSwitchItsValueAndOpensTheDocume
     app.ExitInstance();
 }
 
+// "ready" (the last step time, what a client may wait for before it
+// changes a view) comes only once the command line's document has opened:
+// not while it waits behind another opening (a document handed over
+// first), nor while its views are made, the event loop turning in between.
+TEST_F(StartupTest, ReadyComesOnlyOnceTheCommandLinesDocumentHasOpened)
+{
+    CSkyvaneApp app;
+    ASSERT_EQ(app.InitInstance(Args({"-nosplash", "doc.skv"})), std::nullopt);
+    apptest::TestFrame* frame = factory_.last;
+    ASSERT_NE(frame, nullptr);
+    frame->openingElsewhere = true;
+    bool readyWhileOpening = false;
+    frame->whileOpening = [&] {
+        for (int turn = 0; turn < 20; ++turn) {
+            DrainEvents();
+            readyWhileOpening = readyWhileOpening || app.Ready();
+        }
+    };
+    ASSERT_TRUE(apptest::WaitUntil([&app] { return app.KernelsLoaded(); }));
+    DrainEvents();
+    EXPECT_TRUE(frame->openedDocuments.empty()) << "behind the other opening";
+    EXPECT_FALSE(app.Ready()) << "the document has not opened";
+
+    frame->openingElsewhere = false;
+    ASSERT_TRUE(apptest::WaitUntil([&] { return app.Ready(); }));
+    EXPECT_EQ(frame->openedDocuments, std::vector<std::string>{"doc.skv"});
+    EXPECT_FALSE(readyWhileOpening);
+    frame->whileOpening = {};
+    app.ExitInstance();
+}
+
 TEST_F(StartupTest, WithoutNoSplashTheSplashShowsTheLastStep)
 {
     for (const char* argument : {"", "-NOSPLASH"}) {

@@ -8,6 +8,8 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 
+#include <QMenu>
+
 #include <clocale>
 
 namespace {
@@ -47,6 +49,41 @@ TEST_F(ObserverEditor, IsMadeHiddenAndShowsGroupsAndObserversByDescription)
     Select(Group("Home"));
     Key(Editor()->Tree(), Qt::Key_Escape);
     EXPECT_FALSE(editor->isVisible());
+}
+
+// A new profile (no observer or group files): Tools > Observers... opens the
+// editor with its one folder, the root, selected as well as shown, so the
+// first steps "New > Observer, then its position" work without a click in
+// the tree first.
+TEST(ObserverEditorFirstStart, NewObserverWorksOnAnEmptyProfile)
+{
+    apptest::TestFolders folders("obsedit-first");
+    apptest::WriteQuietStartSettings();
+    std::unique_ptr<CSkyvaneApp> app;
+    CMainFrame* frame = apptest::StartProgram(app);
+    ASSERT_NE(frame, nullptr);
+    apptest::DrainEvents();
+    ASSERT_EQ(app->Observers().Database().GetCount(), 0u);
+    frame->ExecuteCommand(kObservers);
+    auto* editor = qobject_cast<ObserverEdit*>(frame->ToolDialog(kObservers));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Tree()->currentItem(), editor->RootItem());
+    EXPECT_EQ(editor->Tree()->selectedItems(), QList<QTreeWidgetItem*>{editor->RootItem()});
+
+    // New > Observer, by the menu's keys.
+    QMenu* newMenu = editor->MenuBar()->actions().at(0)->menu();
+    ASSERT_NE(newMenu, nullptr);
+    newMenu->popup(editor->mapToGlobal(QPoint(10, 10)));
+    apptest::DrainEvents();
+    EXPECT_TRUE(editor->MenuAction(kObserverNew)->isEnabled()) << "New > Observer is not greyed";
+    QTest::keyClick(newMenu, Qt::Key_O);
+    apptest::DrainEvents();
+    EXPECT_EQ(app->Observers().Database().GetCount(), 1u);
+    EXPECT_EQ(editor->RootItem()->childCount(), 1);
+    EXPECT_TRUE(editor->IsEditing()) << "the new observer's fields are open for its position";
+    EXPECT_TRUE(editor->PropertiesPage()->NameField()->isEnabled());
+    apptest::StopProgram(app);
 }
 
 TEST_F(ObserverEditor, TheStateMachineFollowsSelectionChangesAndTheButtons)
@@ -364,8 +401,9 @@ TEST_F(ObserverEditor, TypedAngleFormsAreReadWhollyOrRefused)
 }
 
 // Regression: "139 75" was taken as 140 degrees 15 minutes and "89 60" as
-// 90 degrees; minutes and seconds of 60 or more are refused with the field's
-// message in every form that has them, and the largest below 60 are taken.
+// 90 degrees; minutes and seconds of 60 or more are refused in every form
+// that has them, with a message that names the field and says why, and the
+// largest below 60 are taken.
 TEST_F(ObserverEditor, MinutesOrSecondsOfSixtyOrMoreAreRefused)
 {
     const struct {
@@ -408,8 +446,14 @@ TEST_F(ObserverEditor, MinutesOrSecondsOfSixtyOrMoreAreRefused)
             continue;
         }
         ASSERT_EQ(prompts_.warnings.size(), 1u);
-        const QString want = QString::fromStdString(FormatStringId(IDS_OBSEDIT_FIELD_NOT_NUMBER, row.field));
-        EXPECT_TRUE(prompts_.warnings[0].contains(want)) << prompts_.warnings[0].toStdString();
+        const QString want = QStringLiteral("The %1 field holds minutes or seconds of 60 or more: minutes and seconds "
+                                            "run from 0 to 59. Please correct it.")
+                                 .arg(QString::fromUtf8(row.field));
+        EXPECT_EQ(prompts_.warnings[0], want);
+        bool sixtyOrMore = false;
+        const char* refusedText = std::string(row.field) == "Longitude" ? row.longitude : row.latitude;
+        EXPECT_FALSE(ObserverEditEdit::ParseAngle(QString::fromUtf8(refusedText), &sixtyOrMore).has_value());
+        EXPECT_TRUE(sixtyOrMore);
         EXPECT_EQ(position.GetLongitudeDeg(), before.GetLongitudeDeg()) << "nothing stored";
         EXPECT_EQ(position.GetLatitudeDeg(), before.GetLatitudeDeg()) << "nothing stored";
         QLineEdit* refusedField =

@@ -1,5 +1,5 @@
 // The frame codec: every frame type against bytes built by hand from the
-// README's layout, decoding back, and the refusals a server that may run as
+// layout in docs/HELPER-FRAMES.md, decoding back, and the refusals a server that may run as
 // root relies on.
 #include "timeserver/proxy/SynchFrames.h"
 

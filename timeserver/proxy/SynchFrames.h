@@ -1,7 +1,7 @@
 #pragma once
 // The frames in which the client and the time server (chronolink) talk over
 // the server's standard input and output. Both sides link this codec; the
-// README's "Time server frames" section documents the layout.
+// "Time server frames" section of docs/HELPER-FRAMES.md documents the layout.
 //
 // A frame is a u32 little-endian payload length (1 to 65,536) and the payload:
 // a type byte and the type's fields. Integers are little-endian, f64 is the

@@ -23,6 +23,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -231,12 +232,15 @@ bool ViewTracking::OnListMouse(QEvent* event)
             QToolTip::hideText();
             return false;
         }
+        // Pressed on an object column, the drag starts wherever the pointer
+        // has gone by then (a quick hand leaves the column first).
         const QPoint point = mouse->position().toPoint();
-        if (!pressOnObject_ || list->IsDraggingDivider() || ObjectColumnAt(point) < 1)
+        if (!pressOnObject_ || list->IsDraggingDivider())
             return false;
         if ((point - pressPoint_).manhattanLength() < QApplication::startDragDistance())
             return true;
         pressOnObject_ = false;
+        soleSelectionOnRelease_ = 0;
         StartObjectDrag();
         return true;
     }
@@ -246,6 +250,7 @@ bool ViewTracking::OnListMouse(QEvent* event)
         const int column = ObjectColumnAt(point);
         ObjectId id;
         CSharedPtr<TrackableObjectInstance> instance;
+        soleSelectionOnRelease_ = 0;
         if (column < 1 || !GetColumnObject(column, id, instance)) {
             pressOnObject_ = false;
             if (mouse->button() != Qt::RightButton)
@@ -265,19 +270,31 @@ bool ViewTracking::OnListMouse(QEvent* event)
             instance->SetSelected(true);
         } else if (mouse->modifiers() & Qt::ControlModifier) {
             instance->SetSelected(!instance->IsSelected());
-        } else {
-            std::lock_guard lock(HandOver().Worker().GroupLock());
-            GetSatelliteGroup().SetAllSelected(false);
-            GetSPICEBodyGroup().SetAllSelected(false);
+        } else if (instance->IsSelected()) {
+            // A drag takes the whole selection; a click selects this alone.
             anchor_ = column - 1;
-            instance->SetSelected(true);
+            soleSelectionOnRelease_ = column;
+        } else {
+            SelectColumnAlone(column, *instance);
         }
         list->viewport()->update();
         update();
         // The list still moves its current cell.
         return false;
     }
-    case QEvent::MouseButtonRelease: pressOnObject_ = false; return false;
+    case QEvent::MouseButtonRelease: {
+        pressOnObject_ = false;
+        const int column = std::exchange(soleSelectionOnRelease_, 0);
+        ObjectId id;
+        CSharedPtr<TrackableObjectInstance> instance;
+        if (column >= 1 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            GetColumnObject(column, id, instance)) {
+            SelectColumnAlone(column, *instance);
+            list->viewport()->update();
+            update();
+        }
+        return false;
+    }
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
@@ -309,6 +326,15 @@ bool ViewTracking::OnListMouse(QEvent* event)
     }
     default: return false;
     }
+}
+
+void ViewTracking::SelectColumnAlone(int column, TrackableObjectInstance& instance)
+{
+    std::lock_guard lock(HandOver().Worker().GroupLock());
+    GetSatelliteGroup().SetAllSelected(false);
+    GetSPICEBodyGroup().SetAllSelected(false);
+    anchor_ = column - 1;
+    instance.SetSelected(true);
 }
 
 void ViewTracking::StartObjectDrag()

@@ -217,6 +217,8 @@ private:
     int KeyObjectColumn() const;
     std::vector<ObjectId> SelectedObjects(bool satellites) const;
     bool OnListMouse(QEvent* event);
+    // A plain click's selection: this column's object alone, the anchor.
+    void SelectColumnAlone(int column, TrackableObjectInstance& instance);
     void StartObjectDrag();
 
     void CreateStatusLines();
@@ -264,4 +266,7 @@ private:
     // Where a left press on an object column began a possible drag.
     QPoint pressPoint_;
     bool pressOnObject_ = false;
+    // A plain press on a selected column keeps the selection for a drag;
+    // the release without one selects that column alone (its index + 1).
+    int soleSelectionOnRelease_ = 0;
 };

@@ -185,6 +185,11 @@ void SetApplicationCompressionOptions(AviCompressionOptions* options) {
     applicationOptions = options;
 }
 
+bool ApplicationCompressionOptionsInstalled() {
+    std::scoped_lock lock(applicationMutex);
+    return applicationOptions != nullptr;
+}
+
 AviCompressionOptions ApplicationCompressionOptionsCopy() {
     std::scoped_lock lock(applicationMutex);
     return applicationOptions ? AviCompressionOptions(*applicationOptions) : AviCompressionOptions();

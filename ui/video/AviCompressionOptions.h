@@ -90,6 +90,7 @@ private:
 // The application object registers its member at construction (null detaches);
 // without one, writers use the reset value. Thread-safe.
 void SetApplicationCompressionOptions(AviCompressionOptions* options);
+bool ApplicationCompressionOptionsInstalled();
 AviCompressionOptions ApplicationCompressionOptionsCopy();
 // Assigns the application's options (the chooser's OK); false without one.
 bool AssignApplicationCompressionOptions(const AviCompressionOptions& options);

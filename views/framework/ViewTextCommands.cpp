@@ -42,13 +42,10 @@ bool ReadNumber(const QString& text, double& value)
     return ParseDouble(text.toStdString(), value);
 }
 
+// Digits only, as every reader of a number that picks an object takes it.
 bool ReadCatalogNumber(const QString& text, uint32_t& number)
 {
-    long long value = 0;
-    if (!ParseInt64(text.trimmed().toStdString(), value) || value < 1 || value > kMaxCatalogNumber)
-        return false;
-    number = static_cast<uint32_t>(value);
-    return true;
+    return ParseWholeNumber(text.toStdString(), 1, kMaxCatalogNumber, number);
 }
 
 class Command {

@@ -243,13 +243,28 @@ int ViewPasses::CompareRows(const ViewResult& result, size_t a, size_t b) const
     return ComparePassRows(RowOf(result, a), RowOf(result, b), SortColumn(), SortReverse());
 }
 
+void ViewPasses::ForEachPrintedRow(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
+                                   ObjectId header, const TextualPrintSnapshot& print,
+                                   const std::function<void(size_t index, const PassRow* row)>& visit) const
+{
+    // The tab the table shows: its own rows in its order. The caches may
+    // hold newer passes already (one ended since): read by id they would
+    // put another pass in the row, out of the table's order.
+    const auto* passes = dynamic_cast<const PassesResult*>(&result);
+    if (passes && header == passes->RowsHeader() && print.rows.size() == print.printOrder.size()) {
+        for (size_t r = 0; r < print.rows.size(); ++r)
+            visit(r, print.rows[r] < passes->rows.size() ? &passes->rows[print.rows[r]] : nullptr);
+        return;
+    }
+    ForEachPrintedPassRow(objects, header, result.satellitesOnHeader, result.count, print.printOrder, visit);
+}
+
 void ViewPasses::FillHeaderSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
                                    ObjectId header, const TextualPrintSnapshot& print,
                                    TextualTableSection& section) const
 {
     const bool local = CurrentViewServices().DisplaysLocalTime();
-    ForEachPrintedPassRow(objects, header, result.satellitesOnHeader, result.count, print.printOrder,
-                          [&](size_t r, const PassRow* row) {
+    ForEachPrintedRow(result, objects, header, print, [&](size_t r, const PassRow* row) {
         if (!row)
             return;
         for (size_t c = 0; c < print.columnOrder.size(); ++c)
@@ -261,6 +276,10 @@ void ViewPasses::FillHeaderSection(const HeaderIntervalsResultBase& result, cons
 void ViewPasses::WriteHeaderRowsCsv(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
                                     ObjectId header, const TextualPrintSnapshot& print, TextualCsvFile& file) const
 {
-    WritePassRowsCsv(objects, header, result.satellitesOnHeader, result.count, print.printOrder, print.columnOrder,
-                     CurrentViewServices().DisplaysLocalTime(), file);
+    const bool local = CurrentViewServices().DisplaysLocalTime();
+    ForEachPrintedRow(result, objects, header, print, [&](size_t, const PassRow* row) {
+        for (int column : print.columnOrder)
+            file.Field(row ? PassCellText(*row, column, local) : std::string());
+        file.EndLine();
+    });
 }

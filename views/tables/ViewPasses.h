@@ -10,6 +10,7 @@
 #include "views/tables/PassRows.h"
 #include "views/tables/ViewBaseTextualHeaderAndIntervals.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,12 @@ protected:
 
 private:
     static const PassRow& RowOf(const ViewResult& result, size_t row);
+    // The rows of a header's printed section in the print order (a row null
+    // when its object has none): the tab the result holds reads its own
+    // rows, the others the caches.
+    void ForEachPrintedRow(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects, ObjectId header,
+                           const TextualPrintSnapshot& print,
+                           const std::function<void(size_t index, const PassRow* row)>& visit) const;
 
     // Under HandOver().SettingsLock().
     int passCount_ = kDefaultPassCount;

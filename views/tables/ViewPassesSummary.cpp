@@ -298,14 +298,6 @@ void ViewPassesSummary::CopyCurrentItem()
         QApplication::clipboard()->setMimeData(ToMimeData(data).release());
 }
 
-void ViewPassesSummary::StartDrag()
-{
-    ClipboardData data;
-    if (!PutSelectionOnDataSource(data))
-        return;
-    DragClipboardData(List(), data);
-}
-
 void ViewPassesSummary::HookList()
 {
     TextualListCtrl* list = List();
@@ -338,24 +330,6 @@ bool ViewPassesSummary::eventFilter(QObject* watched, QEvent* event)
             object != 0)
             CurrentTextualServices().ShowObjectNssdcPage(object);
         return true;
-    }
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        dragArmed_ = mouse->button() == Qt::LeftButton && list->indexAt(mouse->position().toPoint()).isValid();
-        pressPoint_ = mouse->position().toPoint();
-        break;
-    }
-    case QEvent::MouseButtonRelease: dragArmed_ = false; break;
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        // The drag carries the rows' observers and objects, not the rows.
-        if (dragArmed_ && (mouse->buttons() & Qt::LeftButton) &&
-            (mouse->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-            dragArmed_ = false;
-            StartDrag();
-            return true;
-        }
-        break;
     }
     default: break;
     }

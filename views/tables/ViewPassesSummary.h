@@ -85,6 +85,8 @@ public:
     // The distinct observers and objects of the selected rows as "OBSERVER",
     // "SATELLITE" and "SPICE_BODY" texts; true when any was put.
     bool PutSelectionOnDataSource(ClipboardData& data);
+    // A drag of the list's rows carries the same.
+    bool PutDraggedRowsOnDataSource(ClipboardData& data) override { return PutSelectionOnDataSource(data); }
     // The observer and object ids of a list row (0: every one); false off
     // the rows.
     bool RowObjects(int listRow, ObjectId& observer, ObjectId& object) const;
@@ -103,9 +105,8 @@ private:
     const PassesSummaryResult* Shown() const;
     // The distinct observers and objects the selected rows name.
     std::set<ObjectId> SelectedObjects() const;
-    // The list's double clicks, drags and Ctrl+C come here first.
+    // The list's double clicks and Ctrl+C come here first.
     void HookList();
-    void StartDrag();
 
     bool refraction_ = false; // settings lock
     // The button-face colour of the printed bands, read on the user-interface
@@ -114,6 +115,4 @@ private:
     PassesSummaryRowKeys keys_;
     PassesSummaryCache cache_; // worker only
     QPointer<QWidget> hookedList_;
-    bool dragArmed_ = false;
-    QPoint pressPoint_;
 };

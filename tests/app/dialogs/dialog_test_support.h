@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the dialog tests: a desktop URL handler that records what
-// it is given, the warnings reported meanwhile, and a private program folder
-// with help pages.
+// it is given, the warnings reported meanwhile, fake browsers (and a fake
+// xdg-open) on PATH, and a private program folder with help pages.
 
 #include "app/application/ProductInfo.h"
 #include "model/core/Notifications.h"
@@ -9,16 +9,20 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,75 @@ public:
 private:
     QTemporaryDir root_;
 };
+
+// A folder that is the whole PATH while the object lives, holding fake
+// browsers that write their arguments (NUL-separated, after the count) to
+// "<name>.args" and then create "<name>.done".
+class FakeBrowsers {
+public:
+    FakeBrowsers() : oldPath_(qgetenv("PATH"))
+    {
+        EXPECT_TRUE(folder_.isValid());
+        qputenv("PATH", folder_.path().toLocal8Bit());
+    }
+    ~FakeBrowsers() { qputenv("PATH", oldPath_); }
+
+    // exitStatus: what the script ends with (xdg-open's 3: no browser for it).
+    void Add(const QString& name, int exitStatus = 0)
+    {
+        const QString base = folder_.filePath(name);
+        QFile script(base);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > '%1.args'\n"
+                                    ": > '%1.done'\n"
+                                    "exit %2\n")
+                         .arg(base)
+                         .arg(exitStatus)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // The arguments of the last start, or nullopt when it did not run within
+    // the wait (a generous bound: a started script finishes at once).
+    std::optional<QStringList> Arguments(const QString& name, int waitMs = 20000)
+    {
+        const QString done = folder_.filePath(name + QStringLiteral(".done"));
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(done) && timer.elapsed() < waitMs)
+            QTest::qWait(10);
+        if (!QFile::exists(done))
+            return std::nullopt;
+        QFile args(folder_.filePath(name + QStringLiteral(".args")));
+        if (!args.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray count = args.readLine().trimmed();
+        QStringList list;
+        for (const QByteArray& part : args.readAll().split('\0'))
+            list << QString::fromUtf8(part);
+        list.removeLast(); // after the last NUL
+        QFile::remove(done);
+        EXPECT_EQ(count.toInt(), list.size());
+        return list;
+    }
+    bool Ran(const QString& name) const { return QFile::exists(folder_.filePath(name + QStringLiteral(".done"))); }
+    QString Folder() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray oldPath_;
+};
+
+// Runs the events until done() holds, at most waitMs; done()'s last value.
+inline bool WaitUntil(const std::function<bool()>& done, int waitMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < waitMs)
+        QTest::qWait(10);
+    return done();
+}
 
 // The maker's web address set for the life of the object (empty by default).
 class WebAddressSetting {

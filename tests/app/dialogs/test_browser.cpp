@@ -4,6 +4,7 @@
 
 #include "ui/WebPage.h"
 #include "app/dialogs/Browser.h"
+#include "app/dialogs/Help.h"
 #include "dialog_test_support.h"
 #include "model/core/StringTable.h"
 
@@ -16,67 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
+using dialogtest::FakeBrowsers;
 using dialogtest::ReportRecorder;
+using dialogtest::WaitUntil;
 using dialogtest::UrlCatcher;
-
-// A folder that is the whole PATH while the object lives, holding fake
-// browsers that write their arguments (NUL-separated, after the count) to
-// "<name>.args" and then create "<name>.done".
-class FakeBrowsers {
-public:
-    FakeBrowsers() : oldPath_(qgetenv("PATH"))
-    {
-        EXPECT_TRUE(folder_.isValid());
-        qputenv("PATH", folder_.path().toLocal8Bit());
-    }
-    ~FakeBrowsers() { qputenv("PATH", oldPath_); }
-
-    void Add(const QString& name)
-    {
-        const QString base = folder_.filePath(name);
-        QFile script(base);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\n"
-                                    "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > '%1.args'\n"
-                                    ": > '%1.done'\n")
-                         .arg(base)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    // The arguments of the last start, or nullopt when it did not run within
-    // the wait (a generous bound: a started script finishes at once).
-    std::optional<QStringList> Arguments(const QString& name, int waitMs = 20000)
-    {
-        const QString done = folder_.filePath(name + QStringLiteral(".done"));
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(done) && timer.elapsed() < waitMs)
-            QTest::qWait(10);
-        if (!QFile::exists(done))
-            return std::nullopt;
-        QFile args(folder_.filePath(name + QStringLiteral(".args")));
-        if (!args.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const QByteArray count = args.readLine().trimmed();
-        QStringList list;
-        for (const QByteArray& part : args.readAll().split('\0'))
-            list << QString::fromUtf8(part);
-        list.removeLast(); // after the last NUL
-        QFile::remove(done);
-        EXPECT_EQ(count.toInt(), list.size());
-        return list;
-    }
-    bool Ran(const QString& name) const { return QFile::exists(folder_.filePath(name + QStringLiteral(".done"))); }
-    QString Folder() const { return folder_.path(); }
-
-private:
-    QTemporaryDir folder_;
-    QByteArray oldPath_;
-};
 
 TEST(Browser, TableInTheEditorsOrder)
 {
@@ -245,6 +193,69 @@ TEST(WebPage, NothingOpenedIsAWarningNamingTheAddress)
     EXPECT_TRUE(reports.HasWarningWith("javascript:alert(1)"));
     EXPECT_TRUE(reports.HasWarningWith("https://example.org/nothing"));
     EXPECT_EQ(reports.Lines().size(), 2u);
+}
+
+// The program's desktop: the watched opener on while it lives.
+class WatchedOpener {
+public:
+    WatchedOpener() { SetDesktopOpenerWatched(true); }
+    ~WatchedOpener() { SetDesktopOpenerWatched(false); }
+};
+
+// A web page (the About box, an object's NSSDC page), a web link of the
+// Websites menu and a help page each go to xdg-open as its one argument;
+// when xdg-open is missing or fails, the message log names the address, so
+// the user can copy it into a browser.
+TEST(DesktopOpener, XdgOpenGetsTheAddressAndEveryFailureNamesIt)
+{
+    dialogtest::ProgramFolder program({"Contents.htm"});
+    const QString helpUrl = QUrl::fromLocalFile(program.HelpFile("Contents.htm")).toString();
+    WatchedOpener watched;
+    struct Opener {
+        const char* name;
+        std::function<bool()> open;
+        QString argument; // what xdg-open gets
+        QString shown;    // what the warning names
+    };
+    const Opener openers[] = {
+        {"web page", [] { return OpenWebPage(QStringLiteral(" www.example.org/page ")); },
+         QStringLiteral("https://www.example.org/page"), QStringLiteral("https://www.example.org/page")},
+        {"web link", [] { return OpenUrlInBrowser(QStringLiteral("example.org/link"), browser_kind::kDefault); },
+         QStringLiteral("http://example.org/link"), QStringLiteral("http://example.org/link")},
+        {"help page", [] { return ShowHelpContents(); }, helpUrl, helpUrl},
+    };
+    constexpr int kNotInstalled = -1;
+    const struct {
+        int status;
+        const char* warning; // null: none
+    } outcomes[] = {
+        {0, nullptr},
+        {3, "no browser or desktop handler accepted it"},
+        {4, "xdg-open ended with status 4"},
+        {kNotInstalled, "xdg-open, which hands pages to the desktop's browser, is not installed"},
+    };
+    for (const auto& outcome : outcomes) {
+        for (const Opener& opener : openers) {
+            SCOPED_TRACE(std::string(opener.name) + ", xdg-open status " + std::to_string(outcome.status));
+            FakeBrowsers path; // PATH holds only what is added
+            if (outcome.status != kNotInstalled)
+                path.Add(QStringLiteral("xdg-open"), outcome.status);
+            ReportRecorder reports;
+            EXPECT_EQ(opener.open(), outcome.status != kNotInstalled);
+            if (outcome.status != kNotInstalled)
+                EXPECT_EQ(path.Arguments(QStringLiteral("xdg-open")), QStringList{opener.argument});
+            // Its end, and so its warning, is handled once it is taken from the event queue.
+            ASSERT_TRUE(WaitUntil([] { return DesktopOpenersRunning() == 0; })) << "xdg-open ended";
+            const auto lines = reports.Lines();
+            if (!outcome.warning) {
+                EXPECT_TRUE(lines.empty()) << lines.front().first;
+                continue;
+            }
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(reports.HasWarningWith("'" + opener.shown.toStdString() + "'")) << lines[0].first;
+            EXPECT_TRUE(reports.HasWarningWith(outcome.warning)) << lines[0].first;
+        }
+    }
 }
 
 } // namespace

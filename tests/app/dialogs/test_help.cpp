@@ -6,12 +6,21 @@
 #include "TestPaths.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Help.h"
+#include "app/dialogs/HelpSearch.h"
 #include "app/dialogs/ShellDialogs.h"
 #include "dialog_test_support.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -23,6 +32,7 @@ namespace {
 
 using dialogtest::ProgramFolder;
 using dialogtest::ReportRecorder;
+using dialogtest::WaitUntil;
 using dialogtest::UrlCatcher;
 
 QUrl FileUrl(const QString& path) { return QUrl::fromLocalFile(path); }
@@ -77,7 +87,6 @@ TEST(Help, CommandsOpenTheirPages)
         {command_id::kHelp, FileUrl(program.HelpFile("Contents.htm"))},
         {command_id::kHelpContents, FileUrl(program.HelpFile("Contents.htm"))},
         {command_id::kHelpIndex, FileUrl(program.HelpFile("Index.htm"))},
-        {command_id::kHelpSearch, FileUrl(program.HelpFile("Index.htm"))},
         {command_id::kHelpCredits, FileUrl(program.HelpFile("Credits.htm"))},
         {command_id::kWebsite, QUrl(QStringLiteral("https://www.corvane.example"))},
     };
@@ -171,6 +180,130 @@ TEST(Help, BuildInstallsThePagesBesideTheProgram)
     const QString folder = (QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/bin/Help/"));
     for (const char* page : {help_page::kContents, help_page::kIndex, help_page::kCredits})
         EXPECT_TRUE(QFileInfo(folder + QLatin1String(page)).isFile()) << page;
+}
+
+void WritePage(const ProgramFolder& program, const char* name, const char* html)
+{
+    QFile file(program.HelpFile(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html);
+}
+
+// What the search reads of a page: the heading as its title, the running
+// text without the head, the navigation links every page repeats, code,
+// styles and comments; a tag inside a line joins what it splits.
+TEST(HelpSearch, PageTextIsTheBodyWithoutTagsOrNavigation)
+{
+    const struct {
+        const char* html;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"<html><head><title>Skyvane Help - Maps</title><link rel=\"stylesheet\" href=\"help.css\"></head><body>"
+         "<nav><a href=\"Contents.htm\">Contents</a></nav><h1>Map <b>views</b></h1>\n<p>View &gt; drop&nbsp;here.</p>"
+         "<p>Ctrl+<kbd>C</kbd> copies</p><dl><dt>One</dt><dd>two</dd></dl></body></html>",
+         "Map views", "Map views View > drop here. Ctrl+C copies One two"},
+        {"<title>Only a title</title><P>Text &#176; &#x41; &middot; &unknown;</P>", "Only a title",
+         "Text \u00B0 A \u00B7 &unknown;"},
+        {"<p>No <!-- hidden -->title</p><SCRIPT>var x;</SCRIPT><style>p { }</style>", "Page.htm", "No title"},
+    };
+    for (const auto& c : cases) {
+        const HelpPageText page = HelpPageTextOf(QStringLiteral("Page.htm"), QString::fromUtf8(c.html));
+        EXPECT_EQ(page.file, QStringLiteral("Page.htm"));
+        EXPECT_EQ(page.title, QString::fromUtf8(c.title)) << c.html;
+        EXPECT_EQ(page.text, QString::fromUtf8(c.text)) << c.html;
+    }
+}
+
+// Help > Search: the words typed list the pages that hold all of them, the
+// pages with the words in their title first; Up, Down and Enter in the
+// field, or a double click on a page, open the chosen page.
+TEST(HelpSearch, TheWordsTypedListThePagesAndTheChosenOneOpens)
+{
+    ProgramFolder program({});
+    WritePage(program, "Eclipses.htm",
+              "<html><head><title>Skyvane Help - Eclipses</title></head><body>"
+              "<nav><a href=\"Passes.htm\">Passes</a></nav><h1>Eclipse view</h1>"
+              "<p>Each eclipse of a satellite: when it enters the Earth's shadow and when it leaves it.</p></body></html>");
+    WritePage(program, "Passes.htm", "<h1>Passes</h1><p>A pass may end in the <b>shad</b>ow of the Earth, in an eclipse.</p>");
+    WritePage(program, "Clock.htm", "<h1>Clock</h1><p>The time of day.</p>");
+    UrlCatcher desktop;
+    ASSERT_TRUE(RunHelpCommand(command_id::kHelpSearch));
+    HelpSearchDialog* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* search = qobject_cast<HelpSearchDialog*>(window); search && search->isVisible())
+            dialog = search;
+    ASSERT_NE(dialog, nullptr) << "Help > Search shows the search window";
+    EXPECT_TRUE(desktop.opened.isEmpty()) << "and opens no page by itself";
+    EXPECT_EQ(ShowHelpSearch(), dialog) << "one window";
+    ASSERT_TRUE(WaitUntil([dialog] { return dialog->PagesRead(); }));
+    auto* words = dialog->findChild<QLineEdit*>(QStringLiteral("words"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("results"));
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("status"));
+    ASSERT_TRUE(words && list && status);
+
+    const auto type = [words](const char* text) {
+        words->selectAll();
+        QTest::keyClick(words, Qt::Key_Delete);
+        QTest::keyClicks(words, QString::fromUtf8(text));
+    };
+    const struct {
+        const char* words;
+        QStringList files;
+    } searches[] = {
+        {"ECLIPSE shadow", {"Eclipses.htm", "Passes.htm"}},
+        {"  earth  ", {"Eclipses.htm", "Passes.htm"}},
+        {"passes", {"Passes.htm"}}, // in the other page's navigation only
+        {"eclipse clock", {}},
+        {"", {}},
+    };
+    for (const auto& search : searches) {
+        type(search.words);
+        EXPECT_EQ(dialog->ListedFiles(), search.files) << search.words;
+    }
+    type("eclipse clock");
+    EXPECT_EQ(status->text(), QStringLiteral("No help page holds all of these words."));
+
+    // Keys: Down chooses the second page, Up goes back and Down again; Enter opens it.
+    type("shadow");
+    ASSERT_EQ(dialog->ListedFiles(), (QStringList{"Eclipses.htm", "Passes.htm"}));
+    EXPECT_EQ(status->text().left(27), QStringLiteral("2 pages hold these words: c"));
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down})
+        QTest::keyClick(words, key);
+    EXPECT_EQ(list->currentRow(), 1);
+    QTest::keyClick(words, Qt::Key_Return);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{FileUrl(program.HelpFile("Passes.htm"))});
+    EXPECT_TRUE(dialog->isVisible()) << "the search stays for the next page";
+
+    // The mouse: a double click on the first page opens it.
+    const QRect first = list->visualItemRect(list->item(0));
+    // A double click as the window system delivers it: press, release,
+    // double click, release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(desktop.opened.size(), 1) << "a single click only chooses";
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(desktop.opened, (QList<QUrl>{FileUrl(program.HelpFile("Passes.htm")),
+                                           FileUrl(program.HelpFile("Eclipses.htm"))}));
+    dialog->close();
+}
+
+// The pages the build installs answer the search: each has a title of its
+// own, and the recent-launches group's steps are found by its name.
+TEST(HelpSearch, TheShippedPagesAnswer)
+{
+    const std::vector<HelpPageText> pages = ReadHelpPages(QString::fromUtf8(SKYVANE_BINARY_DIR) + "/bin/Help");
+    EXPECT_GE(pages.size(), 40u);
+    const QRegularExpression tag(QStringLiteral("</?(a|b|p|dd|dl|dt|li|ul|ol|h[1-6]|kbd|code|nav|head|body)\\b"));
+    for (const HelpPageText& page : pages) {
+        EXPECT_NE(page.title, page.file) << page.file.toStdString();
+        // No tag is left ("<Default>" in a text is written &lt;Default&gt;).
+        EXPECT_FALSE(page.text.contains(tag)) << page.file.toStdString();
+    }
+    QStringList files;
+    for (const HelpSearchHit& hit : SearchHelpPages(pages, QStringLiteral("Last 30 Days' Launches")))
+        files << pages[static_cast<size_t>(hit.page)].file;
+    EXPECT_TRUE(files.contains(QStringLiteral("SatelliteGroups.htm"))) << files.join(' ').toStdString();
 }
 
 } // namespace

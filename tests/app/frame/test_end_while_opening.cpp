@@ -7,7 +7,10 @@
 // about. Pins the faults where the end during the opening of a 400-view
 // document asked to save, and Yes wrote part of it into the previous
 // document's file, and where a client's change accepted meanwhile was
-// thrown away without a question.
+// thrown away without a question; and, with a client's remote view command,
+// the fault where a change accepted (answered OK) for a view the stopped
+// opening made, or for any view of the first document, was lost without a
+// question.
 
 #include "app/application/ViewFactoryRegistry.h"
 #include "app/workspace/Workspace.h"
@@ -19,9 +22,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +41,37 @@ using frametest::TestView;
 using frametest::WriteDocument;
 
 constexpr const char* kOpenedView = "OpenedView";
+
+// A view a remote client changes by name: each command is kept and saved
+// with the view, and marks the document modified as a view's change does.
+class ClientView final : public ViewBase {
+public:
+    ClientView(const char* kind, const QString& name, std::function<void()> changed)
+        : kind_(kind), changed_(std::move(changed))
+    {
+        SetName(name);
+    }
+    QString GetViewClassName() const override { return QString::fromLatin1(kind_); }
+    void SaveToXml(pugi::xml_node& parent) override
+    {
+        pugi::xml_node element = parent.append_child(kind_);
+        for (const QString& command : commands_)
+            element.append_child("Command").text().set(command.toStdString().c_str());
+    }
+    void StartWorkerThread() override {}
+    bool ExecuteCommand(const QString& arguments, QString& reply) override
+    {
+        commands_.push_back(arguments);
+        changed_();
+        reply.clear();
+        return true;
+    }
+
+private:
+    const char* kind_;
+    std::function<void()> changed_;
+    QStringList commands_;
+};
 
 
 
@@ -169,6 +206,110 @@ TEST_F(EndWhileOpeningTest, TheEndStopsTheOpeningAndEndsAsBeforeItBegan)
             frame_.reset();
             app_->ClearModified();
         }
+    }
+}
+
+// A client's command to a view while a document's views are made, then the
+// end: whatever was answered OK is asked about and saved by Yes; a command
+// whose view the stopped opening closed is refused, never accepted and lost.
+TEST_F(EndWhileOpeningTest, AClientsChangeAcceptedDuringAnOpeningIsAskedAboutAndSaved)
+{
+    constexpr int kOwnViews = 3;
+    struct Reply {
+        bool given = false;
+        bool duringOpening = false;
+        bool ok = false;
+    };
+    struct Case {
+        const char* name;
+        bool ownBefore;     // a document open before (the hand-over's case)
+        int views;          // of the document being opened
+        int commandAt;      // the client's commands come after this view
+        int endAt;          // the end request after this view (-1: none)
+        const char* target; // the view the command names
+    } cases[] = {
+        {"the first document, a new view, then the end (progress dialog)", false, 60, 5, 10, "B002"},
+        {"the first document, a new view, then the end", false, 8, 4, 6, "B001"},
+        {"a document open before, a new view, then the end", true, 60, 5, 10, "B002"},
+        {"a document open before, its own view, then the end", true, 60, 5, 10, "A001"},
+        {"a document open before, its own view, the end in the same turn", true, 8, 4, 4, "A001"},
+        {"no end: the command reaches the new view once it is open", false, 60, 5, -1, "B002"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folders_.Root() / ("client" + std::to_string(++round));
+        fs::create_directories(folder);
+        const fs::path own = WriteDocument(folder / "own.skv", "OwnClientView", kOwnViews);
+        const fs::path opened = WriteDocument(folder / "opened.skv", "OpenedClientView", c.views);
+        int ownMade = 0;
+        int openedMade = 0;
+        const auto changed = [this] { app_->SetModified(); };
+        std::optional<Reply> reply;
+        ViewFactoryRegistry::Instance().Register("OwnClientView", [&](const pugi::xml_node*) {
+            const QString name = QStringLiteral("A%1").arg(ownMade++, 3, 10, QLatin1Char('0'));
+            return Workspace::Current()->CreateViewFrame(new ClientView("OwnClientView", name, changed), false) !=
+                   nullptr;
+        });
+        ViewFactoryRegistry::Instance().Register("OpenedClientView", [&](const pugi::xml_node*) {
+            const QString name = QStringLiteral("B%1").arg(openedMade++, 3, 10, QLatin1Char('0'));
+            // What a client's socket delivers while the event loop turns
+            // after this view: the command as the remote server runs it.
+            if (openedMade == c.commandAt)
+                QTimer::singleShot(0, frame_.get(), [&] {
+                    reply.emplace();
+                    frame_->ExecuteViewCommandLater(QString::fromLatin1(c.target), QStringLiteral("ADD_SATELLITE|694"),
+                                                    [&](bool ok, const QString&) {
+                                                        reply->given = true;
+                                                        reply->duringOpening = frame_->OpeningDocument();
+                                                        reply->ok = ok;
+                                                    });
+                });
+            if (openedMade == c.endAt)
+                QTimer::singleShot(0, frame_.get(), [this] { frame_->close(); });
+            return Workspace::Current()->CreateViewFrame(new ClientView("OpenedClientView", name, changed), false) !=
+                   nullptr;
+        });
+        NewFrame();
+        if (c.ownBefore) {
+            ASSERT_TRUE(frame_->OpenDocument(QString::fromStdString(own.string())));
+        }
+        ASSERT_FALSE(app_->IsModified());
+        const std::string ownBefore = ReadAll(own);
+        answer_ = QMessageBox::Yes;
+        asked_ = 0;
+
+        frame_->OpenDocument(QString::fromStdString(opened.string()));
+        DrainEvents(); // the close comes again
+
+        ASSERT_TRUE(reply.has_value()) << "the client's command came";
+        ASSERT_TRUE(reply->given) << "the client had its answer";
+        EXPECT_FALSE(reply->duringOpening) << "not while the views are made";
+        const bool toNewView = c.target[0] == 'B';
+        if (c.endAt < 0) {
+            EXPECT_TRUE(reply->ok);
+            EXPECT_EQ(asked_, 0);
+            EXPECT_TRUE(frame_->isVisible());
+            EXPECT_TRUE(app_->IsModified());
+            EXPECT_EQ(frame_->FindViewByName(QString::fromLatin1(c.target)) != nullptr, true);
+        } else {
+            // Accepted means asked about and saved by Yes.
+            EXPECT_EQ(reply->ok, !toNewView) << "a view the stopped opening closed takes nothing";
+            EXPECT_EQ(asked_, reply->ok ? 1 : 0);
+            EXPECT_FALSE(frame_->isVisible()) << "the program ended";
+            const std::string ownAfter = ReadAll(own);
+            if (reply->ok) {
+                EXPECT_EQ(Occurrences(ownAfter, "<Command>ADD_SATELLITE|694</Command>"), 1u)
+                    << "the accepted change is in the file Yes wrote";
+                EXPECT_EQ(Occurrences(ownAfter, "OpenedClientView"), 0u);
+            } else {
+                EXPECT_EQ(ownAfter, ownBefore);
+            }
+        }
+        frame_.reset();
+        app_->ClearModified();
+        ViewFactoryRegistry::Instance().Unregister("OpenedClientView");
+        ViewFactoryRegistry::Instance().Unregister("OwnClientView");
     }
 }
 

@@ -7,6 +7,10 @@
 // hand-over through the profile's socket from a thread of its own, the end
 // asked for by Ctrl+Q and through the end signal path. Pins the fault where
 // Yes wrote the first document's views and change into the handed-over file.
+// The same hold after a Yes whose save failed (until the document is saved or
+// the next question answered), and while any modal dialog of the main window
+// is open (File > Save As, a message box); a held hand-over brings the main
+// window and what it waits on to the front.
 
 #include "app/application/EndSignals.h"
 #include "app/application/RunningCopy.h"
@@ -14,12 +18,17 @@
 #include "app/application/ViewFactoryRegistry.h"
 #include "app/workspace/Workspace.h"
 #include "model/core/Notifications.h"
+#include "model/core/StringTable.h"
+#include "ui/CommandIds.h"
 #include "event_pump.h"
 #include "frame_test_support.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -105,6 +114,32 @@ protected:
         frame_->activateWindow();
         QApplication::setActiveWindow(frame_.get());
         QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    }
+    void PressCtrlS()
+    {
+        frame_->activateWindow();
+        QApplication::setActiveWindow(frame_.get());
+        QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+    }
+    // A frame on document `a`, changed, and the running copy's side of the
+    // profile's socket with it.
+    void StartOn(const fs::path& a)
+    {
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->show();
+        ASSERT_TRUE(frame_->OpenDocument(QString::fromStdString(a.string())));
+        app_->SetModified();
+        handedMade_ = 0;
+    }
+    // The second copy, started on `b`, from a thread of its own.
+    std::future<HandOverResult> HandOverFromSecondCopy(const fs::path& b, std::atomic<bool>& told)
+    {
+        const QStringList arguments{QStringLiteral("-nosplash"), QString::fromStdString(b.string())};
+        const QString socket = socket_;
+        return std::async(std::launch::async, [socket, arguments, &told] {
+            return HandToRunningCopy(socket, arguments, 10000, [&told] { told = true; });
+        });
     }
     void TearDown() override
     {
@@ -262,7 +297,7 @@ TEST_F(HandOverWhileAskingTest, AHandedOverDocumentWaitsForTheAnswerAndNeverTake
             EXPECT_EQ(outcome.quits, 0);
             EXPECT_TRUE(frame_->isVisible());
             EXPECT_EQ(handedMade_, kHandedViews) << "the held document is opened after Cancel";
-            EXPECT_EQ(frame_->DocumentPath(), QString::fromStdString(b.string()));
+            EXPECT_EQ(frame_->DocumentPath().toStdString(), b.string());
         }
         frame_.reset();
         app_->ClearModified();
@@ -423,6 +458,284 @@ TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAnOpeningOpensAfterIt)
     frame_->SetCloseWatcher({});
     frame_->SetEndHandler({});
     frame_.reset();
+}
+
+bool IsReady(const std::future<HandOverResult>& result)
+{
+    return result.valid() && result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Closes a modal dialog still open long after the test should have answered
+// it: a fault then fails the test rather than hanging it.
+class ModalGuard {
+public:
+    ModalGuard()
+    {
+        timer_.setInterval(60000);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "a modal dialog left open: " << dialog->metaObject()->className();
+                dialog->reject();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// A Yes whose save failed (A's file cannot be replaced, as on a full disk)
+// keeps a document handed over meanwhile held: opened then, it would become
+// the document path, and the next Save would write A's views and change
+// into it. It opens once A is saved to its own file, or once the next
+// question is answered. Pins the fault where it opened at once and Ctrl+S
+// wrote A's views and change into B.
+TEST_F(HandOverWhileAskingTest, AfterAYesWhoseSaveFailedTheHeldDocumentWaitsAndTheNextSaveGoesToItsOwnFile)
+{
+    enum class Then { Save, AskedAgainCancel, AskedAgainNo };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {
+        {"room again, Ctrl+S: the change written to A, then B opens", Then::Save},
+        {"asked again, Cancel: B opens, A as it was", Then::AskedAgainCancel},
+        {"asked again, No: the program ends, B refused", Then::AskedAgainNo},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folders_.Root() / ("failed" + std::to_string(++round));
+        fs::create_directories(folder);
+        const fs::path a = WriteDocument(folder / "a.skv", "TestView", kOwnViews);
+        const fs::path b = WriteDocument(folder / "b.skv", kHandedView, kHandedViews);
+        const std::string aBefore = ReadAll(a);
+        const std::string bBefore = ReadAll(b);
+        StartOn(a);
+        int quits = 0;
+        RunningCopy copy([&quits] { ++quits; });
+        InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
+        ASSERT_TRUE(server.Listen(socket_));
+        copy.AttachServer(&server);
+        copy.Started(*frame_);
+
+        // A non-empty folder stands where A's new file goes.
+        const fs::path kept = folder / "a.kept";
+        fs::rename(a, kept);
+        fs::create_directory(a);
+        std::ofstream(a / "keep") << "x";
+
+        std::atomic<bool> told{false};
+        std::future<HandOverResult> handed;
+        QMessageBox::StandardButton answer = QMessageBox::Yes;
+        int questions = 0;
+        const ModalGuard guard;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->button(QMessageBox::Cancel))
+                return;
+            if (!handed.valid()) {
+                handed = HandOverFromSecondCopy(b, told);
+                return;
+            }
+            if (server.HeldCount() < 1 || !told)
+                return;
+            ++questions;
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        });
+        poll.start();
+        // The end signal's path: the question, answered Yes, the save fails.
+        const std::vector<std::string> warnings = CollectWarnings([&] { copy.EndRequested(1); });
+        ASSERT_EQ(questions, 1);
+        ASSERT_EQ(warnings.size(), 2u) << "the failed save is told, and what the held document waits for";
+        EXPECT_NE(warnings[0].find(a.string()), std::string::npos) << warnings[0];
+        EXPECT_EQ(warnings[1], LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE));
+        // A while later, nothing of B has opened.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        apptest::PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+        EXPECT_TRUE(frame_->isVisible());
+        EXPECT_EQ(handedMade_, 0) << "held after the failed Yes";
+        EXPECT_EQ(server.HeldCount(), 1);
+        EXPECT_FALSE(IsReady(handed)) << "the second copy waits";
+        EXPECT_EQ(frame_->DocumentPath().toStdString(), a.string());
+
+        fs::remove_all(a);
+        fs::rename(kept, a);
+        switch (c.then) {
+        case Then::Save:
+            DrainEvents(); // Save's state follows the modified flag
+            PressCtrlS();
+            break;
+        case Then::AskedAgainCancel:
+            answer = QMessageBox::Cancel;
+            copy.EndRequested(1);
+            break;
+        case Then::AskedAgainNo:
+            answer = QMessageBox::No;
+            copy.EndRequested(1);
+            break;
+        }
+        EXPECT_TRUE(apptest::PumpUntil([&] {
+            return IsReady(handed) && (handedMade_ == kHandedViews || quits > 0);
+        }));
+        poll.stop();
+        DrainEvents();
+        const HandOverResult result = IsReady(handed) ? handed.get() : HandOverResult::NoAnswer;
+        EXPECT_EQ(ReadAll(b), bBefore) << "the handed-over file is never written";
+        EXPECT_EQ(Occurrences(ReadAll(a), kHandedView), 0u);
+        if (c.then == Then::AskedAgainNo) {
+            EXPECT_EQ(questions, 2);
+            EXPECT_EQ(result, HandOverResult::Refused);
+            EXPECT_EQ(quits, 1);
+            EXPECT_EQ(handedMade_, 0);
+            EXPECT_EQ(ReadAll(a), aBefore);
+        } else {
+            EXPECT_EQ(result, HandOverResult::Handed);
+            EXPECT_EQ(handedMade_, kHandedViews);
+            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(frame_->DocumentPath().toStdString(), b.string());
+            if (c.then == Then::Save) {
+                EXPECT_EQ(questions, 1);
+                EXPECT_NE(ReadAll(a), aBefore) << "the change went to A's own file";
+                EXPECT_EQ(Occurrences(ReadAll(a), "<TestView"), static_cast<size_t>(kOwnViews));
+            } else {
+                EXPECT_EQ(questions, 2);
+                EXPECT_EQ(ReadAll(a), aBefore);
+            }
+        }
+        frame_->SetCloseWatcher({});
+        frame_->SetEndHandler({});
+        frame_.reset();
+        app_->ClearModified();
+    }
+}
+
+// A document handed over while a modal dialog of the main window is open
+// waits until it closes: taken from the dialog's event loop, it would open
+// into the workspace the dialog works on (File > Save As would write it
+// into A). Meanwhile the main window, minimised by the user, and the dialog
+// come to the front, and the second copy is told to wait. Pins the faults
+// where B's views opened behind Save As and were written into A, and where
+// a held copy waited behind a window out of sight.
+TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAModalDialogWaitsForItInFrontOfTheUser)
+{
+    enum class Modal { SaveAs, MessageBox, SaveQuestion };
+    const struct {
+        const char* name;
+        Modal modal;
+    } cases[] = {
+        {"File > Save As, Return, Yes to replace: A saved without B", Modal::SaveAs},
+        {"a message box of the main window, OK", Modal::MessageBox},
+        {"the save question, Cancel", Modal::SaveQuestion},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folders_.Root() / ("modal" + std::to_string(++round));
+        fs::create_directories(folder);
+        const fs::path a = WriteDocument(folder / "a.skv", "TestView", kOwnViews);
+        const fs::path b = WriteDocument(folder / "b.skv", kHandedView, kHandedViews);
+        const std::string aBefore = ReadAll(a);
+        const std::string bBefore = ReadAll(b);
+        StartOn(a);
+        int quits = 0;
+        RunningCopy copy([&quits] { ++quits; });
+        InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
+        ASSERT_TRUE(server.Listen(socket_));
+        copy.AttachServer(&server);
+        copy.Started(*frame_);
+
+        std::atomic<bool> told{false};
+        std::future<HandOverResult> handed;
+        QPointer<QWidget> first;
+        bool closed = false;
+        bool heldWhileOpen = false;
+        int madeWhileOpen = -1;
+        bool minimizedWhenHeld = true;
+        bool modalActiveWhenHeld = false;
+        int turnsAfterTaken = 0;
+        const ModalGuard guard;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (closed) {
+                // "a.skv already exists. Do you want to replace it?"
+                if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::Yes))
+                    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                return;
+            }
+            if (!first) {
+                first = modal;
+                // The user turns to another window; a second start follows.
+                frame_->showMinimized();
+                handed = HandOverFromSecondCopy(b, told);
+                return;
+            }
+            const bool held = server.HeldCount() >= 1 && told;
+            if (!held && !(IsReady(handed) && ++turnsAfterTaken > 20))
+                return;
+            heldWhileOpen = held;
+            madeWhileOpen = handedMade_;
+            minimizedWhenHeld = frame_->isMinimized();
+            modalActiveWhenHeld = QApplication::activeWindow() == modal;
+            closed = true;
+            // From a timer of its own: Save As asks about replacing A in a
+            // loop of its own, which this poll must serve.
+            QTimer::singleShot(0, modal, [modal, kind = c.modal] {
+                switch (kind) {
+                case Modal::SaveAs: QTest::keyClick(modal, Qt::Key_Return); break;
+                case Modal::MessageBox:
+                    QTest::mouseClick(qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok), Qt::LeftButton);
+                    break;
+                case Modal::SaveQuestion:
+                    QTest::mouseClick(qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Cancel),
+                                      Qt::LeftButton);
+                    break;
+                }
+            });
+        });
+        poll.start();
+        switch (c.modal) {
+        case Modal::SaveAs: frame_->Action(command_id::kSaveAs)->trigger(); break;
+        case Modal::MessageBox:
+            QMessageBox::information(frame_.get(), QStringLiteral("Skyvane"), QStringLiteral("A message."));
+            break;
+        case Modal::SaveQuestion: copy.EndRequested(1); break;
+        }
+        ASSERT_TRUE(closed) << "the modal dialog came and went";
+        EXPECT_TRUE(apptest::PumpUntil([&] { return IsReady(handed) && handedMade_ == kHandedViews; }));
+        poll.stop();
+        DrainEvents();
+
+        EXPECT_TRUE(heldWhileOpen) << "held while the dialog is open";
+        EXPECT_EQ(madeWhileOpen, 0) << "nothing of it opened meanwhile";
+        EXPECT_TRUE(told) << "the second copy says it waits";
+        EXPECT_FALSE(minimizedWhenHeld) << "the main window shown again";
+        EXPECT_TRUE(modalActiveWhenHeld) << "and what it waits on in front";
+        ASSERT_TRUE(IsReady(handed));
+        EXPECT_EQ(handed.get(), HandOverResult::Handed);
+        EXPECT_EQ(handedMade_, kHandedViews) << "opened once the dialog closed";
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(frame_->DocumentPath().toStdString(), b.string());
+        EXPECT_EQ(ReadAll(b), bBefore);
+        const std::string aAfter = ReadAll(a);
+        EXPECT_EQ(Occurrences(aAfter, kHandedView), 0u) << "never B's views in A";
+        if (c.modal == Modal::SaveAs) {
+            EXPECT_NE(aAfter, aBefore) << "Save As wrote A";
+            EXPECT_EQ(Occurrences(aAfter, "<TestView"), static_cast<size_t>(kOwnViews));
+        } else {
+            EXPECT_EQ(aAfter, aBefore);
+        }
+        frame_->SetCloseWatcher({});
+        frame_->SetEndHandler({});
+        frame_.reset();
+        app_->ClearModified();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -222,6 +223,41 @@ TEST_F(WindowListTest, MoreWindowsListsThemAllAndActivatesTheChosenOne)
     QTest::keyClick(list, Qt::Key_Escape);
     DrainEvents();
     EXPECT_EQ(Active(), windows[11]);
+}
+
+// "Select Window" is as wide as the longest title, and no wider than the
+// screen: a title longer than that ends in "...".
+TEST_F(WindowListTest, SelectWindowIsAsWideAsItsTitlesWithinTheScreen)
+{
+    auto windows = OpenViews(12);
+    const QString longTitle = QStringLiteral("Passes - Zurich, Quito, Tromso and Sydney - 2025-03-14 12:00:00 UTC");
+    windows[3]->setWindowTitle(longTitle);
+    const auto open = [&] {
+        QMenu* menu = WindowMenu();
+        menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
+        DrainEvents();
+        QTest::keyClick(menu, Qt::Key_M);
+        DrainEvents();
+        auto* dialog = frame_->findChild<QDialog*>(QStringLiteral("SelectWindow"));
+        return dialog ? dialog->findChild<QListWidget*>(QStringLiteral("Windows")) : nullptr;
+    };
+    QListWidget* list = open();
+    ASSERT_NE(list, nullptr);
+    const int titleWidth = list->fontMetrics().horizontalAdvance(longTitle);
+    EXPECT_GE(list->visualItemRect(list->item(3)).width(), titleWidth) << "the whole title shows";
+    EXPECT_GE(list->viewport()->width(), titleWidth);
+    QTest::keyClick(list, Qt::Key_Escape);
+    DrainEvents();
+
+    // Far longer than the screen: the dialog stays on it.
+    windows[3]->setWindowTitle(longTitle.repeated(20));
+    list = open();
+    ASSERT_NE(list, nullptr);
+    const QRect screen = list->window()->screen()->availableGeometry();
+    EXPECT_LE(list->window()->frameGeometry().width(), screen.width());
+    EXPECT_GE(list->viewport()->width(), screen.width() * 3 / 4) << "as wide as it can be";
+    QTest::keyClick(list, Qt::Key_Escape);
+    DrainEvents();
 }
 
 } // namespace

@@ -379,11 +379,115 @@ TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteABarOrALineBreak)
     }
 }
 
-TEST_F(RemoteCommandsTest, ACatalogueNumberIsItsLeadingDigits)
+// Regression: GP|UPDATE with a NORAD_CAT_ID of 2.5544E+04 (how a
+// spreadsheet writes 25544) answered success and replaced satellite 2's good
+// set, 25544 untouched and the log silent; 1e308 went over satellite 1 and
+// 25544abc or 25544.9 over 25544. Such a set is refused with the command's
+// "not valid" reply and a warning that names the field; nothing changes.
+TEST_F(RemoteCommandsTest, UpdatesWhoseCatalogueNumberIsNoWholeNumberAreRefused)
 {
-    EXPECT_EQ(ReadCatalogNumber("  25544abc"), 25544u);
-    EXPECT_EQ(ReadCatalogNumber("abc"), 0u);
-    EXPECT_EQ(ReadCatalogNumber("99999999999999"), UINT32_MAX);
+    for (const int32_t number : {1, 2}) {
+        OrbitMeanElementsMessageNameId other = TleRecord("SAT " + std::to_string(number), kIssLine1, kIssLine2);
+        other.noradCatId = number;
+        ASSERT_TRUE(catalog_.UpdateFromElements(other, false, true));
+    }
+    const std::string goods[] = {Run("GP|GET|1"), Run("GP|GET|2"), Run("GP|GET|25544")};
+    const std::string keys = "OBJECT_NAME,NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+                             "ARG_OF_PERICENTER,MEAN_ANOMALY,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT";
+    const char* texts[] = {"2.5544E+04", "2.5544e4", "1e308", "2E0",     "25544abc",    "25544.9", "25544.0",
+                           "+25544",     "-1",       "",      "0",       "4194303",     "99999999999"};
+    for (const char* text : texts) {
+        const std::string arguments = "UPDATE|" + keys + "|BAD," + text +
+                                      ",2025-01-01T00:00:00,15.6,0.0006,51.64,247.46,130.5,325,0.0001,0.00002,0";
+        remotetest::AttachedLog log;
+        EXPECT_EQ(Run("GP|" + arguments), "0|GP|The GP data supplied was not valid.|" + arguments) << text;
+        EXPECT_EQ(Run("GP|GET|1"), goods[0]) << text;
+        EXPECT_EQ(Run("GP|GET|2"), goods[1]) << text;
+        EXPECT_EQ(Run("GP|GET|25544"), goods[2]) << text;
+        EXPECT_EQ(catalog_.GetCount(), 3u) << text;
+        const std::vector<remotetest::LogLine> lines = log->Lines();
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(lines[0].severity, static_cast<int>(MessageSeverity::Warning));
+        EXPECT_EQ(lines[0].text, std::string("The element set of BAD was refused: its NORAD_CAT_ID '") + text +
+                                     "' is not a catalogue number (decimal digits from 1 to 4194302).");
+    }
+    EXPECT_EQ(changes_, 0);
+    // Blanks around the digits are no part of the number.
+    const std::string spaced = "UPDATE|" + keys + "|BAD, 2 ,2025-01-01T00:00:00,15.6,0.0006,51.64,247.46,130.5,325,"
+                                                  "0.0001,0.00002,0";
+    EXPECT_EQ(Run("GP|" + spaced), "1|GP|" + spaced);
+    EXPECT_NE(Run("GP|GET|2"), goods[1]);
+    EXPECT_EQ(Run("GP|GET|25544"), goods[2]);
+}
+
+// The same through TLE|UPDATE: catalogue columns that are not digits, or a
+// capital letter and four digits, no longer name satellite 2 or 2554.
+TEST_F(RemoteCommandsTest, TwoLineUpdatesWhoseCatalogueColumnsAreNoNumberAreRefused)
+{
+    const std::string good = Run("TLE|GETTLE|25544");
+    for (const char* columns : {"2.5E4", "2E0  ", "2554X", "A001X", "A1   "}) {
+        std::string line1 = kIssLine1, line2 = kIssLine2;
+        line1.replace(2, 5, columns);
+        line2.replace(2, 5, columns);
+        for (std::string* line : {&line1, &line2}) {
+            int sum = 0;
+            for (size_t i = 0; i < 68; ++i)
+                sum += (*line)[i] >= '0' && (*line)[i] <= '9' ? (*line)[i] - '0' : (*line)[i] == '-' ? 1 : 0;
+            (*line)[68] = static_cast<char>('0' + sum % 10);
+        }
+        const std::string arguments = "UPDATE|BAD|" + line1 + "|" + line2;
+        remotetest::AttachedLog log;
+        EXPECT_EQ(Run("TLE|" + arguments), "0|TLE|The GP data supplied was not valid.|" + arguments) << columns;
+        EXPECT_EQ(catalog_.GetCount(), 1u) << columns;
+        const std::vector<remotetest::LogLine> lines = log->Lines();
+        ASSERT_EQ(lines.size(), 1u) << columns;
+        EXPECT_EQ(lines[0].text.rfind(std::string("The element set of BAD was refused: its catalogue number '") +
+                                          columns + "' (line 1, columns 3-7)",
+                                      0),
+                  0u)
+            << lines[0].text;
+    }
+    EXPECT_EQ(Run("TLE|GETTLE|25544"), good);
+    EXPECT_EQ(changes_, 0);
+}
+
+// Regression: the number of GP|GET, TLE|GETTLE, FREEZE and UNFREEZE was read
+// by its leading digits: GP|GET|25544abc answered with the ISS and
+// GP|FREEZE|2.5544E+04 froze satellite 2. A number that is not digits, 1 to
+// 4194302, is answered "Invalid command parameters."; an empty one and a
+// number no satellite has keep their empty reply.
+TEST_F(RemoteCommandsTest, CommandNumbersAreWholeNumbers)
+{
+    OrbitMeanElementsMessageNameId two = TleRecord("SAT 2", kIssLine1, kIssLine2);
+    two.noradCatId = 2;
+    ASSERT_TRUE(catalog_.UpdateFromElements(two, false, true));
+    const char* texts[] = {"2.5544E+04", "2.5544e4", "1e308",  "2E0", "25544abc", "25544.9",
+                           "+25544",     "-1",       "0",      "4194303", "99999999999999", "0x63C8"};
+    for (const char* text : texts) {
+        for (const std::string command : {"GP|GET|", "TLE|GETTLE|", "GP|FREEZE|", "TLE|FREEZE|", "GP|UNFREEZE|"}) {
+            const std::string line = command + text;
+            const std::string topic = command.substr(0, command.find('|'));
+            EXPECT_EQ(Run(line), "0|" + topic + "|Invalid command parameters.|" + line.substr(topic.size() + 1))
+                << line;
+        }
+    }
+    Satellite* satellite = nullptr;
+    ASSERT_TRUE(catalog_.Lookup(2, satellite));
+    EXPECT_FALSE(satellite->IsFrozen());
+    EXPECT_FALSE(Iss()->IsFrozen());
+    EXPECT_EQ(Run("GP|GET| 25544 ").substr(0, 5), "1|GP|");
+    EXPECT_EQ(Run("GP|GET|0025544").substr(0, 5), "1|GP|");
+    EXPECT_EQ(Run("GP|FREEZE|2"), "1|GP|FREEZE|2");
+    EXPECT_TRUE(satellite->IsFrozen());
+    EXPECT_EQ(Run("GP|GET|4194302"), "0|GP|GET|4194302");
+
+    uint32_t number = 7;
+    EXPECT_TRUE(ReadCatalogNumber(" 25544 ", number));
+    EXPECT_EQ(number, 25544u);
+    for (const char* text : texts) {
+        EXPECT_FALSE(ReadCatalogNumber(text, number)) << text;
+        EXPECT_EQ(number, 25544u) << text;
+    }
 }
 
 } // namespace

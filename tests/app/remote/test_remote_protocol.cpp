@@ -175,8 +175,14 @@ TEST(DdeLines, ReaderAndParser)
 TEST(DdeNumbers, TopicsPositionsAndTexts)
 {
     EXPECT_EQ(dde::ReadTopicNumber("25544"), 25544u);
+    EXPECT_EQ(dde::ReadTopicNumber(" 25544 "), 25544u);
     EXPECT_EQ(dde::ReadTopicNumber("0"), 0u);
     EXPECT_EQ(dde::ReadTopicNumber("abc"), 0u);
+    // Regression: read by its leading digits, CONNECT 2.5544E+04 connected to
+    // satellite 2 and 25544abc to the ISS.
+    for (const char* topic : {"2.5544E+04", "2E0", "1e308", "25544abc", "25544.9", "+25544", "-1", "", "4194303",
+                              "99999999999999"})
+        EXPECT_EQ(dde::ReadTopicNumber(topic), 0u) << topic;
     double lon = 9, lat = 9, alt = 9;
     struct Case {
         const char* text;

@@ -243,9 +243,9 @@ TEST_F(TcpServerTest, Framing)
     wire->Send("QUEUE|CLEAR");
     EXPECT_EQ(wire->Read(), okQueue);
 
-    // Bytes that are not UTF-8 are Windows-1252.
+    // Bytes that are not UTF-8 are Windows-1252 (and "é" is no number).
     wire->Send("TLE|GETTLE|\xE9");
-    EXPECT_EQ(wire->Read(), std::optional<std::string>("0|TLE|GETTLE|\xC3\xA9"));
+    EXPECT_EQ(wire->Read(), std::optional<std::string>("0|TLE|Invalid command parameters.|GETTLE|\xC3\xA9"));
 }
 
 TEST_F(TcpServerTest, RandomBytesNeverHurt)

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -990,6 +991,159 @@ TEST_F(UnusableElementSets, ARecordThatOnlyNamesItsNumberAddsNothing)
                                              std::string(format.format) + " " + number);
             EXPECT_FALSE(catalog_.LookupShared(99999));
             EXPECT_FALSE(capture->HasLine("refused")) << capture->Dump();
+        }
+    }
+}
+
+// Regression: NORAD_CAT_ID was read by its leading digits ("%ld"), so the
+// 2.5544E+04 a spreadsheet writes for 25544 replaced satellite 2's good set
+// (1e308: satellite 1; 25544abc or 25544.9: 25544), and a two-line set whose
+// catalogue columns held "2.5E4" or "2554X" went over satellite 2 or 2554,
+// with nothing in the log, through every reader of a file import. Each such
+// text is refused with a warning that names the field; blanks around the
+// digits, which the formats allow, are taken.
+class CatalogueNumberTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const uint32_t number : {1u, 2u, 2554u, 25544u, 100001u}) {
+            std::map<std::string, std::string> fields = IssFields();
+            fields["NORAD_CAT_ID"] = std::to_string(number);
+            fields["OBJECT_NAME"] = "GOOD " + std::to_string(number);
+            ASSERT_TRUE(catalog_.UpdateFromElements(OrbitMeanElementsMessageNameId(fields), true, true));
+            before_[number] = catalog_.LookupShared(number)->GetElements();
+        }
+    }
+
+    // Imports the text as a file of that extension, forced, as Tools > Update
+    // GP data from file does.
+    void Import(const std::string& text, const std::string& extension)
+    {
+        GPReadFromFile::ImportFile(folder_.Write("import" + extension, text), CatalogRecordSink(catalog_));
+    }
+
+    // Every satellite but `changed` (0: none) holds its good set and name,
+    // and no satellite was added.
+    void ExpectOnlyChanged(uint32_t changed, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(catalog_.GetCount(), before_.size());
+        for (const auto& [number, elements] : before_) {
+            const CSharedPtr<Satellite> satellite = catalog_.LookupShared(number);
+            ASSERT_TRUE(satellite) << number;
+            EXPECT_EQ(SameMeanElements(satellite->GetElements().GetMeanElements(), elements.GetMeanElements()),
+                      number != changed)
+                << "satellite " << number;
+            EXPECT_EQ(satellite->GetName() == "GOOD " + std::to_string(number), number != changed)
+                << "satellite " << number << " is named " << satellite->GetName();
+        }
+    }
+
+    TempFolder folder_;
+    SatelliteCatalog catalog_;
+    std::map<uint32_t, OrbitMeanElementsMessage> before_;
+};
+
+TEST_F(CatalogueNumberTexts, KeywordFormatsRefuseAllButDigits)
+{
+    struct Case {
+        const char* text;
+        uint32_t number;   // the satellite written over; 0: refused
+        bool jsonNumber;   // also written as a bare JSON number
+    };
+    const Case cases[] = {
+        {"2.5544E+04", 0, true}, {"2.5544e4", 0, true}, {"1e308", 0, true},      {"2E0", 0, true},
+        {"25544abc", 0, false},  {"25544.9", 0, true},  {"25544.0", 0, true},    {"+25544", 0, false},
+        {"-1", 0, true},         {"0", 0, true},        {"4194303", 0, true},    {"99999999999", 0, true},
+        {"", 0, false},          {"0x63C8", 0, false},  {" 25544", 25544, true}, {"25544 ", 25544, true},
+        {"00002", 2, false},
+    };
+    struct Format {
+        const char* name;
+        const char* extension;
+        std::function<std::string(const std::map<std::string, std::string>&)> make;
+        bool onlyJsonNumbers;
+        bool dropsEmpty;
+    };
+    const auto jsonString = [](const std::map<std::string, std::string>& fields) {
+        std::string text;
+        for (const auto& [key, value] : fields) {
+            const bool number = key != "OBJECT_NAME" && key != "OBJECT_ID" && key != "EPOCH" && key != "NORAD_CAT_ID";
+            text += (text.empty() ? "" : ",") + ("\"" + key + "\":") + (number ? value : "\"" + value + "\"");
+        }
+        return "[{" + text + "}]";
+    };
+    const Format formats[] = {
+        {"XML", ".xml", kOmmTexts[0].make, false, true},
+        {"KVN", ".kvn", kOmmTexts[1].make, false, true},
+        {"CSV", ".csv", kOmmTexts[2].make, false, false},
+        {"JSON number", ".json", kOmmTexts[3].make, true, false},
+        {"JSON string", ".json", jsonString, false, false},
+        {"OMM XML as .txt", ".txt", kOmmTexts[0].make, false, true},
+    };
+    for (const Format& format : formats) {
+        for (const Case& c : cases) {
+            if (format.onlyJsonNumbers && !c.jsonNumber)
+                continue;
+            std::map<std::string, std::string> fields = IssFields();
+            fields["EPOCH"] = "2024-06-01T00:00:00.000000"; // later than the good sets'
+            fields["MEAN_MOTION"] = "15.6";
+            fields["NORAD_CAT_ID"] = c.text;
+            const std::string what = std::string(format.name) + " NORAD_CAT_ID '" + c.text + "'";
+            ScopedCapture capture;
+            Import(format.make(fields), format.extension);
+            ExpectOnlyChanged(c.number, what);
+            if (c.number != 0) {
+                EXPECT_FALSE(capture->HasLine("refused")) << what << "\n" << capture->Dump();
+                SetUp(); // the good sets again
+                continue;
+            }
+            // XML and KVN drop an empty value before the record sees it:
+            // the set then has no number at all.
+            const bool dropped = std::string(c.text).empty() && format.dropsEmpty;
+            const std::string line = dropped ? std::string("Invalid OMM was not updated for 'BAD ISS'")
+                                             : "The element set of BAD ISS was refused: its NORAD_CAT_ID '" +
+                                                   std::string(c.text) +
+                                                   "' is not a catalogue number (decimal digits from 1 to 4194302).";
+            EXPECT_TRUE(capture->HasLine(line)) << what << "\n" << capture->Dump();
+            EXPECT_EQ(capture->SeverityOf("BAD ISS"), static_cast<int>(MessageSeverity::Warning)) << what;
+        }
+    }
+}
+
+TEST_F(CatalogueNumberTexts, TwoAndThreeLineSetsRefuseAllButTheirColumns)
+{
+    const std::string line1 = "1 25544U 98067A   24153.00000000  .00002000  00000-0  10000-3 0  9990";
+    const std::string line2 = "2 25544  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    struct Case {
+        const char* columns; // 3-7 of both lines
+        uint32_t number;     // the satellite written over; 0: refused
+    };
+    const Case cases[] = {
+        {"2.5E4", 0}, {"2E0  ", 0}, {"2554X", 0}, {"A001X", 0}, {"A1   ", 0}, {"+2554", 0},
+        {"25544", 25544}, {"02554", 2554}, {"A0001", 100001},
+    };
+    for (const bool withName : {true, false}) {
+        for (const Case& c : cases) {
+            std::string first = line1, second = line2;
+            first.replace(2, 5, c.columns);
+            second.replace(2, 5, c.columns);
+            const std::string text =
+                (withName ? "BAD ISS\n" : "") + WithChecksum(first) + "\n" + WithChecksum(second) + "\n";
+            const std::string what = std::string(withName ? "three" : "two") + "-line '" + c.columns + "'";
+            ScopedCapture capture;
+            Import(text, withName ? ".3le" : ".tle");
+            ExpectOnlyChanged(c.number, what);
+            if (c.number != 0) {
+                EXPECT_FALSE(capture->HasLine("refused")) << what << "\n" << capture->Dump();
+                SetUp(); // the good sets again
+                continue;
+            }
+            const std::string name = withName ? "BAD ISS" : "1998-067A";
+            EXPECT_TRUE(capture->HasLine("The element set of " + name + " was refused: its catalogue number '" +
+                                         c.columns + "' (line 1, columns 3-7) is neither 1 to 99999 in digits"))
+                << what << "\n" << capture->Dump();
+            EXPECT_EQ(capture->SeverityOf(name), static_cast<int>(MessageSeverity::Warning)) << what;
         }
     }
 }

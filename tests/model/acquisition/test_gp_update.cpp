@@ -500,6 +500,17 @@ TEST_F(CelestrakTest, CsvImportCountsAndReportsInvalidNamedObjects)
     updater_->ImportCsvText("", "Empty Group", updated, read, false);
     updater_->ImportCsvText("\r\n\r\n", "", updated, read, false);
     EXPECT_EQ(read, 2);
+    // A catalogue number that is no whole number ("3.0E+01" for 30, as a
+    // spreadsheet writes it) writes the set over no satellite and is named.
+    log_->Clear();
+    updater_->ImportCsvText(crlf("OBJECT_NAME,NORAD_CAT_ID,EPOCH\nSPREADSHEET,3.0E+01,2024-03-01T00:00:00\n"), "",
+                            updated, read, true);
+    EXPECT_EQ(read, 2);
+    EXPECT_EQ(EpochOf(30), "2024-01-01T00:00:00.000000");
+    EXPECT_FALSE(catalog_.LookupShared(3));
+    EXPECT_EQ(log_->Lines(), std::vector<std::string>{"The element set of SPREADSHEET was refused: its NORAD_CAT_ID "
+                                                      "'3.0E+01' is not a catalogue number (decimal digits from 1 "
+                                                      "to 4194302)."});
 }
 
 // ---- The gate and the thread ------------------------------------------------------

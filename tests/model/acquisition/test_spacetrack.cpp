@@ -295,6 +295,33 @@ TEST_F(SpaceTrackTest, BothServicesSatcatRowsSetTheSameCatalogueData)
     }
 }
 
+// Regression: a catalogue row's number was read by its leading digits
+// (Space-Track "%d", CelesTrak strtoul), so a row numbered "101.9" or
+// "101abc" gave satellite 101 another object's type, owner and dates. Such a
+// row is passed over; the satellite keeps what it had.
+TEST_F(SpaceTrackTest, SatcatRowsWhoseNumberIsNoWholeNumberArePassedOver)
+{
+    const std::pair<const char*, const char*> numbers[] = {
+        {"101.9", "102.9"}, {"101abc", "102abc"}, {"101E0", "102E0"}, {"+101", "+102"}, {"101 1", "102 1"}};
+    for (const auto& [number, spaceTrackNumber] : numbers) {
+        SCOPED_TRACE(number);
+        Satellite* fromCelestrak = AddSatellite(101, "2024-02-20T00:00:00.000000");
+        Satellite* fromSpaceTrack = AddSatellite(102, "2024-02-20T00:00:00.000000");
+        ASSERT_TRUE(fromCelestrak && fromSpaceTrack);
+        updater_->ImportCelestrakSatcat("NORAD_CAT_ID,OBJECT_TYPE,OWNER,LAUNCH_DATE,LAUNCH_SITE,DECAY_DATE,RCS\r\n" +
+                                        std::string(number) + ",DEB,PRC,2007-01-11,TSC,2023-05-06,1.5\r\n");
+        ASSERT_TRUE(updater_->ApplySpaceTrackSatcat(
+            "\"OBJECT_NUMBER\",\"OBJECT_TYPE\",\"COUNTRY\",\"LAUNCH\",\"SITE\",\"DECAY\",\"RCS_SIZE\"\r\n\"" +
+            std::string(spaceTrackNumber) + "\",\"DEBRIS\",\"PRC\",\"2007-01-11\",\"TSC\",\"2023-05-06\",\"LARGE\"\r\n"));
+        for (Satellite* satellite : {fromCelestrak, fromSpaceTrack}) {
+            SCOPED_TRACE(satellite->GetCatalogNumber());
+            EXPECT_EQ(satellite->GetObjectType(), Satellite::kTypeUnknown);
+            EXPECT_EQ(satellite->GetOwner(), "");
+            EXPECT_EQ(satellite->GetDecayDate().year, 0);
+        }
+    }
+}
+
 TEST_F(SpaceTrackTest, DecayQueryWidensToSixtyDaysAndFollowsPrecedence)
 {
     struct Stored {

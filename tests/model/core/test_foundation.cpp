@@ -202,6 +202,38 @@ TEST(Numbers, ParsersAcceptOnlyWholeFiniteNumbers)
     EXPECT_EQ(number, -42);
 }
 
+// A number that picks an object is its digits, all of them, or nothing: the
+// texts that spreadsheets, scripts and damaged files give are no number, so
+// none names object 2 or 25544 by its leading digits.
+TEST(Numbers, WholeNumbersThatPickAnObject)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"25544", true, 25544},    {" 25544\t", true, 25544}, {"0025544", true, 25544}, {"1", true, 1},
+        {"4194302", true, 4194302}, // the top of the range
+        {"2.5544E+04", false, 0},  {"2.5544e4", false, 0},     {"1e308", false, 0},      {"2E0", false, 0},
+        {"25544abc", false, 0},    {"25544.9", false, 0},      {"25544.0", false, 0},    {"+25544", false, 0},
+        {"-1", false, 0},          {"-0", false, 0},           {"", false, 0},           {"  ", false, 0},
+        {"0", false, 0},           {"4194303", false, 0},      {"99999999999999999999999", false, 0},
+        {"0x10", false, 0},        {"25 544", false, 0},       {"\xEF\xBC\x91", false, 0}, // a full-width 1
+    };
+    for (const Case& c : cases) {
+        uint32_t value = 77;
+        EXPECT_EQ(ParseWholeNumber(c.text, 1, 4194302, value), c.ok) << "'" << c.text << "'";
+        EXPECT_EQ(value, c.ok ? c.value : 77u) << "'" << c.text << "'";
+    }
+    uint32_t value = 77;
+    EXPECT_TRUE(ParseWholeNumber("0", 0, 0, value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(ParseWholeNumber("4294967295", 0, UINT32_MAX, value));
+    EXPECT_EQ(value, UINT32_MAX);
+    EXPECT_FALSE(ParseWholeNumber("4294967296", 0, UINT32_MAX, value));
+}
+
 // The readers of stored and transferred numbers answer as the C library's
 // strtod, strtol and strtoul in the C locale (the reader they replaced): the
 // same value to the bit, the same end, for every kind of text they meet.

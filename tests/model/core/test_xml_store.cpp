@@ -6,6 +6,7 @@
 #include "model/objects/SATCATBoxScore.h"
 #include "model/core/Xml.h"
 
+#include "kept_reports.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>
@@ -107,9 +108,82 @@ TEST(XmlReaders, NumberedNames)
     long long number = 0;
     EXPECT_TRUE(ParseNumberedName("ID25544", "ID", number));
     EXPECT_EQ(number, 25544);
-    EXPECT_TRUE(ParseNumberedName("IDx", "ID", number));
-    EXPECT_EQ(number, 0);
     EXPECT_FALSE(ParseNumberedName("XY1", "ID", number));
+    // Only digits follow the prefix: by its leading digits "ID2.5544E+04"
+    // would stand for object 2.
+    for (const char* name : {"IDx", "ID", "ID2.5544E+04", "ID25544abc", "ID+25544", "ID-1", "ID99999999999"}) {
+        number = 7;
+        EXPECT_FALSE(ParseNumberedName(name, "ID", number)) << name;
+        EXPECT_EQ(number, 7) << name;
+    }
+}
+
+// Regression: attributes that name an object were read by their leading
+// digits, so "1073741826.5" named satellite 2. GetAttributeWholeInt32 takes
+// a whole 32-bit integer or nothing, and says so.
+TEST(XmlReaders, WholeNumberAttributes)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"1073741826", true, 1073741826}, {" -1 ", true, -1},      {"2147483647", true, INT32_MAX},
+        {"1073741826.5", false, 0},       {"1.07374E+09", false, 0}, {"2E0", false, 0},
+        {"12abc", false, 0},              {"", false, 0},            {"2147483648", false, 0},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document document;
+        pugi::xml_node element = document.append_child("View");
+        element.append_attribute("CENTER_OBSERVER") = c.text;
+        auto kept = std::make_shared<KeptReports>();
+        AttachNotificationSink(kept);
+        int32_t value = 99;
+        EXPECT_EQ(GetAttributeWholeInt32(element, "CENTER_OBSERVER", value), c.ok) << c.text;
+        AttachNotificationSink(nullptr);
+        EXPECT_EQ(value, c.ok ? c.value : 99) << c.text;
+        const std::vector<std::string> texts = kept->Texts();
+        ASSERT_EQ(texts.size(), c.ok ? 0u : 1u) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(texts[0], std::string("<View CENTER_OBSERVER=\"") + c.text +
+                                    "\"> was not read: the value is not a whole number.");
+        }
+    }
+    pugi::xml_document document;
+    int32_t value = 99;
+    EXPECT_FALSE(GetAttributeWholeInt32(document.append_child("View"), "MISSING", value));
+    EXPECT_EQ(value, 99);
+}
+
+// The object lists of a document and the group and observer stores name
+// each member "ID<n>": any two characters, then the number in digits. A name
+// that holds something else is left out with a warning naming it.
+TEST(XmlReaders, NumbersAfterTwoCharacters)
+{
+    struct Case {
+        const char* name;
+        uint32_t number;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"ID25544", 25544, false}, {"XY7", 7, false},  {"ID0025544", 25544, false}, {"ID4194303", 4194303, false},
+        {"ID", 0, false},          {"", 0, false},      {"ID2.5544E+04", 0, true},   {"ID2E0", 0, true},
+        {"ID25544abc", 0, true},   {"ID+25544", 0, true}, {"ID-1", 0, true},         {"ID0", 0, true},
+        {"ID4194304", 0, true},    {"IDx", 0, true},
+    };
+    for (const Case& c : cases) {
+        auto kept = std::make_shared<KeptReports>();
+        AttachNotificationSink(kept);
+        EXPECT_EQ(NumberAfterTwoCharacters(c.name, 4194303), c.number) << c.name;
+        AttachNotificationSink(nullptr);
+        const std::vector<std::string> texts = kept->Texts();
+        EXPECT_EQ(!texts.empty(), c.warned) << c.name;
+        if (c.warned && !texts.empty()) {
+            EXPECT_EQ(texts[0], std::string("The element <") + c.name +
+                                    "> was not read: its name does not end in a number from 1 to 4194303.");
+        }
+    }
 }
 
 class XmlFiles : public ::testing::Test {

@@ -134,7 +134,7 @@ TEST(OrbitMeanElementsMessage, KeywordConversions)
         {"REV_AT_EPOCH", "99999999999", 0},
         {"EPHEMERIS_TYPE", "x", 0},
         {"NORAD_CAT_ID", " 25544", 25544},
-        {"NORAD_CAT_ID", "-7", -7},
+        {"NORAD_CAT_ID", "-7", -1},              // no catalogue number (CatalogueNumbersAreWholeNumbers)
         {"NORAD_CAT_ID", "250001", 250001},      // beyond 99999: held as it is
         {"NORAD_CAT_ID", "NONE", -1},            // does not start with a number: stays -1
     };
@@ -143,6 +143,63 @@ TEST(OrbitMeanElementsMessage, KeywordConversions)
         OrbitMeanElementsMessageNameId r(std::map<std::string, std::string>{{c.keyword, c.value}});
         EXPECT_DOUBLE_EQ(field(r, c.keyword), c.number);
     }
+}
+
+// Regression: NORAD_CAT_ID was read by its leading digits ("%ld"), so the
+// 2.5544E+04 a spreadsheet writes for 25544 wrote the set over satellite 2,
+// 1e308 over satellite 1 and 25544.9 over 25544. A catalogue number is
+// decimal digits from 1 to 4194302, blanks around them allowed, or the
+// record names no satellite and is not valid, through both constructors
+// (the keyword map of the file readers, the key and value lists of GP
+// UPDATE) and with the text kept for the log.
+TEST(OrbitMeanElementsMessage, CatalogueNumbersAreWholeNumbers)
+{
+    struct Case {
+        const char* text;
+        int32_t number; // -1: refused
+    };
+    const Case cases[] = {
+        {"25544", 25544},    {" 25544 ", 25544},  {"00025544", 25544}, {"1", 1},           {"4194302", 4194302},
+        {"2.5544E+04", -1},  {"2.5544e4", -1},    {"1e308", -1},       {"2E0", -1},        {"25544abc", -1},
+        {"25544.9", -1},     {"25544.0", -1},     {"+25544", -1},      {"-1", -1},         {"", -1},
+        {"0", -1},           {"4194303", -1},     {"99999999999", -1}, {"0x63C8", -1},     {"25 544", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "NORAD_CAT_ID '" << c.text << "'");
+        std::map<std::string, std::string> fields = IssMessage();
+        fields["NORAD_CAT_ID"] = c.text;
+        const OrbitMeanElementsMessageNameId fromMap(fields);
+        std::vector<std::string> keys, values;
+        for (const auto& [key, value] : fields) {
+            keys.push_back(key);
+            values.push_back(value);
+        }
+        const OrbitMeanElementsMessageNameId fromLists(keys, values);
+        for (const OrbitMeanElementsMessageNameId* r : {&fromMap, &fromLists}) {
+            EXPECT_EQ(r->noradCatId, c.number);
+            EXPECT_EQ(r->IsValid(), c.number != -1);
+            EXPECT_EQ(r->UnreadCatalogNumber().has_value(), c.number == -1);
+            if (c.number == -1 && r->UnreadCatalogNumber()) {
+                EXPECT_EQ(*r->UnreadCatalogNumber(), c.text);
+            }
+        }
+    }
+    // The last NORAD_CAT_ID given decides, as for every keyword.
+    const OrbitMeanElementsMessageNameId goodThenBad({"NORAD_CAT_ID", "NORAD_CAT_ID"}, {"25544", "2E0"});
+    EXPECT_EQ(goodThenBad.noradCatId, -1);
+    EXPECT_FALSE(goodThenBad.IsValid());
+    const OrbitMeanElementsMessageNameId badThenGood({"NORAD_CAT_ID", "NORAD_CAT_ID"}, {"2E0", "25544"});
+    EXPECT_EQ(badThenGood.noradCatId, 25544);
+    EXPECT_FALSE(badThenGood.UnreadCatalogNumber().has_value());
+    // A record without the field has nothing unread.
+    EXPECT_FALSE(OrbitMeanElementsMessageNameId(std::map<std::string, std::string>{{"OBJECT_NAME", "X"}})
+                     .UnreadCatalogNumber()
+                     .has_value());
+    EXPECT_EQ(CatalogNumberRefusal("2.5544E+04"),
+              "its NORAD_CAT_ID '2.5544E+04' is not a catalogue number (decimal digits from 1 to 4194302)");
+    EXPECT_EQ(CatalogNumberRefusal(std::string(100, '9')),
+              "its NORAD_CAT_ID '" + std::string(40, '9') +
+                  "...' is not a catalogue number (decimal digits from 1 to 4194302)");
 }
 
 TEST(OrbitMeanElementsMessage, NumbersIgnoreTheProcessLocale)

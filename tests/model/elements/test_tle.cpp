@@ -220,6 +220,20 @@ TEST(TwoLineElements, RefusesMalformedPairs)
         {"lower-case catalogue letter", Patch(l1, 3, "a0001"), Patch(l2, 3, "a0001"), TwoLineError::CatalogNumber, 1, 3},
         {"catalogue letter I", Patch(l1, 3, "I0001"), Patch(l2, 3, "I0001"), TwoLineError::CatalogNumber, 1, 3},
         {"catalogue letter O", Patch(l1, 3, "O0001"), Patch(l2, 3, "O0001"), TwoLineError::CatalogNumber, 1, 3},
+        // Regression: the catalogue columns were read by their leading
+        // digits, so each of these wrote the set over satellite 2, 2554 or
+        // 100001.
+        {"catalogue number in exponent form", Patch(l1, 3, "2.5E4"), Patch(l2, 3, "2.5E4"),
+         TwoLineError::CatalogNumber, 1, 3},
+        {"catalogue number 2E0", Patch(l1, 3, "2E0  "), Patch(l2, 3, "2E0  "), TwoLineError::CatalogNumber, 1, 3},
+        {"letter after the catalogue digits", Patch(l1, 3, "2554X"), Patch(l2, 3, "2554X"),
+         TwoLineError::CatalogNumber, 1, 3},
+        {"sign before the catalogue digits", Patch(l1, 3, "+2554"), Patch(l2, 3, "+2554"),
+         TwoLineError::CatalogNumber, 1, 3},
+        {"catalogue letter and three digits", Patch(l1, 3, "A001X"), Patch(l2, 3, "A001X"),
+         TwoLineError::CatalogNumber, 1, 3},
+        {"catalogue letter and one digit", Patch(l1, 3, "A1   "), Patch(l2, 3, "A1   "), TwoLineError::CatalogNumber,
+         1, 3},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.why);
@@ -329,6 +343,11 @@ TEST(TwoLineElements, CatalogueNumbers)
         {"00005", 5}, {"25544", 25544}, {"99999", 99999}, {"A0000", 100000}, {"A0001", 100001},
         {"H9999", 179999}, {"J0000", 180000}, {"N9999", 229999}, {"P0000", 230000}, {"Z9999", 339999},
         {"I0001", 0}, {"O0001", 0}, {"a0001", 0}, {"A", 0}, {"AB123", 0}, {"", 0}, {"-0001", 0}, {"   42", 42},
+        // The whole columns or nothing: leading digits would name another
+        // satellite; Alpha-5 is a letter and exactly four digits.
+        {"2.5E4", 0}, {"2E0", 0}, {"2554X", 0}, {"+2554", 0}, {"25 44", 0}, {"42   ", 0}, {"A001", 0},
+        {"A001X", 0}, {"A1", 0}, {"A00001", 0}, {" A001", 0}, {"Z99999", 0},
+        {"A 001", 0}, {"A0 01", 0},
     };
     for (const Read& r : reads)
         EXPECT_EQ(ParseCatalogNumber(r.text), r.number) << r.text;

@@ -115,7 +115,7 @@ TEST(ClipboardFormats, TextWritersPutUtf16WithoutTerminator)
     EXPECT_TRUE(empty.IsEmpty()) << "an empty text offers nothing";
 }
 
-TEST(ClipboardFormats, IdentifierTextsAreReadLikeTheCConversion)
+TEST(ClipboardFormats, IdentifierTextsAreReadWhole)
 {
     struct Case {
         std::u16string text;
@@ -128,18 +128,21 @@ TEST(ClipboardFormats, IdentifierTextsAreReadLikeTheCConversion)
         {u"1,2,3", {1, 2, 3}, {1, 2, 3}},
         {u"3,2,3", {3, 2, 3}, {3, 2, 3}}, // order and repeats kept
         {u"4194303,4194302", {4194303, 4194302}, {4194303, 4194302}},
-        {u" 7,\t8", {7, 8}, {7, 8}},      // leading white space skipped
-        {u"+9", {9}, {9}},
-        {u"12abc,13 14", {12, 13}, {12, 13}}, // reading stops at the first non-digit
-        {u"abc", {}, {0}},                     // no digit reads as 0
-        {u" ", {}, {0}},
-        {u"-1,-0,-4294967295", {}, {0}}, // negatives never give an identifier
+        {u" 7,\t8 ", {7, 8}, {7, 8}},    // white space around a number skipped
+        // Every other piece is no identifier: read by their leading digits
+        // these named satellites 9, 12, 13, 2 and 1.
+        {u"+9", {}, {}},
+        {u"12abc,13 14", {}, {}},
+        {u"2.5544E+04,2E0,1e308,25544.9", {}, {}},
+        {u"abc", {}, {}},
+        {u" ", {}, {}},
+        {u"-1,-0,-4294967295", {}, {}},
         {u"99999999999999999999,4294967296,4294967295", {}, {}},
         {u",,,", {}, {}},
         {u"", {}, {}},
-        {u"0x10", {}, {0}},
-        {std::u16string(u"5\0" u"6,7", 5), {5, 7}, {5, 7}},
-        {u"\uFF11", {}, {0}}, // full-width digit: not a digit here
+        {u"0x10", {}, {}},
+        {std::u16string(u"5\0" u"6,7", 5), {7}, {7}},
+        {u"\uFF11", {}, {}}, // full-width digit: not a digit here
     };
     for (const Case& c : cases) {
         const Bytes payload = Utf16Bytes(c.text);
@@ -356,6 +359,61 @@ TEST(ClipboardFormats, CityCountIsBoundedByThePayload)
     EXPECT_EQ(entries[0], (ObserverDatabaseEntry{"A", "", "", "", 1, 2, 3}));
 }
 
+// Regression: the pasted or dropped texts "SATELLITE", "OBSERVER" and
+// "SPICE_BODY" were read by each piece's leading digits, so a list copied
+// from a spreadsheet ("2.5544E+04") added satellite 2 to the view. Such
+// pieces are left out, the good ones kept, and one warning says how many and
+// which came first.
+TEST(ClipboardFormats, PiecesThatAreNotWholeNumbersAreLeftOutWithAWarning)
+{
+    struct Recorder : NotificationSink {
+        void Post(Notification notification) override
+        {
+            std::lock_guard guard(mutex);
+            posted.push_back(std::move(notification));
+        }
+        std::mutex mutex;
+        std::vector<Notification> posted;
+    };
+    struct Case {
+        std::u16string text;
+        std::vector<uint32_t> satellites;
+        int refused;
+        const char* first;
+    };
+    const Case cases[] = {
+        {u"2.5544E+04", {}, 1, "2.5544E+04"},
+        {u"25544, 2.5544e4,1e308,2E0,25544abc,25544.9,+25544,-1, 694 ", {25544, 694}, 7, " 2.5544e4"},
+        {u"4194304,0,42", {42}, 0, ""}, // whole numbers out of range: passed over silently
+        {u"4294967296,42", {42}, 1, "4294967296"}, // beyond 32 bits: no number
+        {u"25544", {25544}, 0, ""},
+        {u",,", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        for (const ClipboardFormat format : {ClipboardFormat::Satellite, ClipboardFormat::SpiceBody}) {
+            ClipboardData data;
+            ASSERT_TRUE(data.Put(format, Utf16Bytes(c.text)));
+            auto recorder = std::make_shared<Recorder>();
+            AttachNotificationSink(recorder);
+            const std::vector<uint32_t> ids =
+                format == ClipboardFormat::Satellite ? GetSatellitesFromData(data) : GetSPICEBodiesFromData(data);
+            AttachNotificationSink(nullptr);
+            EXPECT_EQ(ids, c.satellites) << Utf16ToUtf8(c.text);
+            ASSERT_EQ(recorder->posted.size(), c.refused > 0 ? 1u : 0u) << Utf16ToUtf8(c.text);
+            if (c.refused > 0) {
+                EXPECT_EQ(recorder->posted[0].lParam, static_cast<int64_t>(MessageSeverity::Warning));
+                EXPECT_EQ(recorder->posted[0].text,
+                          "Entries of the pasted or dropped list that are not whole numbers in digits were left out (" +
+                              std::to_string(c.refused) + "; the first is '" + c.first + "').");
+            }
+        }
+    }
+    // Observer ids start at 0.
+    ClipboardData observers;
+    ASSERT_TRUE(observers.Put(ClipboardFormat::Observer, Utf16Bytes(u"0,2E0,3")));
+    EXPECT_EQ(GetObserversFromData(observers), (std::vector<uint32_t>{0, 3}));
+}
+
 // Regression: cities at positions no observer can take were kept; now each is
 // left out with a warning naming it, and the cities after it still arrive.
 TEST(ClipboardFormats, CitiesAtUnusablePositionsAreRefused)
@@ -426,7 +484,7 @@ TEST_F(ObserverClipboardTest, TruncatedPayloadsGiveAPrefix)
             EXPECT_TRUE(std::equal(some.begin(), some.end(), allRecords.begin())) << length;
         }
         if (length <= text.size()) {
-            // A cut number reads as its leading digits: bounded, never a crash.
+            // A cut text reads as what it holds whole: bounded, never a crash.
             const auto some = ParseIdentifierText({text.data(), length}, 1);
             EXPECT_LE(some.size(), 2u) << length;
         }

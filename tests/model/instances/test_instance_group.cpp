@@ -194,6 +194,20 @@ TEST_F(InstanceGroupTest, DocumentReadingRules)
     EXPECT_EQ(later->GetNumbers(), (std::vector<uint32_t>{25544}));
 }
 
+// Regression: the number of a document's "ID<n>" element was read by its
+// leading digits, so a damaged or hand-edited "ID5.25544E04" showed
+// satellite 5 and "ID5abc" too. Such an element is left out.
+TEST_F(InstanceGroupTest, DocumentElementsWhoseNameIsNoWholeNumberAreLeftOut)
+{
+    pugi::xml_document document;
+    const pugi::xml_node element =
+        Parse(document, "<SatelliteGroup Name=\"Mine\"><ID5.25544E04/><ID5abc/><ID5E0/><ID5.9/><ID43013/>"
+                        "</SatelliteGroup>");
+    CSharedPtr<SatelliteInstanceGroup> group(new SatelliteInstanceGroup());
+    ASSERT_TRUE(group->ReadXml(element, catalog_));
+    EXPECT_EQ(group->GetNumbers(), (std::vector<uint32_t>{43013}));
+}
+
 TEST_F(InstanceGroupTest, DocumentRoundTrip)
 {
     CSharedPtr<SatelliteInstanceGroup> group(new SatelliteInstanceGroup("Round \"trip\" & <more>"));

@@ -498,7 +498,16 @@ TEST(ViewCenter, DocumentReadingRules)
         // Only the index bits count; the observer kind is set.
         {"CENTER_OBSERVER=\"1077936135\"", keptObject, MakeObserverId(7)}, // 0x40400007
         {"CENTER_OBSERVER=\"-1\"", keptObject, kNoObjectId},
-        {"CENTER_OBSERVER=\"junk\"", keptObject, MakeObserverId(0)},
+        // Regression: read by their leading digits, damaged values centred
+        // the view on satellite 2 or observer 7. A value that is no whole
+        // number keeps the field.
+        {"CENTER_OBSERVER=\"junk\"", keptObject, keptObserver},
+        {"CENTER_TRACKABLE_OBJECT=\"1073741826.5\"", keptObject, keptObserver},
+        {"CENTER_TRACKABLE_OBJECT=\"1073741826abc\"", keptObject, keptObserver},
+        {"CENTER_SATELLITE=\"2E0\"", keptObject, keptObserver},
+        {"CENTER_TRACKABLE_OBJECT=\"1.07374E+09\" CENTER_SATELLITE=\"25544\"", MakeSatelliteId(25544), keptObserver},
+        {"CENTER_OBSERVER=\"7.9\"", keptObject, keptObserver},
+        {"CENTER_OBSERVER=\" 7 \"", keptObject, MakeObserverId(7)},
     };
     for (const Case& c : cases) {
         ViewCenter center;

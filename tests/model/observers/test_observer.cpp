@@ -53,7 +53,9 @@ TEST(ObserverXml, ElementNamesAndRequiredAttributes)
         {R"(<ID4194304 NAME="a" LON="1" LAT="2"/>)", false, 0},
         {R"(<ID4194303 NAME="a" LON="1" LAT="2"/>)", true, 4194303},
         {R"(<XY12 NAME="a" LON="1" LAT="2"/>)", true, 12},
-        {R"(<ID7abc NAME="a" LON="1" LAT="2"/>)", true, 7},
+        // Digits only: by its leading digits "ID7abc" was observer 7.
+        {R"(<ID7abc NAME="a" LON="1" LAT="2"/>)", false, 0},
+        {R"(<ID7.5 NAME="a" LON="1" LAT="2"/>)", false, 0},
         {R"(<ID NAME="a" LON="1" LAT="2"/>)", false, 0},
         {R"(<Q9 NAME="a" LON="1" LAT="2"/>)", false, 0},
         {R"(<ID-3 NAME="a" LON="1" LAT="2"/>)", false, 0},

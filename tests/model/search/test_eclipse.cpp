@@ -5,11 +5,14 @@
 #include "model/bodies/SPICEBody.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
+#include "kept_reports.h"
+#include "model/core/StringTable.h"
 #include "test_near_kepler.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,38 @@ TEST(EclipseState, BodiesAndSatellitesWithoutSunHaveNoState)
     SetDefaultSunEphemeris(FixedSun(kAuKm, 0.0, 0.0));
     EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateSunlit);
     SetDefaultSunEphemeris(nullptr);
+}
+
+// A state asked for without the Sun's ephemeris is wrong ("no eclipse"), so
+// it is an error in the message log: once until an ephemeris is set, and
+// again after one was set and taken away.
+TEST(EclipseState, AStateAskedForWithoutTheSunIsAnError)
+{
+    const auto reports = std::make_shared<KeptReports>();
+    AttachNotificationSink(reports);
+    Orbit o;
+    auto sat = KeplerSatellite::Make(1, o);
+    const std::string error = LoadStringText(IDS_SUN_EPHEMERIS_MISSING);
+    const auto errors = [&reports] {
+        std::vector<std::string> texts;
+        for (const std::string& text : reports->Texts())
+            if (!text.empty()) // the other notices of a report
+                texts.push_back(text);
+        return texts;
+    };
+    SetDefaultSunEphemeris(nullptr);
+    EXPECT_FALSE(DefaultSunEphemerisInstalled());
+    EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateNone);
+    EclipseInformation e;
+    EXPECT_FALSE(FindEclipse(*sat, o.epoch, o.epoch + 1.0, e));
+    EXPECT_EQ(errors(), std::vector<std::string>{error});
+    SetDefaultSunEphemeris(FixedSun(kAuKm, 0.0, 0.0));
+    EXPECT_TRUE(DefaultSunEphemerisInstalled());
+    EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateSunlit);
+    SetDefaultSunEphemeris(nullptr);
+    EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateNone);
+    EXPECT_EQ(errors(), (std::vector<std::string>{error, error}));
+    AttachNotificationSink(nullptr);
 }
 
 // --- Closed form ------------------------------------------------------------------

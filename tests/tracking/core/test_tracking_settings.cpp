@@ -272,3 +272,18 @@ TEST(TrackingSettings, DocumentLimitsAtBothEdges)
         EXPECT_EQ(static_cast<int>(loaded.reports.size()), c.warnings);
     }
 }
+
+// Regression: the tracked object was read by its leading digits, so a damaged
+// "1073741826.5" (or an older key's "2E0") had the antenna follow satellite 2.
+TEST(TrackingSettings, TheTrackedObjectIsReadWhole)
+{
+    const std::pair<const char*, ObjectId> cases[] = {
+        {R"(<Properties TRACKING_TRACKABLE_OBJECT="1073741826.5"/>)", kNoObjectId},
+        {R"(<Properties TRACKING_TRACKABLE_OBJECT="1073741826abc"/>)", kNoObjectId},
+        {R"(<Properties TRACKING_SATELLITE="2E0"/>)", kNoObjectId},
+        {R"(<Properties TRACKING_TRACKABLE_OBJECT="1.07374E+09" TRACKING_SATELLITE="5"/>)", MakeSatelliteId(5)},
+        {R"(<Properties TRACKING_TRACKABLE_OBJECT="1073741826"/>)", MakeSatelliteId(2)},
+    };
+    for (const auto& [xml, tracked] : cases)
+        EXPECT_EQ(LoadText(xml).values.trackedObject, tracked) << xml;
+}

@@ -10,6 +10,7 @@
 #include "ui/ClipboardMime.h"
 #include "views/framework/objects/ViewObjectMenus.h"
 #include "views/framework/objects/ViewObjectMessages.h"
+#include "tests/app/mouse_drag.h"
 
 #include <QClipboard>
 #include <QDrag>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <condition_variable>
 #include <set>
 
@@ -286,6 +288,56 @@ TEST_F(TrackingTableTest, DragCarriesTheSelectedSatellitesOnly)
         ASSERT_EQ(carried.size(), 1u);
         EXPECT_EQ(carried.begin()->first, MimeTypeOf(ClipboardFormat::SpiceBody).toStdString());
     }
+    Close(view);
+}
+
+// Columns chosen with the mouse are dragged out together by a plain press
+// on one of them; a plain click without a move chooses that column alone.
+TEST_F(TrackingTableTest, APressOnAChosenColumnDragsEveryChosenObject)
+{
+    ViewTracking* view = MakeSixColumns();
+    // Satellite columns only (the Moon's would not go with them).
+    std::vector<int> satelliteColumns;
+    for (int c = 1; c < view->GetColumnCount(); ++c) {
+        ObjectId id;
+        CSharedPtr<TrackableObjectInstance> instance;
+        if (view->GetColumnObject(c, id, instance) && IsSatelliteId(id))
+            satelliteColumns.push_back(c);
+    }
+    ASSERT_GE(satelliteColumns.size(), 3u);
+    const int first = satelliteColumns[0];
+    const int last = satelliteColumns[2];
+    ASSERT_EQ(last - first, 2) << "three neighbouring satellite columns";
+    Click(view, first);
+    Click(view, last, Qt::ShiftModifier);
+    const std::set<int> chosen{first, first + 1, last};
+    ASSERT_EQ(SelectedColumns(view), chosen);
+    std::vector<uint32_t> numbers;
+    for (int c : chosen) {
+        ObjectId id;
+        CSharedPtr<TrackableObjectInstance> instance;
+        ASSERT_TRUE(view->GetColumnObject(c, id, instance));
+        numbers.push_back(GetIdIndex(id));
+    }
+    std::sort(numbers.begin(), numbers.end());
+
+    QWidget* viewport = view->List()->viewport();
+    // Upwards out of the table at once, as a quick hand goes to a view above.
+    const QPoint from = CellPoint(view, 3, first + 1);
+    const QPoint to(from.x() - 40, -60);
+    const apptest::DragResult drag = apptest::PressAndMove(viewport, view, from, to);
+    Drain();
+    ASSERT_TRUE(drag.carried.has_value()) << "no drag began";
+    const auto payload = drag.carried->Get(ClipboardFormat::Satellite);
+    ASSERT_TRUE(payload.has_value());
+    std::vector<uint32_t> carried = ParseIdentifierText(*payload, 0);
+    std::sort(carried.begin(), carried.end());
+    EXPECT_EQ(carried, numbers);
+    EXPECT_EQ(SelectedColumns(view), chosen) << "the drag leaves the choice";
+
+    Click(view, first + 1);
+    EXPECT_EQ(SelectedColumns(view), (std::set<int>{first + 1}));
+    EXPECT_EQ(view->AnchorIndex(), first);
     Close(view);
 }
 

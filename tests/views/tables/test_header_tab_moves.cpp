@@ -6,6 +6,8 @@
 
 #include "passes_view_support.h"
 
+#include "tests/app/mouse_drag.h"
+
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
 #include "model/astro/TimeHelpers.h"
@@ -167,6 +169,29 @@ TEST_F(HeaderTabMoves, AnObserverDroppedAgainOnTheFirstTabMovesThereAndIsCompute
         }
         EXPECT_TRUE(services_.warnings.empty());
     }
+}
+
+// A tab pressed and moved past the drag distance drags its object, as
+// Ctrl+C copies it; the tab pressed becomes the selected one.
+TEST_F(HeaderTabMoves, ATabPressedAndMovedDragsItsObject)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    AddSatellite(*view, "ISS-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    QTabBar* tabs = view->Header();
+    const QPoint from = tabs->tabRect(1).center();
+    const QPoint to = from + QPoint(0, 3 * QApplication::startDragDistance());
+    const apptest::DragResult drag = apptest::PressAndMove(tabs, tabs, from, to);
+    apptest::Drain();
+    ASSERT_TRUE(drag.carried.has_value()) << "no drag began";
+    EXPECT_EQ(view->Header()->currentIndex(), 1);
+    const auto payload = drag.carried->Get(ClipboardFormat::Observer);
+    ASSERT_TRUE(payload.has_value());
+    EXPECT_EQ(ParseIdentifierText(*payload, 0), std::vector<uint32_t>{2});
+    EXPECT_TRUE(drag.allowed.testFlag(Qt::CopyAction));
+    EXPECT_EQ(TabIds(*view).size(), 2u) << "the tab stays where it is";
 }
 
 TEST_F(HeaderTabMoves, ADropThatCannotMoveATabLeavesTheTabsAsTheyAre)

@@ -10,6 +10,7 @@
 #include "support/table_view_support.h"
 
 #include "tests/app/event_pump.h"
+#include "tests/app/mouse_drag.h"
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
 #include "model/bodies/SPICEBodyKernels.h"
@@ -354,6 +355,18 @@ TEST_F(PassesSummaryWindow, CopyingCarriesTheSelectedRowsObserversAndObjects)
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
     EXPECT_FALSE(mime->formats().isEmpty());
+    // A press on a chosen row and a move drag the same; the rows stay chosen.
+    const int chosen = static_cast<int>(list->SelectedIds().size());
+    const QPoint from = list->visualRect(list->Model().index(RowOf(*view, zurich_, iss_), 0)).center();
+    const apptest::DragResult drag =
+        apptest::PressAndMove(list->viewport(), list, from, from + QPoint(0, 3 * QApplication::startDragDistance()));
+    ASSERT_TRUE(drag.carried.has_value()) << "no drag began";
+    const std::unique_ptr<QMimeData> dragged = ToMimeData(*drag.carried);
+    const std::unique_ptr<QMimeData> copied = ToMimeData(data);
+    EXPECT_EQ(dragged->formats(), copied->formats());
+    for (const QString& format : copied->formats())
+        EXPECT_EQ(dragged->data(format), copied->data(format)) << format.toStdString();
+    EXPECT_EQ(static_cast<int>(list->SelectedIds().size()), chosen);
     // Only the row of everything: nothing to carry.
     list->selectionModel()->clearSelection();
     list->selectRow(RowOf(*view, 0, 0));

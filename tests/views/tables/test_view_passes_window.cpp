@@ -22,6 +22,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 using namespace passes_test;
 
 namespace {
@@ -257,6 +260,99 @@ TEST_F(PassesView, CsvIsThePrintableTableWrittenRowByRow)
         view->WaitForTableJob();
         EXPECT_EQ(ReadAll(path), TextualTableCsv(table)) << "sorted by column " << column;
     }
+}
+
+// The LoS of each row as shown, from the result the table holds ("---":
+// none).
+std::vector<double> ShownLos(ViewBaseTextual& view)
+{
+    TextualTableModel& model = view.List()->Model();
+    const auto& result = static_cast<const PassesResult&>(*model.Result());
+    std::vector<double> los;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const PassRow& row = result.rows[model.ResultRow(r)];
+        los.push_back(row.hasPass && row.losKnown ? row.los : -1.0);
+    }
+    return los;
+}
+
+// Ascending, the rows without a LoS last.
+bool InLosOrder(const std::vector<double>& los)
+{
+    for (size_t r = 1; r < los.size(); ++r)
+        if (los[r - 1] < 0.0 ? los[r] >= 0.0 : (los[r] >= 0.0 && los[r] < los[r - 1]))
+            return false;
+    return true;
+}
+
+// A pass ends after the table took a result and before the next one comes:
+// the worker has moved the pass caches on already. The print and the CSV
+// are of the table's own rows, in its order, and after the next result
+// the table is in LoS order again, and so are they.
+TEST_F(PassesView, APassThatEndsBetweenTwoResultsLeavesTheTableItsPrintAndItsCsvInLosOrder)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(4);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "SUN-SYNC");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    view->OnColumnClick(kPassColumnLos);
+    if (view->SortReverse())
+        view->OnColumnClick(kPassColumnLos);
+    ASSERT_TRUE(Settle(*view));
+    ASSERT_EQ(Rows(*view), 12);
+    const std::vector<double> los = ShownLos(*view);
+    ASSERT_TRUE(InLosOrder(los));
+    ASSERT_GT(los.front(), kEpoch);
+
+    // The table's LoS texts against the first section of a CSV and a print.
+    const auto expectOutputsAsShown = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<std::string> shown;
+        for (int r = 0; r < Rows(*view); ++r)
+            shown.push_back(Cell(*view, r, kPassColumnLos).toStdString());
+        QTemporaryDir folder;
+        const QString path = folder.filePath("passes.csv");
+        ASSERT_TRUE(view->StartSaveTableCsv(path));
+        view->WaitForTableJob();
+        const std::vector<std::string> lines = CrLfLines(ReadAll(path));
+        ASSERT_EQ(lines.size(), 3u + shown.size());
+        TextualTable table;
+        ASSERT_TRUE(view->BuildPrintableTable(view->TakePrintSnapshot(), table));
+        ASSERT_EQ(table.Sections().size(), 1u);
+        const TextualTableSection& printed = table.Sections().front();
+        ASSERT_EQ(printed.GetRowCount(), shown.size());
+        for (size_t r = 0; r < shown.size(); ++r) {
+            // Name, AoS, LoS, ...: the LoS is the third field.
+            const std::string& line = lines[3 + r];
+            const size_t first = line.find(',');
+            const size_t second = line.find(',', first + 1);
+            const size_t third = line.find(',', second + 1);
+            EXPECT_EQ(line.substr(second + 1, third - second - 1), shown[r]) << "CSV row " << r << ": " << line;
+            EXPECT_EQ(printed.GetCell(static_cast<uint32_t>(r), kPassColumnLos), shown[r]) << "printed row " << r;
+        }
+    };
+    expectOutputsAsShown("a result in");
+
+    // A minute after the first LoS: the worker searches the passes again
+    // and posts its result, which the window has not taken yet.
+    view->Time().SetPaused(false);
+    view->Time().SetPaused(true, los.front() + 1.0 / 1440.0);
+    const long computed = view->HandOver().Worker().Recalculations();
+    view->HandOver().Worker().RequestRecalc();
+    for (int wait = 0; wait < 3000 && view->HandOver().Worker().Recalculations() == computed; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(view->HandOver().Worker().Recalculations(), computed);
+    EXPECT_EQ(ShownLos(*view), los) << "the result is still to be taken";
+    expectOutputsAsShown("the caches moved on, the result still to be taken");
+
+    // The next result: the ended pass left, the rows in LoS order again.
+    ASSERT_TRUE(Settle(*view));
+    const std::vector<double> after = ShownLos(*view);
+    EXPECT_TRUE(InLosOrder(after));
+    EXPECT_GT(after.front(), los.front());
+    expectOutputsAsShown("the next result in");
 }
 
 TEST_F(PassesView, PrintingGivesOneTitledSectionPerObserver)

@@ -1,24 +1,28 @@
 #include "views/framework/tables/TextualListCtrl.h"
 
+#include "views/framework/tables/TextualListAccessible.h"
+
 #include "ui/ClipboardMime.h"
 #include "ui/ColorRefs.h"
-#include "ui/RowRangeSelection.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QHelpEvent>
+#include <QTextOption>
 #include <QToolTip>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <numeric>
 #include <set>
 #include <span>
@@ -132,9 +136,7 @@ void TextualTableModel::InsertColumnAt(int column)
     const int count = view_.GetColumnCount();
     if (count != columns_ + 1 || column < 0 || column > columns_) {
         // Not one insertion: start over.
-        beginResetModel();
-        columns_ = count;
-        endResetModel();
+        ResetKeepingSelection([this, count] { columns_ = count; });
     } else {
         beginInsertColumns({}, column, column);
         columns_ = count;
@@ -147,9 +149,7 @@ void TextualTableModel::RemoveColumnAt(int column)
 {
     const int count = view_.GetColumnCount();
     if (count != columns_ - 1 || column < 0 || column >= columns_) {
-        beginResetModel();
-        columns_ = count;
-        endResetModel();
+        ResetKeepingSelection([this, count] { columns_ = count; });
     } else {
         beginRemoveColumns({}, column, column);
         columns_ = count;
@@ -181,6 +181,18 @@ QVariant TextualTableModel::data(const QModelIndex& index, int role) const
     }
     default: return {};
     }
+}
+
+Qt::ItemFlags TextualTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+Qt::DropActions TextualTableModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 QVariant TextualTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -285,26 +297,50 @@ std::vector<size_t> TextualTableModel::Order() const
     return order;
 }
 
+TextualRowIds TextualTableModel::RowIds() const
+{
+    return TextualRowIds(view_, result_, order_, rows_);
+}
+
 void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
 {
-    // The first rows, or fewer than before: start over (the list puts its
-    // selection back by id). More rows than before only appends the new
-    // ones, and the rows held by the selection and the current index follow
-    // their ids.
+    // What was shown stays readable until the new rows are in: the
+    // selection's and the persistent indexes' ids are read in it.
+    const std::shared_ptr<const ViewResult> previous = result_;
+    const std::vector<size_t> previousOrder = std::move(order_);
+    const size_t previousRows = rows_;
+    const TextualRowIds before(view_, previous, previousOrder, previousRows);
+    if (selection_)
+        keptSelection_.Take(*selection_);
+    // The first rows, or fewer than before: start over, and put the
+    // selection and the current row back by id. More rows than before only
+    // appends the new ones, and the few persistent indexes (current row,
+    // anchor, hovered row) follow their ids.
     if (count < rows_ || rows_ == 0 || count == 0) {
+        const QModelIndex current = selection_ ? selection_->currentIndex() : QModelIndex();
+        const ObjectId currentId = current.isValid() ? before[static_cast<size_t>(current.row())] : kNoObjectId;
+        const int currentColumn = current.column();
         beginResetModel();
         result_ = std::move(result);
         order_ = std::move(order);
         rows_ = count;
         endResetModel();
+        if (!selection_)
+            return;
+        const std::vector<ObjectId> find =
+            currentId == kNoObjectId ? std::vector<ObjectId>{} : std::vector<ObjectId>{currentId};
+        const std::vector<int> found = keptSelection_.Map(before, RowIds(), {}, find);
+        keptSelection_.Apply(*selection_, *this);
+        if (!found.empty() && found.front() >= 0 && columns_ > 0)
+            selection_->setCurrentIndex(index(found.front(), std::min(currentColumn, columns_ - 1)),
+                                        QItemSelectionModel::NoUpdate);
         return;
     }
-    const size_t previousRows = rows_;
     const bool grows = count > rows_;
     if (grows)
         beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(count) - 1);
-    const std::shared_ptr<const ViewResult> previous = std::exchange(result_, std::move(result));
-    const std::vector<size_t> previousOrder = std::exchange(order_, std::move(order));
+    result_ = std::move(result);
+    order_ = std::move(order);
     rows_ = count;
     if (grows)
         endInsertRows();
@@ -315,12 +351,10 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
     ids.reserve(static_cast<size_t>(from.size()));
     for (const QModelIndex& index : from) {
         const auto row = static_cast<size_t>(index.row());
-        if (row >= previousRows)
-            ids.push_back(RowId(index.row()));
-        else
-            ids.push_back(view_.GetRowId(*previous, previousOrder.empty() ? row : previousOrder[row]));
+        ids.push_back(row >= previousRows ? RowId(index.row()) : before[row]);
     }
-    const std::vector<int> rows = FirstRowsOf(ids);
+    // The selection's rows and the persistent indexes' in one pass.
+    const std::vector<int> rows = selection_ ? keptSelection_.Map(before, RowIds(), {}, ids) : FirstRowsOf(ids);
     QModelIndexList to;
     to.reserve(from.size());
     for (qsizetype i = 0; i < from.size(); ++i) {
@@ -329,6 +363,8 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
     }
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (selection_)
+        keptSelection_.Apply(*selection_, *this);
     RepaintAll();
 }
 
@@ -353,22 +389,45 @@ void TextualTableModel::Sort()
         return;
     std::vector<size_t> sorted = order_;
     std::stable_sort(sorted.begin(), sorted.end(), before);
+    // Where each of the result's rows goes.
+    std::vector<int> rowOf(view_.GetRowCount(result), -1);
+    for (size_t row = 0; row < sorted.size(); ++row)
+        rowOf[sorted[row]] = static_cast<int>(row);
+    if (selection_)
+        keptSelection_.Take(*selection_);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
-    if (!from.isEmpty()) {
-        std::vector<int> rowOf(view_.GetRowCount(result), -1);
-        for (size_t row = 0; row < sorted.size(); ++row)
-            rowOf[sorted[row]] = static_cast<int>(row);
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& index : from)
-            to.push_back(this->index(rowOf[ResultRow(index.row())], index.column()));
-        order_ = std::move(sorted);
-        changePersistentIndexList(from, to);
-    } else {
-        order_ = std::move(sorted);
-    }
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.push_back(this->index(rowOf[ResultRow(index.row())], index.column()));
+    const std::vector<size_t> previousOrder = std::exchange(order_, std::move(sorted));
+    changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (selection_) {
+        keptSelection_.Map({}, RowIds(), [&](int row) { return rowOf[previousOrder[static_cast<size_t>(row)]]; }, {});
+        keptSelection_.Apply(*selection_, *this);
+    }
+}
+
+void TextualTableModel::ResetKeepingSelection(const std::function<void()>& change)
+{
+    if (selection_)
+        keptSelection_.Take(*selection_);
+    const QModelIndex current = selection_ ? selection_->currentIndex() : QModelIndex();
+    const int currentRow = current.row();
+    const int currentColumn = current.column();
+    beginResetModel();
+    change();
+    endResetModel();
+    if (!selection_)
+        return;
+    // The rows stay where they were.
+    keptSelection_.Map({}, RowIds(), [](int row) { return row; }, {});
+    keptSelection_.Apply(*selection_, *this);
+    if (currentRow >= 0 && currentRow < rowCount() && columns_ > 0)
+        selection_->setCurrentIndex(index(currentRow, std::min(currentColumn, columns_ - 1)),
+                                    QItemSelectionModel::NoUpdate);
 }
 
 void TextualTableModel::RepaintAll()
@@ -383,13 +442,23 @@ TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& met
 {
     TextualCellLayout layout;
     const int ascent = metrics.ascent();
-    layout.textRect = cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
+    layout.rightToLeft = text.isRightToLeft();
+    layout.textRect = layout.rightToLeft ? cell.adjusted(ascent / 4, 0, -(ascent / 2), 0)
+                                         : cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
     // A row lower than the font shows a dash per character.
     layout.text = cell.height() < metrics.ascent() + metrics.descent()
                       ? QString(text.size(), QChar(0x2014))
                       : text;
     layout.ellipsis = metrics.horizontalAdvance(layout.text) > layout.textRect.width();
     return layout;
+}
+
+QRect TextualCellLayout::EllipsisRect(const QRect& cell, int ellipsisWidth) const
+{
+    if (rightToLeft)
+        return {cell.left(), cell.top(), textRect.left() - cell.left() + ellipsisWidth, cell.height()};
+    return {textRect.right() - ellipsisWidth + 1, cell.top(), ellipsisWidth + (cell.right() - textRect.right()),
+            cell.height()};
 }
 
 TextualCellDelegate::TextualCellDelegate(ViewBaseTextual& view, QObject* parent)
@@ -415,34 +484,46 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const TextualCellColors colors =
         plain ? TextualCellColors{view_.PaintColors().normal, 0} : view_.GetCellColors(*result, row, index.column(), selected);
     const QColor background = ColorFromRef(colors.background);
-    if (!plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected)) {
-        painter->restore();
-        return;
-    }
-    painter->fillRect(cell, background);
-    if (!plain) {
-        painter->setFont(option.font);
-        const QFontMetrics metrics(option.font);
-        const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
-        painter->setPen(ColorFromRef(colors.text));
-        painter->setClipRect(cell);
-        painter->drawText(layout.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.text);
-        if (layout.ellipsis) {
-            // "..." over the end of the text, on the cell's background.
-            const QString dots = QStringLiteral("...");
-            const int width = metrics.horizontalAdvance(dots);
-            const QRect end(layout.textRect.right() - width + 1, cell.top(), width + (cell.right() - layout.textRect.right()),
-                            cell.height());
-            painter->fillRect(end, background);
-            painter->drawText(layout.textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, dots);
+    const bool drawn = !plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected);
+    if (!drawn) {
+        painter->fillRect(cell, background);
+        if (!plain) {
+            painter->setFont(option.font);
+            const QFontMetrics metrics(option.font);
+            const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
+            painter->setPen(ColorFromRef(colors.text));
+            painter->setClipRect(cell);
+            QTextOption text(layout.alignment());
+            text.setWrapMode(QTextOption::NoWrap);
+            text.setTextDirection(layout.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            painter->drawText(QRectF(layout.textRect), layout.text, text);
+            if (layout.ellipsis) {
+                // "..." over the end of the text, on the cell's background.
+                const QString dots = QStringLiteral("...");
+                painter->fillRect(layout.EllipsisRect(cell, metrics.horizontalAdvance(dots)), background);
+                QTextOption end((layout.rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+                                Qt::AlignVCenter);
+                end.setWrapMode(QTextOption::NoWrap);
+                painter->drawText(QRectF(layout.textRect), dots, end);
+            }
+            painter->setClipping(false);
         }
-        painter->setClipping(false);
+        // One-pixel grid at the right and bottom of each cell (the table's
+        // own grid is off).
+        painter->setPen(grid);
+        painter->drawLine(cell.topRight(), cell.bottomRight());
+        painter->drawLine(cell.bottomLeft(), cell.bottomRight());
     }
-    // One-pixel grid at the right and bottom of each cell (the table's own
-    // grid is off).
-    painter->setPen(grid);
-    painter->drawLine(cell.topRight(), cell.bottomRight());
-    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    // The current cell while the list has the focus: a dotted frame inside
+    // the grid in the cell's text colour, which stands out from its
+    // background whatever the row's colours.
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        QPen pen(ColorFromRef(colors.text), 1, Qt::DotLine);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(cell.adjusted(1, 1, -3, -3));
+    }
     painter->restore();
 }
 
@@ -451,12 +532,21 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&view), view_(view)
 {
     setObjectName(QStringLiteral("1148"));
+    // Screen readers see a table of rows, columns and cells.
+    InstallTextualListAccessibility();
     model_ = new TextualTableModel(view, this);
     delegate_ = new TextualCellDelegate(view, this);
     header_ = new QHeaderView(Qt::Horizontal, this);
     header_->setFirstSectionMovable(true);
     header_->setModel(model_);
     setModel(model_);
+    // A selection model that also follows its current part: the list puts
+    // the selection back after rows moved as it was, Shift+click included.
+    QItemSelectionModel* plain = selectionModel();
+    selection_ = new TextualSelectionModel(model_, this);
+    setSelectionModel(selection_);
+    delete plain;
+    model_->FollowSelection(selection_);
     setItemDelegate(delegate_);
     // Cell to cell with Tab, as in any table.
     setTabKeyNavigation(true);
@@ -507,21 +597,6 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::OnRowCountChanged);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TextualListCtrl::OnRowCountChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::OnRowCountChanged);
-    // Across a reset (rows came or went) the selection follows the ids.
-    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        // A selection still to be put back stays wanted, with what was
-        // selected since.
-        const std::vector<ObjectId> selected = SelectedIds();
-        if (!restorePending_)
-            keptSelection_.clear();
-        keptSelection_.insert(keptSelection_.end(), selected.begin(), selected.end());
-        if (currentIndex().isValid() || !restorePending_) {
-            keptCurrent_ = currentIndex().isValid() ? model_->RowId(currentIndex().row()) : kNoObjectId;
-            keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
-        }
-        restorePending_ = true;
-    });
-    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
@@ -1026,7 +1101,7 @@ void TextualListCtrl::resizeColumnToContents(int column)
 void TextualListCtrl::DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem cell = option;
-    if (selectionModel() && selectionModel()->isSelected(index))
+    if (CellSelected(index))
         cell.state |= QStyle::State_Selected;
     if (index == hover_)
         cell.state |= QStyle::State_MouseOver;
@@ -1113,29 +1188,24 @@ void TextualListCtrl::paintEvent(QPaintEvent* event)
     }
 }
 
-void TextualListCtrl::RestoreSelection()
+bool TextualListCtrl::CellSelected(const QModelIndex& index) const
 {
-    restorePending_ = false;
-    QItemSelectionModel* selection = selectionModel();
-    if (!selection || model_->columnCount() == 0 || (keptSelection_.empty() && keptCurrent_ == kNoObjectId)) {
-        keptSelection_.clear();
-        keptCurrent_ = kNoObjectId;
-        return;
+    if (!selection_)
+        return false;
+    if (selectedRunsGeneration_ != selection_->Generation()) {
+        selectedRunsGeneration_ = selection_->Generation();
+        const QItemSelection selection = selection_->selection();
+        const int lastColumn = model_->columnCount() - 1;
+        wholeRowRuns_ = std::all_of(selection.begin(), selection.end(), [lastColumn](const QItemSelectionRange& range) {
+            return range.left() == 0 && range.right() == lastColumn;
+        });
+        selectedRuns_ = wholeRowRuns_ ? RunsOf(selection) : RowRuns{};
     }
-    // The current row's id last among the wanted ones.
-    std::vector<ObjectId> wanted = keptSelection_;
-    wanted.push_back(keptCurrent_);
-    std::vector<int> found = model_->FirstRowsOf(wanted);
-    if (keptCurrent_ != kNoObjectId && found.back() >= 0)
-        selection->setCurrentIndex(model_->index(found.back(), keptCurrentColumn_), QItemSelectionModel::NoUpdate);
-    // Neighbouring rows as one range: a kept selection of thousands of rows
-    // stays cheap to put back, look up and paint.
-    found.pop_back();
-    const QItemSelection rows = RowRangeSelection(*model_, std::move(found));
-    if (!rows.isEmpty())
-        selection->select(rows, QItemSelectionModel::Select);
-    keptSelection_.clear();
-    keptCurrent_ = kNoObjectId;
+    if (!wholeRowRuns_)
+        return selection_->isSelected(index);
+    const auto run = std::upper_bound(selectedRuns_.begin(), selectedRuns_.end(), index.row(),
+                                      [](int row, const RowRun& r) { return row < r.first; });
+    return run != selectedRuns_.begin() && index.row() <= std::prev(run)->last;
 }
 
 TextualListCtrl::~TextualListCtrl() = default;
@@ -1191,13 +1261,39 @@ void TextualListCtrl::WidenFittedColumns()
     const QFontMetrics metrics(font());
     // The cell's text margins (LayoutTextualCell) and its grid line.
     const int margins = metrics.ascent() / 2 + metrics.ascent() / 4 + 2;
+    // In a font whose digits are all as wide, texts that differ only in
+    // their digits (times, dates, angles) are as wide: one of each pattern
+    // is measured, not every one at every result.
+    bool evenDigits = true;
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        evenDigits = evenDigits && metrics.horizontalAdvance(QChar(digit)) == metrics.horizontalAdvance(QChar(u'0'));
+    QHash<QString, int> widthOfPattern;
+    const auto width = [&](const QString& text) {
+        if (!evenDigits)
+            return metrics.horizontalAdvance(text);
+        QString pattern = text;
+        bool digits = false;
+        for (QChar& c : pattern) {
+            if (c >= QChar(u'1') && c <= QChar(u'9')) {
+                c = QChar(u'0');
+                digits = true;
+            }
+        }
+        if (!digits)
+            return metrics.horizontalAdvance(text);
+        const auto known = widthOfPattern.constFind(pattern);
+        if (known != widthOfPattern.constEnd())
+            return *known;
+        const int measured = metrics.horizontalAdvance(text);
+        widthOfPattern.insert(pattern, measured);
+        return measured;
+    };
     for (int column = 0; column < columns; ++column) {
         if (!fitted_[static_cast<size_t>(column)] || isColumnHidden(column))
             continue;
         int widest = horizontalHeader()->sectionSizeHint(column);
         for (int row : sample)
-            widest = std::max(widest, metrics.horizontalAdvance(model_->data(model_->index(row, column)).toString()) +
-                                          margins);
+            widest = std::max(widest, width(model_->data(model_->index(row, column)).toString()) + margins);
         widest = std::min(widest, kMaximumFittedWidth);
         if (widest > columnWidth(column))
             ResizeColumnQuietly(column, widest);
@@ -1271,10 +1367,15 @@ void TextualListCtrl::OnHeaderContextMenu(const QPoint& point)
 std::vector<ObjectId> TextualListCtrl::SelectedIds() const
 {
     std::vector<ObjectId> ids;
-    QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& index : rows)
-        ids.push_back(model_->RowId(index.row()));
+    if (!selectionModel())
+        return ids;
+    // By runs of rows: a selection of a million rows is a few ranges.
+    const RowRuns runs = RunsOf(selectionModel()->selection());
+    const TextualRowIds rows = model_->RowIds();
+    ids.reserve(RowsIn(runs));
+    for (const RowRun& run : runs)
+        for (int row = run.first; row <= run.last && static_cast<size_t>(row) < rows.Rows(); ++row)
+            ids.push_back(rows[static_cast<size_t>(row)]);
     return ids;
 }
 
@@ -1345,10 +1446,59 @@ void TextualListCtrl::keyPressEvent(QKeyEvent* event)
     QAbstractItemView::keyPressEvent(event);
 }
 
+void TextualListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    dragArmed_ = false;
+    dragged_ = false;
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) && selectionModel()) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        // The press keeps the selection (the list's drag flags tell the
+        // item view so); Ctrl's toggle waits for the release too.
+        dragArmed_ = index.isValid() && CellSelected(index);
+        dragPressPoint_ = event->position().toPoint();
+    }
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void TextualListCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragArmed_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - dragPressPoint_).manhattanLength() < QApplication::startDragDistance()) {
+            event->accept();
+            return;
+        }
+        dragArmed_ = false;
+        dragged_ = true;
+        startDrag(model_->supportedDragActions());
+        setState(NoState);
+        return;
+    }
+    dragArmed_ = false;
+    // With a button held and no drag under way the pointer sweeps a
+    // selection: the item view would otherwise list every selected cell to
+    // decide on a drag of its own (millions after Ctrl+A) and drag the row
+    // the press just selected.
+    if (event->buttons() != Qt::NoButton && state() == NoState)
+        setState(DragSelectingState);
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void TextualListCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragArmed_ = false;
+    if (std::exchange(dragged_, false)) {
+        // The end of a drag: the selection stays as it was dragged.
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    QAbstractItemView::mouseReleaseEvent(event);
+}
+
 void TextualListCtrl::startDrag(Qt::DropActions)
 {
     ClipboardData data;
-    if (!PutSelectionOnDataSource(data))
+    if (!view_.PutDraggedRowsOnDataSource(data))
         return;
     DragClipboardData(this, data);
 }

@@ -16,6 +16,7 @@
 // User-interface thread only.
 
 #include "model/instances/ClipboardFormats.h"
+#include "views/framework/tables/TextualSelection.h"
 #include "views/framework/tables/ViewBaseTextual.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,13 +39,23 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Every cell can be selected and dragged (the drag carries the rows'
+    // objects, never the cells).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     // Swaps a new result in: rows already shown keep their place (by their
     // ObjectId), new rows come first; selection and current row follow
     // their ids. Does not sort. Rows the worker sorted (the view's
     // ResultRowOrder) are shown in the result's order. Every row of the
-    // result is in the list at once.
+    // result is in the list at once. Persistent indexes follow their ids;
+    // the selection followed (FollowSelection) is carried as runs of rows,
+    // never as a persistent index per selected row (seconds of work at a
+    // million rows).
     void SetResult(std::shared_ptr<const ViewResult> result);
+    // The list's selection: kept with its rows' ids across new results,
+    // sorts and resets, with the current row across resets.
+    void FollowSelection(TextualSelectionModel* selection) { selection_ = selection; }
     // The rows shown are in the order the worker gave them.
     bool InWorkerOrder() const { return workerOrder_; }
     // Stable sort of the shown order with the view's comparison (not of
@@ -60,6 +72,8 @@ public:
     // The first row of each id (-1 for one not shown), read from the ids
     // the worker laid out side by side when it did.
     std::vector<int> FirstRowsOf(const std::vector<ObjectId>& ids) const;
+    // The ids of the rows shown.
+    TextualRowIds RowIds() const;
     // Repaints every cell (new colours).
     void RepaintAll();
     // Reads the headings again (a view whose headings change).
@@ -71,6 +85,9 @@ public:
     void RemoveColumnAt(int column);
 
 private:
+    // A reset by change that leaves the rows where they are: the selection
+    // and the current row stay on them.
+    void ResetKeepingSelection(const std::function<void()>& change);
     // Shows the result's rows in that order (indexes into the result; empty:
     // the result's own order of count rows, kept without an index: a
     // million-row result arrives many times over).
@@ -86,15 +103,28 @@ private:
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
     std::vector<QString> headings_;
+    TextualSelectionModel* selection_ = nullptr;
+    TextualSelectionKeeper keptSelection_;
 };
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it
 // has characters when the rectangle is lower than the font; ellipsis when
-// the text is wider than the indented cell.
+// the text is wider than the indented cell. A text runs from its own start:
+// a right-to-left one (its first strong letter Arabic, Hebrew, ...) is
+// aligned right, indented half the ascent there and a quarter at the left,
+// and cut at the left with the "...".
 struct TextualCellLayout {
     QString text;
     QRect textRect;
     bool ellipsis = false;
+    bool rightToLeft = false;
+    // Where the text is aligned (absolute: the list's direction aside).
+    Qt::Alignment alignment() const
+    {
+        return (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    }
+    // Where the "..." goes: over the end of the text, at the cell's edge.
+    QRect EllipsisRect(const QRect& cell, int ellipsisWidth) const;
 };
 TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& metrics, const QRect& cell);
 
@@ -173,6 +203,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A press on a selected row and a move past the drag distance drag the
+    // selection's objects (the press leaves the selection as it is; a
+    // release without a drag is a click). A press beside the selection
+    // selects the rows the pointer sweeps, as in any table.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -195,7 +232,6 @@ private:
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
-    void RestoreSelection();
     void ScheduleWiden();
     void ResizeColumnQuietly(int column, int width);
     // The rows came or went: the scroll range follows.
@@ -206,6 +242,8 @@ private:
     // The rows' offset the vertical scroll bar's value stands for.
     int RowsOffsetOfScrollBar() const;
     void DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Whether a cell is selected, read from the runs of selected rows.
+    bool CellSelected(const QModelIndex& index) const;
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;
@@ -223,10 +261,19 @@ private:
     bool quiet_ = false;
     std::vector<bool> fitted_; // by logical column
     bool widenPending_ = false;
-    // The selection and current row taken at a reset, put back once the
-    // new rows are in.
-    bool restorePending_ = false;
-    std::vector<ObjectId> keptSelection_;
-    ObjectId keptCurrent_ = kNoObjectId;
-    int keptCurrentColumn_ = 0;
+    TextualSelectionModel* selection_ = nullptr;
+    // The selected rows, read from the selection once a change of it (the
+    // selection model scans every range for each cell it is asked about:
+    // thousands after a sort scattered a selection); null: a range of some
+    // columns only, asked of the selection model.
+    mutable RowRuns selectedRuns_;
+    mutable bool wholeRowRuns_ = true;
+    mutable uint64_t selectedRunsGeneration_ = ~uint64_t{0};
+
+    // A drag of the selection: armed by a left press on a selected row,
+    // started by a move past the drag distance; the release that ends it
+    // is no click.
+    bool dragArmed_ = false;
+    bool dragged_ = false;
+    QPoint dragPressPoint_;
 };

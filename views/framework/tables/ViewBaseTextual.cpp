@@ -1,5 +1,6 @@
 #include "views/framework/tables/ViewBaseTextual.h"
 
+#include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
@@ -119,10 +120,35 @@ void ViewBaseTextual::SetSortColumn(int column)
         sortColumn_ = column;
     ShareRowOrder();
     CurrentViewServices().SetModified();
-    if (SortsOnWorker())
+    if (SortsOnWorker()) {
         HandOver().Worker().RequestRecalc();
-    else
+        ShowRowOrderState();
+    } else {
         RefreshTable();
+    }
+}
+
+void ViewBaseTextual::ShowRowOrderState()
+{
+    if (!list_)
+        return;
+    const std::shared_ptr<const ViewResult>& shown = list_->Model().Result();
+    const std::optional<TextualRowOrder> order = shown ? ResultRowOrder(*shown) : std::nullopt;
+    const TextualRowOrder wanted{sortColumn_, sortReverse_};
+    // Rows in another order than the one asked for (or none yet, the first
+    // result still being computed): the click was taken.
+    const bool pending = SortsOnWorker() && (!order || !(*order == wanted)) &&
+                         (HandOver().Worker().Recalculating() || HandOver().Worker().RecalcEvent().IsSet());
+    QHeaderView* header = list_->horizontalHeader();
+    if (pending) {
+        header->setSortIndicator(sortColumn_, sortReverse_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+        header->setSortIndicatorShown(true);
+        SetStatusText(FormatStringId(IDS_TEXTUAL_SORT_PENDING, GetColumnHeading(sortColumn_).toUtf8().constData()));
+    } else if (sortPendingShown_) {
+        header->setSortIndicatorShown(false);
+        SetStatusText({});
+    }
+    sortPendingShown_ = pending;
 }
 
 void ViewBaseTextual::ShareRowOrder()
@@ -407,6 +433,8 @@ void ViewBaseTextual::OnResult()
     }
     list->Model().SetResult(HandOver().CurrentResult());
     RefreshTable();
+    if (sortPendingShown_)
+        ShowRowOrderState();
     if (repaint) {
         ++colorRepaints_;
         QPalette palette = list->viewport()->palette();
@@ -450,6 +478,11 @@ bool ViewBaseTextual::ReadyToOutput(ViewOutputKind) const
 void ViewBaseTextual::CopyCurrentItem()
 {
     List()->CopySelectionToClipboard();
+}
+
+bool ViewBaseTextual::PutDraggedRowsOnDataSource(ClipboardData& data)
+{
+    return List()->PutSelectionOnDataSource(data);
 }
 
 void ViewBaseTextual::ShowTableViewMenu(const QPoint& viewPoint)

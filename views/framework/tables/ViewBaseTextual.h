@@ -163,8 +163,12 @@ public:
     bool SortReverse() const { return sortReverse_; }
     // Same column: the direction turns; another: it becomes the sort column
     // and the direction stays. Marks the document modified and re-sorts
-    // (on the worker when it sorts: the rows follow with its result).
+    // (on the worker when it sorts: the rows follow with its result, and
+    // until they do the heading shows the order asked for and the status
+    // bar says that it comes with the result).
     void SetSortColumn(int column);
+    // True while the rows shown are not yet in the order asked for.
+    bool SortPending() const { return sortPendingShown_; }
     // Worker: the sort column and direction taken by the last commit.
     TextualRowOrder CommittedRowOrder() const;
     // The column click: SetSortColumn for a sortable column inside the table.
@@ -216,6 +220,9 @@ public:
     // Printed and saved when the result has rows.
     bool ReadyToOutput(ViewOutputKind kind) const override;
     void CopyCurrentItem() override;
+    // What a drag of the list's selected rows carries; true when anything
+    // was put. The default: the selected rows' objects.
+    virtual bool PutDraggedRowsOnDataSource(ClipboardData& data);
     // Tables draw no display styles: the satellites page's editor stays
     // disabled in every one.
     bool ShowsSatellitesPageControl(int /*controlId*/) const override { return false; }
@@ -256,6 +263,8 @@ private:
     bool StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job);
 
     void ShareRowOrder();
+    // The heading and status text of a sort the worker has still to give.
+    void ShowRowOrderState();
 
     std::vector<int> savedColumnWidths_;
     std::vector<int> savedColumnOrder_;
@@ -272,6 +281,7 @@ private:
     // User-interface side.
     TextualListColors paintColors_;
     bool paintColorsRead_ = false;
+    bool sortPendingShown_ = false;
     int colorRepaints_ = 0;
 
     TextualListCtrl* list_ = nullptr;

@@ -38,21 +38,27 @@
 
 namespace radar_plot {
 
-// A track sample's direction in the sky and its pixel, with the
-// position it came from.
+// What a track's drawing needs of one sample: its pixel, its azimuth and
+// whether it lies near the nadir (elevation below -85 degrees), where the
+// track breaks before a jump in azimuth. A frame keeps these for every
+// sample of a track in progress, so they are kept small.
 struct ProjectedPoint {
-    double longitude = 0, latitude = 0, altitude = 0;
-    double elevation = 0, azimuth = 0;
     QPoint pixel;
+    double azimuth = 0;
     bool finite = false;
+    bool nearNadir = false;
 };
 // The samples of one of an object's tracks as the screen frames
 // projected them, kept while the frame's rectangle, centre and
 // refraction stay: a frame projects only the samples new to the list
-// (a track moves a sample at a time with the date). Screen worker only.
+// (a track moves a sample at a time with the date), and moves the kept
+// ones in place. A sample on the same grid time of the same elements is
+// the same position, so the elements stand for every sample's source.
+// Screen worker only.
 struct KeptProjection {
     uint64_t revision = 0;
     double firstTime = 0, step = 0;
+    MeanElements elements;
     std::vector<ProjectedPoint> points;
     bool seen = false;
     template <class ProjectSample>

@@ -49,24 +49,15 @@ radar_plot::ProjectedPoint Project(const GeodeticPosition& position, const Geode
                                   const QRect& rect)
 {
     radar_plot::ProjectedPoint point;
-    point.longitude = position.GetLongitude();
-    point.latitude = position.GetLatitude();
-    point.altitude = position.GetAltitude();
     LookAngles angles;
     ComputeLookAngles(center, position, angles.elevation, angles.azimuth, refraction);
     point.finite = std::isfinite(angles.elevation) && std::isfinite(angles.azimuth);
     if (point.finite) {
-        point.elevation = angles.elevation;
         point.azimuth = angles.azimuth;
+        point.nearNadir = angles.elevation < -85;
         point.pixel = Pixel(angles, rect);
     }
     return point;
-}
-
-bool SameSource(const radar_plot::ProjectedPoint& point, const GeodeticPosition& position)
-{
-    return point.longitude == position.GetLongitude() && point.latitude == position.GetLatitude() &&
-           point.altitude == position.GetAltitude();
 }
 
 } // namespace
@@ -78,29 +69,51 @@ void radar_plot::KeptProjection::Update(const PositionsInfoList& samples, Projec
     if (revision != 0 && samples.Revision() == revision)
         return;
     // The samples still in the window keep their place on the grid: each
-    // one found where it was, from the same position, keeps its projection.
-    std::vector<ProjectedPoint> before = std::move(points);
-    const double shift = step > 0 && samples.GetStep() == step ? (samples.GetFirstTime() - firstTime) / step : 0.5;
+    // one at a grid time kept before, of the same elements, keeps its
+    // projection, moved in place (no list is made anew each frame).
+    const size_t count = samples.GetCount();
+    const bool sameGrid = step > 0 && samples.GetStep() == step && SameMeanElements(samples.GetMeanElements(), elements);
+    const double shift = sameGrid ? (samples.GetFirstTime() - firstTime) / step : 0.5;
     const double offset = std::round(shift);
     const bool aligned = std::fabs(shift - offset) < 1e-6 && std::fabs(offset) < 1e9;
-    points.clear();
-    points.reserve(samples.GetCount());
+    size_t headNew = 0; // samples before the first kept one
+    if (!aligned) {
+        points.clear();
+    } else if (offset >= 0) {
+        points.erase(points.begin(), points.begin() + std::ptrdiff_t(std::min(points.size(), size_t(offset))));
+    } else {
+        headNew = size_t(-offset);
+        if (headNew >= count)
+            points.clear();
+        else
+            points.insert(points.begin(), headNew, ProjectedPoint{});
+    }
+    if (points.size() > count)
+        points.resize(count);
+    const size_t kept = points.size();
+    bool whole = true;
     GeodeticPosition position;
-    for (size_t i = 0; i < samples.GetCount(); ++i) {
-        if (!samples.GetPosition(int(i), position))
+    for (size_t i = 0; i < count && whole; ++i) {
+        if (i >= headNew && i < kept)
             continue;
-        const double j = double(i) + offset;
-        if (aligned && j >= 0 && j < double(before.size()) && SameSource(before[size_t(j)], position))
-            points.push_back(before[size_t(j)]);
+        if (!samples.GetPosition(int(i), position))
+            whole = false;
+        else if (i < kept)
+            points[i] = project(position);
         else
             points.push_back(project(position));
     }
-    // Indices move with the head only when every sample has its position.
-    if (points.size() != samples.GetCount())
-        step = 0;
-    else
-        step = samples.GetStep();
+    if (!whole) {
+        // A sample without its position: the ones that have it, in order;
+        // indices no longer follow the grid.
+        points.clear();
+        for (size_t i = 0; i < count; ++i)
+            if (samples.GetPosition(int(i), position))
+                points.push_back(project(position));
+    }
+    step = whole ? samples.GetStep() : 0;
     firstTime = samples.GetFirstTime();
+    elements = samples.GetMeanElements();
     revision = samples.Revision();
 }
 
@@ -116,22 +129,25 @@ std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoLi
                                   radar_plot::KeptProjection* kept = nullptr)
 {
     std::vector<QPolygon> pieces;
-    QPolygon path;
-    path.reserve(int(samples.GetCount()) + 2);
+    // The path is gathered in the thread's own list and each piece kept at
+    // its size: a piece holds its distinct pixels, often far fewer than
+    // the samples.
+    thread_local std::vector<QPoint> path;
+    path.clear();
     bool any = false;
     double previousAzimuth = 0;
     const auto flush = [&] {
         if (path.size() > 1)
-            pieces.push_back(path);
+            pieces.emplace_back(QList<QPoint>(path.begin(), path.end()));
         path.clear();
     };
     const auto add = [&](const radar_plot::ProjectedPoint& point) {
         if (!point.finite)
             return;
-        if (any && std::fabs(point.azimuth - previousAzimuth) > 30 && point.elevation < -85)
+        if (any && std::fabs(point.azimuth - previousAzimuth) > 30 && point.nearNadir)
             flush();
-        if (path.isEmpty() || path.back() != point.pixel)
-            path << point.pixel;
+        if (path.empty() || path.back() != point.pixel)
+            path.push_back(point.pixel);
         previousAzimuth = point.azimuth;
         any = true;
     };

@@ -152,6 +152,12 @@ TEST_F(TextCommands, EveryKeywordAnswersAsItsTableSays)
         {"ADD_SATELLITE|4194304", false, nullptr},
         {"ADD_SATELLITE|abc", false, nullptr},
         {"DELETE_SATELLITE|8", true, "OK"},
+        // Digits only, as every number that picks an object.
+        {"ADD_SATELLITE|+8", false, nullptr},
+        {"ADD_SATELLITE|8E0", false, nullptr},
+        {"ADD_SATELLITE|8.0", false, nullptr},
+        {"ADD_SATELLITE|8abc", false, nullptr},
+        {"DELETE_SATELLITE|+7", false, nullptr},
         {"DELETE_SATELLITE|29", true, "OK"},
         {"DELETE_SATELLITE|4194303", true, "OK"},
         {"DELETE_SATELLITE|4194304", false, nullptr},

@@ -16,10 +16,12 @@
 
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -87,6 +89,30 @@ std::vector<ObjectId> Ids(std::initializer_list<uint32_t> numbers)
 }
 
 class TextualPublishTest : public TableViewFixture {};
+
+// Rows numbered first to last, shown in that order (column 1 the number,
+// zero-filled, the default sort).
+std::vector<FakeRow> Numbered(const std::vector<uint32_t>& numbers)
+{
+    std::vector<FakeRow> rows;
+    for (uint32_t n : numbers)
+        rows.push_back({MakeSatelliteId(n), {QStringLiteral("s%1").arg(n), QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'))}, false});
+    return rows;
+}
+
+std::vector<uint32_t> Range(uint32_t first, uint32_t last)
+{
+    std::vector<uint32_t> numbers;
+    for (uint32_t n = first; n <= last; ++n)
+        numbers.push_back(n);
+    return numbers;
+}
+
+std::vector<ObjectId> Sorted(std::vector<ObjectId> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
 
 TEST_F(TextualPublishTest, RowsKeepTheirPlaceByIdAndNewRowsComeFirst)
 {
@@ -416,6 +442,223 @@ TEST_F(TextualPublishTest, SelectionComesBackAtOnceAfterABigReset)
     ASSERT_TRUE(list->currentIndex().isValid());
     EXPECT_EQ(model.RowId(list->currentIndex().row()), last);
     EXPECT_EQ(list->currentIndex().column(), 2);
+}
+
+// The current row follows its id through a result of fewer rows (a reset)
+// and of as many in another order, onto the first row as onto any other.
+TEST_F(TextualPublishTest, TheCurrentRowFollowsItsIdOntoAnyRowThroughAResetOrAMove)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> before, after;
+        uint32_t current;
+        // The current row's column 1 key after: another order.
+        int column;
+    };
+    const std::vector<Case> cases = {
+        {"a reset, the current row first before and after", {1, 2, 3, 4}, {1, 3, 4}, 1, 2},
+        {"a reset, onto the first row", {1, 2, 3, 4}, {2, 3, 4}, 2, 0},
+        {"a reset, onto the last row", {1, 2, 3, 4}, {1, 2, 4}, 4, 1},
+        {"as many rows, the same first row", {1, 2, 3, 4}, {1, 2, 3, 4}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* view = new FakeTableView;
+        view->SetRows(Numbered(c.before));
+        MakeTableView(view);
+        TextualListCtrl* list = view->List();
+        TextualTableModel& model = list->Model();
+        const int row = model.RowOf(MakeSatelliteId(c.current));
+        list->selectRow(row);
+        list->selectionModel()->setCurrentIndex(model.index(row, c.column), QItemSelectionModel::NoUpdate);
+        view->SetRows(Numbered(c.after));
+        ASSERT_TRUE(Recalculate(view));
+        const int now = model.RowOf(MakeSatelliteId(c.current));
+        ASSERT_TRUE(list->currentIndex().isValid());
+        EXPECT_EQ(list->currentIndex().row(), now);
+        EXPECT_EQ(list->currentIndex().column(), c.column);
+        EXPECT_EQ(list->SelectedIds(), std::vector<ObjectId>{MakeSatelliteId(c.current)});
+        Close(view);
+    }
+    // The first row moved down by a sort, and another moved onto it.
+    auto* view = new FakeTableView;
+    view->SetRows(Numbered({1, 2, 3}));
+    MakeTableView(view);
+    TextualListCtrl* list = view->List();
+    list->selectRow(2);
+    list->selectionModel()->setCurrentIndex(list->Model().index(2, 1), QItemSelectionModel::NoUpdate);
+    std::vector<FakeRow> reordered = Numbered({1, 2, 3});
+    reordered[2].cells[1] = QStringLiteral("000000");
+    view->SetRows(reordered);
+    ASSERT_TRUE(Recalculate(view));
+    ASSERT_EQ(list->Model().RowId(0), MakeSatelliteId(3));
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(list->SelectedIds(), std::vector<ObjectId>{MakeSatelliteId(3)});
+}
+
+// Rows Ctrl+clicked, then a result: a Shift+click afterwards extends from
+// the last row clicked and keeps the rows Ctrl+clicked before it, whether
+// the result removed rows (a reset) or moved them (a sort); a drag after a
+// Shift+click shrinks the range it makes, not the rows kept before.
+TEST_F(TextualPublishTest, AShiftClickAfterANewResultKeepsTheRowsCtrlClickedBefore)
+{
+    struct Case {
+        const char* name;
+        // The second result: number 20 gone (a reset), or rows moved.
+        bool reset;
+    };
+    for (const Case c : {Case{"rows removed", true}, Case{"rows moved", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* view = new FakeTableView;
+        view->SetRows(Numbered(Range(1, 20)));
+        MakeTableView(view);
+        TextualListCtrl* list = view->List();
+        TextualTableModel& model = list->Model();
+        QWidget* viewport = list->viewport();
+        const auto at = [&](uint32_t number) {
+            return list->visualRect(model.index(model.RowOf(MakeSatelliteId(number)), 1)).center();
+        };
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at(2));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at(4));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at(8));
+        ASSERT_EQ(Sorted(list->SelectedIds()), Ids({2, 4, 8}));
+
+        std::vector<FakeRow> next = Numbered(Range(1, c.reset ? 19 : 20));
+        if (!c.reset) {
+            // Numbers 9-11 move to the top.
+            for (uint32_t n = 9; n <= 11; ++n)
+                next[n - 1].cells[1] = QStringLiteral("00000%1").arg(n - 9);
+        }
+        view->SetRows(next);
+        ASSERT_TRUE(Recalculate(view));
+        ASSERT_EQ(Sorted(list->SelectedIds()), Ids({2, 4, 8}));
+        ASSERT_EQ(model.RowId(list->currentIndex().row()), MakeSatelliteId(8));
+
+        // 2 and 4 kept, the rows shown from 8 to 13 (9-11 moved away, or
+        // not).
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(13));
+        EXPECT_EQ(Sorted(list->SelectedIds()), c.reset ? Ids({2, 4, 8, 9, 10, 11, 12, 13}) : Ids({2, 4, 8, 12, 13}));
+        // Shift+click nearer: the range shrinks, the rows kept stay.
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(12));
+        EXPECT_EQ(Sorted(list->SelectedIds()), c.reset ? Ids({2, 4, 8, 9, 10, 11, 12}) : Ids({2, 4, 8, 12}));
+    }
+}
+
+// Every row, every row but a few, and rows spread over the table stay
+// selected by id through new results that move them, add rows and remove
+// rows, as one range per run of selected rows.
+TEST_F(TextualPublishTest, BigSelectionsFollowTheirIdsAsRunsThroughMovesAndResets)
+{
+    const uint32_t count = 3000;
+    std::mt19937 random(120);
+    // The same numbers, each with a random key: every row moves.
+    const auto shuffled = [&](const std::vector<uint32_t>& numbers) {
+        std::vector<FakeRow> rows = Numbered(numbers);
+        for (FakeRow& row : rows)
+            row.cells[1] = QStringLiteral("%1").arg(random() % 1000000, 6, 10, QLatin1Char('0'));
+        return rows;
+    };
+    struct Selection {
+        const char* name;
+        std::function<QItemSelection(const TextualTableModel&)> make;
+        QItemSelectionModel::SelectionFlags flags;
+    };
+    const auto whole = [](const TextualTableModel& model, int first, int last) {
+        return QItemSelection(model.index(first, 0), model.index(last, model.columnCount() - 1));
+    };
+    const std::vector<Selection> selections = {
+        {"every row (Shift+click to the last)",
+         [&](const TextualTableModel& model) { return whole(model, 0, model.rowCount() - 1); },
+         QItemSelectionModel::SelectCurrent},
+        {"all but the last ten rows",
+         [&](const TextualTableModel& model) { return whole(model, 0, model.rowCount() - 11); },
+         QItemSelectionModel::SelectCurrent},
+        {"every seventh row",
+         [&](const TextualTableModel& model) {
+             QItemSelection selection;
+             for (int row = 3; row < model.rowCount(); row += 7)
+                 selection.append(whole(model, row, row).front());
+             return selection;
+         },
+         QItemSelectionModel::ClearAndSelect},
+    };
+    for (const Selection& chosen : selections) {
+        SCOPED_TRACE(chosen.name);
+        auto* view = new FakeTableView;
+        view->SetRows(shuffled(Range(1, count)));
+        MakeTableView(view);
+        TextualListCtrl* list = view->List();
+        TextualTableModel& model = list->Model();
+        list->selectRow(0);
+        list->selectionModel()->select(chosen.make(model), chosen.flags);
+        std::vector<ObjectId> selected = Sorted(list->SelectedIds());
+        const auto expectSelectedAsRuns = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(Sorted(list->SelectedIds()), selected);
+            // One range per run of neighbouring selected rows.
+            int runs = 0;
+            for (int row = 0; row < model.rowCount(); ++row)
+                if (list->selectionModel()->isRowSelected(row, {}) &&
+                    (row == 0 || !list->selectionModel()->isRowSelected(row - 1, {})))
+                    ++runs;
+            EXPECT_EQ(list->selectionModel()->selection().size(), runs);
+        };
+        // Every row moves.
+        view->SetRows(shuffled(Range(1, count)));
+        ASSERT_TRUE(Recalculate(view));
+        expectSelectedAsRuns("moved");
+        // More rows: the new ones are not selected.
+        view->SetRows(shuffled(Range(1, count + 50)));
+        ASSERT_TRUE(Recalculate(view));
+        expectSelectedAsRuns("rows added");
+        // Fewer rows (a reset): the selected ones that went are gone.
+        view->SetRows(shuffled(Range(101, count + 50)));
+        ASSERT_TRUE(Recalculate(view));
+        std::erase_if(selected, [](ObjectId id) { return GetIdIndex(id) <= 100; });
+        expectSelectedAsRuns("rows removed");
+        // A sort by the other column.
+        view->OnColumnClick(0);
+        expectSelectedAsRuns("sorted by name");
+        Close(view);
+    }
+}
+
+// The runs' set operations against a bit per row, over random runs.
+TEST(RowRuns, UniteSubtractAndExclusiveAgreeWithABitPerRow)
+{
+    constexpr int kRows = 200;
+    std::mt19937 random(7);
+    const auto randomRuns = [&] {
+        std::vector<bool> bits(kRows);
+        for (int row = 0; row < kRows; ++row)
+            bits[static_cast<size_t>(row)] = random() % 3 == 0 || (row > 0 && bits[static_cast<size_t>(row) - 1] && random() % 2 == 0);
+        return bits;
+    };
+    const auto runsOf = [](const std::vector<bool>& bits) {
+        RowRuns runs;
+        for (int row = 0; row < kRows; ++row)
+            if (bits[static_cast<size_t>(row)]) {
+                if (!runs.empty() && runs.back().last == row - 1)
+                    runs.back().last = row;
+                else
+                    runs.push_back({row, row});
+            }
+        return runs;
+    };
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::vector<bool> a = randomRuns();
+        const std::vector<bool> b = randomRuns();
+        std::vector<bool> both(kRows), onlyA(kRows), either(kRows);
+        for (size_t row = 0; row < kRows; ++row) {
+            both[row] = a[row] || b[row];
+            onlyA[row] = a[row] && !b[row];
+            either[row] = a[row] != b[row];
+        }
+        EXPECT_EQ(UniteRuns(runsOf(a), runsOf(b)), runsOf(both));
+        EXPECT_EQ(SubtractRuns(runsOf(a), runsOf(b)), runsOf(onlyA));
+        EXPECT_EQ(ExclusiveRuns(runsOf(a), runsOf(b)), runsOf(either));
+        EXPECT_EQ(RowsIn(runsOf(a)), static_cast<size_t>(std::count(a.begin(), a.end(), true)));
+    }
 }
 
 } // namespace

@@ -538,3 +538,51 @@ TEST_F(RadarNextPassTest, KeptTrackFollowsTheCentre)
         EXPECT_EQ(Tinted(frame->image, Rgb(kMarker), oldMiddle, 2), 0) << "nothing of the old one";
     }
 }
+
+// A pass in progress drawn frame after frame, the date moving on by one
+// sampling step, several, none and back: each frame moves the kept samples
+// and their projections in place and draws the picture a view that keeps
+// nothing draws at that date (whole steps keep the tracks on one grid, as
+// a view that starts at the first date samples them).
+TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
+{
+    Style(1, 1, false);
+    const double step = std::max(0.0001, (1 - Find(5)->GetEccentricity()) * Find(5)->GetPeriodDays() * 0.0005);
+    double date = pass_.aosTime + 0.4 * (pass_.losTime - pass_.aosTime);
+    const auto fresh = [&](double at) {
+        ViewRadar* other = Place(700, 700);
+        other->Time().SetPaused(true, at);
+        {
+            std::lock_guard lock(other->HandOver().Worker().GroupLock());
+            other->EditedCenter().SetFixedPosition(8.5, 47.4, 0);
+        }
+        other->SetEditedSettings(ObjectsOnly(true));
+        {
+            std::lock_guard lock(other->HandOver().Worker().GroupLock());
+            EXPECT_TRUE(other->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), instance_.Get()));
+        }
+        return SettleFrames(other)->image;
+    };
+    for (int steps : {0, 1, 5, 0, 12, -3, -9}) {
+        SCOPED_TRACE(steps);
+        date += steps * step;
+        view_->Time().SetPaused(false);
+        view_->Time().SetPaused(true, date);
+        const auto frame = SettleFrames(view_);
+        ASSERT_DOUBLE_EQ(frame->julianDate, date);
+        const QImage expected = fresh(date);
+        int differ = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                differ += frame->image.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// What a frame keeps for each sample of a track in progress (its pixel, its
+// azimuth and whether it lies near the nadir): a pass of hours keeps
+// thousands of them for each of thousands of objects.
+TEST(RadarKeptSamples, AProjectedSampleKeepsNoMoreThanItsPixelAndAzimuth)
+{
+    EXPECT_LE(sizeof(radar_plot::ProjectedPoint), 24u);
+}

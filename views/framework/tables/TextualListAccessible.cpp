@@ -1,0 +1,513 @@
+#include "views/framework/tables/TextualListAccessible.h"
+
+#include "views/framework/tables/TextualListCtrl.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// A heading (row -1) or a cell of a table list, at a row and a shown
+// column; made on demand, forgotten when the rows change.
+class TextualListAccessibleCell final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    TextualListAccessibleCell(TextualListCtrl* list, int row, int column) : list_(list), row_(row), column_(column) {}
+
+    bool isValid() const override
+    {
+        return list_ && row_ < list_->Model().rowCount() && column_ >= 0 && column_ < list_->Model().columnCount();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return Table() ? Table()->window() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return Table(); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        const int column = Logical();
+        if (Heading())
+            return list_->Model().headerData(column, Qt::Horizontal).toString();
+        return list_->Model().data(list_->Model().index(row_, column)).toString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override
+    {
+        if (!isValid() || !list_->isVisible())
+            return {};
+        const int column = Logical();
+        if (Heading()) {
+            const QHeaderView* header = list_->horizontalHeader();
+            const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                                header->height());
+            return {header->viewport()->mapToGlobal(section.topLeft()), section.size()};
+        }
+        const QRect cell = list_->visualRect(list_->Model().index(row_, column));
+        return {list_->viewport()->mapToGlobal(cell.topLeft()), cell.size()};
+    }
+
+    QAccessible::Role role() const override { return Heading() ? QAccessible::ColumnHeader : QAccessible::Cell; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const int column = Logical();
+        const QRect shown = list_->viewport()->rect();
+        if (list_->isColumnHidden(column)) {
+            state.invisible = true;
+            return state;
+        }
+        if (Heading()) {
+            const QHeaderView* header = list_->horizontalHeader();
+            const int x = header->sectionViewportPosition(column);
+            state.offscreen = x + header->sectionSize(column) <= 0 || x >= header->viewport()->width();
+            return state;
+        }
+        const QModelIndex index = list_->Model().index(row_, column);
+        state.offscreen = !list_->visualRect(index).intersects(shown);
+        state.selectable = true;
+        state.focusable = true;
+        state.multiSelectable = true;
+        state.extSelectable = true;
+        state.readOnly = true;
+        state.selected = list_->selectionModel() && list_->selectionModel()->isSelected(index);
+        state.focused = index == list_->currentIndex() && list_->hasFocus();
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+    }
+
+    // QAccessibleTableCellInterface
+    bool isSelected() const override
+    {
+        return !Heading() && isValid() && list_->selectionModel() &&
+               list_->selectionModel()->isSelected(list_->Model().index(row_, Logical()));
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override
+    {
+        QList<QAccessibleInterface*> cells;
+        if (!Heading())
+            if (TextualListAccessible* table = Table())
+                if (QAccessibleInterface* heading = table->child(column_))
+                    cells.push_back(heading);
+        return cells;
+    }
+    int columnIndex() const override { return column_; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return Table(); }
+
+private:
+    bool Heading() const { return row_ < 0; }
+    TextualListAccessible* Table() const
+    {
+        return list_ ? static_cast<TextualListAccessible*>(QAccessible::queryAccessibleInterface(list_.data()))
+                     : nullptr;
+    }
+    int Logical() const { return list_->horizontalHeader()->logicalIndex(column_); }
+
+    QPointer<TextualListCtrl> list_;
+    const int row_;
+    const int column_;
+};
+
+TextualAccessibleEventSink eventSink = nullptr;
+
+// True when anybody listens for the tables' events.
+bool Listened()
+{
+    return eventSink || QAccessible::isActive();
+}
+
+void Tell(QAccessibleEvent* event)
+{
+    if (eventSink)
+        eventSink(event);
+    else
+        QAccessible::updateAccessibility(event);
+}
+
+QAccessibleInterface* TextualListFactory(const QString&, QObject* object)
+{
+    if (auto* list = qobject_cast<TextualListCtrl*>(object))
+        return new TextualListAccessible(list);
+    return nullptr;
+}
+
+} // namespace
+
+void SetTextualAccessibleEventSink(TextualAccessibleEventSink sink)
+{
+    eventSink = sink;
+}
+
+void InstallTextualListAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(TextualListFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+TextualListAccessible::TextualListAccessible(TextualListCtrl* list) : QAccessibleWidget(list, QAccessible::Table)
+{
+    TextualTableModel* model = &list->Model();
+    const auto rows = [this] { OnRowsChanged(); };
+    connections_.push_back(QObject::connect(model, &QAbstractItemModel::modelReset, list, rows));
+    connections_.push_back(QObject::connect(model, &QAbstractItemModel::layoutChanged, list, rows));
+    connections_.push_back(QObject::connect(model, &QAbstractItemModel::rowsInserted, list, rows));
+    connections_.push_back(QObject::connect(model, &QAbstractItemModel::rowsRemoved, list, rows));
+    connections_.push_back(QObject::connect(model, &QAbstractItemModel::columnsInserted, list, rows));
+    connections_.push_back(QObject::connect(model, &QAbstractItemModel::columnsRemoved, list, rows));
+    connections_.push_back(
+        QObject::connect(model, &QAbstractItemModel::dataChanged, list, [this] { OnValuesChanged(); }));
+    connections_.push_back(QObject::connect(model, &QAbstractItemModel::headerDataChanged, list,
+                                            [this] { OnValuesChanged(); }));
+    // Columns moved: the cells asked for stand at their places.
+    connections_.push_back(
+        QObject::connect(list->horizontalHeader(), &QHeaderView::sectionMoved, list, rows));
+    if (QItemSelectionModel* selection = list->selectionModel()) {
+        connections_.push_back(QObject::connect(selection, &QItemSelectionModel::currentChanged, list,
+                                                [this](const QModelIndex& current) { OnCurrentChanged(current); }));
+        connections_.push_back(QObject::connect(
+            selection, &QItemSelectionModel::selectionChanged, list,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                OnSelectionChanged(selected, deselected);
+            }));
+    }
+}
+
+TextualListAccessible::~TextualListAccessible()
+{
+    for (const QMetaObject::Connection& connection : connections_)
+        QObject::disconnect(connection);
+    Forget();
+}
+
+TextualListCtrl* TextualListAccessible::List() const
+{
+    return static_cast<TextualListCtrl*>(object());
+}
+
+void TextualListAccessible::Forget()
+{
+    for (const QAccessible::Id id : std::as_const(children_))
+        QAccessible::deleteAccessibleInterface(id);
+    children_.clear();
+}
+
+QString TextualListAccessible::text(QAccessible::Text t) const
+{
+    const QString own = QAccessibleWidget::text(t);
+    if (t != QAccessible::Name || !own.isEmpty())
+        return own;
+    // Unnamed: the title of the view's window.
+    for (const QWidget* widget = List(); widget; widget = widget->parentWidget())
+        if (!widget->windowTitle().isEmpty())
+            return widget->windowTitle();
+    return {};
+}
+
+QAccessible::State TextualListAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.multiSelectable = true;
+    state.extSelectable = true;
+    return state;
+}
+
+int TextualListAccessible::columnCount() const
+{
+    return List() ? List()->Model().columnCount() : 0;
+}
+
+int TextualListAccessible::rowCount() const
+{
+    return List() ? List()->Model().rowCount() : 0;
+}
+
+int TextualListAccessible::childCount() const
+{
+    const long long count = static_cast<long long>(rowCount() + 1) * columnCount();
+    return static_cast<int>(std::min<long long>(count, INT_MAX));
+}
+
+int TextualListAccessible::LogicalColumn(int shownColumn) const
+{
+    return List()->horizontalHeader()->logicalIndex(shownColumn);
+}
+
+int TextualListAccessible::ShownColumn(int logicalColumn) const
+{
+    return List()->horizontalHeader()->visualIndex(logicalColumn);
+}
+
+int TextualListAccessible::ChildIndexOf(const QModelIndex& index) const
+{
+    const int columns = columnCount();
+    if (!index.isValid() || columns == 0)
+        return -1;
+    const long long child = static_cast<long long>(index.row() + 1) * columns + ShownColumn(index.column());
+    return child < INT_MAX ? static_cast<int>(child) : -1;
+}
+
+QAccessibleInterface* TextualListAccessible::child(int index) const
+{
+    const int columns = columnCount();
+    if (!List() || index < 0 || columns == 0 || index >= childCount())
+        return nullptr;
+    if (const auto known = children_.constFind(index); known != children_.constEnd())
+        if (QAccessibleInterface* made = QAccessible::accessibleInterface(known.value()))
+            return made;
+    // Row -1: the headings.
+    auto* made = new TextualListAccessibleCell(List(), index / columns - 1, index % columns);
+    children_.insert(index, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
+
+int TextualListAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    if (!child || child->parent() != this)
+        return -1;
+    // Headings and cells alike: row -1 is the headings' row.
+    const QAccessibleTableCellInterface* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
+    if (!cell)
+        return -1;
+    const long long index = static_cast<long long>(cell->rowIndex() + 1) * columnCount() + cell->columnIndex();
+    return index < INT_MAX ? static_cast<int>(index) : -1;
+}
+
+QAccessibleInterface* TextualListAccessible::childAt(int x, int y) const
+{
+    TextualListCtrl* list = List();
+    if (!list)
+        return nullptr;
+    const QPoint global(x, y);
+    const QHeaderView* header = list->horizontalHeader();
+    const QPoint onHeader = header->viewport()->mapFromGlobal(global);
+    if (header->viewport()->rect().contains(onHeader)) {
+        const int logical = header->logicalIndexAt(onHeader);
+        return logical < 0 ? nullptr : child(ShownColumn(logical));
+    }
+    const QModelIndex index = list->indexAt(list->viewport()->mapFromGlobal(global));
+    return index.isValid() ? child(ChildIndexOf(index)) : nullptr;
+}
+
+QAccessibleInterface* TextualListAccessible::focusChild() const
+{
+    TextualListCtrl* list = List();
+    if (!list || !list->hasFocus() || !list->currentIndex().isValid())
+        return nullptr;
+    return child(ChildIndexOf(list->currentIndex()));
+}
+
+void* TextualListAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TableInterface)
+        return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessibleInterface* TextualListAccessible::cellAt(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return nullptr;
+    const long long index = static_cast<long long>(row + 1) * columnCount() + column;
+    return index < INT_MAX ? child(static_cast<int>(index)) : nullptr;
+}
+
+QString TextualListAccessible::columnDescription(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    return List()->Model().headerData(LogicalColumn(column), Qt::Horizontal).toString();
+}
+
+std::vector<std::pair<int, int>> TextualListAccessible::SelectedRowRanges() const
+{
+    std::vector<std::pair<int, int>> ranges;
+    const QItemSelectionModel* selection = List() ? List()->selectionModel() : nullptr;
+    if (!selection)
+        return ranges;
+    // The list selects whole rows: its ranges name rows, one per range.
+    for (const QItemSelectionRange& range : selection->selection())
+        if (range.isValid())
+            ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& [first, last] : ranges) {
+        if (!merged.empty() && first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, last);
+        else
+            merged.emplace_back(first, last);
+    }
+    return merged;
+}
+
+int TextualListAccessible::selectedRowCount() const
+{
+    long long rows = 0;
+    for (const auto& [first, last] : SelectedRowRanges())
+        rows += last - first + 1;
+    return static_cast<int>(std::min<long long>(rows, INT_MAX));
+}
+
+QList<int> TextualListAccessible::selectedRows() const
+{
+    QList<int> rows;
+    for (const auto& [first, last] : SelectedRowRanges())
+        for (int row = first; row <= last; ++row)
+            rows.push_back(row);
+    return rows;
+}
+
+int TextualListAccessible::selectedCellCount() const
+{
+    const long long cells = static_cast<long long>(selectedRowCount()) * columnCount();
+    return static_cast<int>(std::min<long long>(cells, INT_MAX));
+}
+
+QList<QAccessibleInterface*> TextualListAccessible::selectedCells() const
+{
+    QList<QAccessibleInterface*> cells;
+    const int columns = columnCount();
+    for (const int row : selectedRows())
+        for (int column = 0; column < columns; ++column)
+            if (QAccessibleInterface* cell = cellAt(row, column))
+                cells.push_back(cell);
+    return cells;
+}
+
+int TextualListAccessible::selectedColumnCount() const
+{
+    return static_cast<int>(selectedColumns().size());
+}
+
+QList<int> TextualListAccessible::selectedColumns() const
+{
+    // A column counts as selected when every row is.
+    QList<int> columns;
+    if (rowCount() > 0 && selectedRowCount() == rowCount())
+        for (int column = 0; column < columnCount(); ++column)
+            columns.push_back(column);
+    return columns;
+}
+
+bool TextualListAccessible::isColumnSelected(int column) const
+{
+    return column >= 0 && column < columnCount() && rowCount() > 0 && selectedRowCount() == rowCount();
+}
+
+bool TextualListAccessible::isRowSelected(int row) const
+{
+    const QItemSelectionModel* selection = List() ? List()->selectionModel() : nullptr;
+    return selection && row >= 0 && row < rowCount() && selection->isSelected(List()->Model().index(row, 0));
+}
+
+bool TextualListAccessible::selectRow(int row)
+{
+    TextualListCtrl* list = List();
+    if (!list || !list->selectionModel() || row < 0 || row >= rowCount())
+        return false;
+    const QModelIndex index = list->Model().index(row, 0);
+    list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    return true;
+}
+
+bool TextualListAccessible::unselectRow(int row)
+{
+    TextualListCtrl* list = List();
+    if (!list || !list->selectionModel() || row < 0 || row >= rowCount())
+        return false;
+    const QModelIndex index = list->Model().index(row, 0);
+    list->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    return true;
+}
+
+void TextualListAccessible::modelChange(QAccessibleTableModelChangeEvent* event)
+{
+    if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
+        Forget();
+}
+
+void TextualListAccessible::OnRowsChanged()
+{
+    // The cells asked for name rows that moved or went: made again when
+    // asked again.
+    Forget();
+    if (!Listened())
+        return;
+    QAccessibleTableModelChangeEvent event(List(), QAccessibleTableModelChangeEvent::ModelReset);
+    Tell(&event);
+}
+
+void TextualListAccessible::OnValuesChanged()
+{
+    if (!Listened() || rowCount() == 0 || columnCount() == 0)
+        return;
+    QAccessibleTableModelChangeEvent event(List(), QAccessibleTableModelChangeEvent::DataChanged);
+    event.setFirstRow(0);
+    event.setLastRow(rowCount() - 1);
+    event.setFirstColumn(0);
+    event.setLastColumn(columnCount() - 1);
+    Tell(&event);
+}
+
+void TextualListAccessible::OnCurrentChanged(const QModelIndex& current)
+{
+    TextualListCtrl* list = List();
+    if (!Listened() || !list || !current.isValid() || !list->hasFocus())
+        return;
+    const int index = ChildIndexOf(current);
+    if (index < 0)
+        return;
+    QAccessibleEvent focus(list, QAccessible::Focus);
+    focus.setChild(index);
+    Tell(&focus);
+}
+
+void TextualListAccessible::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    TextualListCtrl* list = List();
+    if (!Listened() || !list)
+        return;
+    // One row chosen or let go: that row's cell in the current column;
+    // anything larger as one change within the table (a million rows
+    // selected are not told one by one).
+    const auto oneRow = [](const QItemSelection& rows) {
+        return rows.size() == 1 && rows.front().top() == rows.front().bottom();
+    };
+    const int column = list->currentIndex().isValid() ? list->currentIndex().column() : LogicalColumn(0);
+    if (oneRow(selected) && deselected.isEmpty()) {
+        QAccessibleEvent add(list, QAccessible::SelectionAdd);
+        add.setChild(ChildIndexOf(list->Model().index(selected.front().top(), column)));
+        Tell(&add);
+        return;
+    }
+    if (oneRow(deselected) && selected.isEmpty()) {
+        QAccessibleEvent remove(list, QAccessible::SelectionRemove);
+        remove.setChild(ChildIndexOf(list->Model().index(deselected.front().top(), column)));
+        Tell(&remove);
+        return;
+    }
+    QAccessibleEvent within(list, QAccessible::SelectionWithin);
+    Tell(&within);
+}

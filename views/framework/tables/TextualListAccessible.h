@@ -1,0 +1,90 @@
+#pragma once
+// The table list as a screen reader sees it: a table (Qt's accessible table
+// interface) of the list's rows and of its columns in the order shown, a
+// heading per column and a cell per row and column with its text, its
+// selection and whether it is the current cell. Made only when an
+// assistive technology asks for the list (a factory installed with the
+// first list): a list nobody reads costs nothing per row, and only the
+// cells asked for exist, until the rows change.
+// User-interface thread only.
+
+#include <QAccessibleTableInterface>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <vector>
+
+class QItemSelection;
+class QModelIndex;
+class TextualListCtrl;
+
+// Installs the factory of the tables' accessible interfaces (once).
+void InstallTextualListAccessibility();
+
+// Where the tables' accessibility events go: Qt's accessibility, which
+// passes them on while an assistive technology listens. Tests record them
+// here instead (nullptr: Qt's again).
+using TextualAccessibleEventSink = void (*)(QAccessibleEvent* event);
+void SetTextualAccessibleEventSink(TextualAccessibleEventSink sink);
+
+class TextualListAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit TextualListAccessible(TextualListCtrl* list);
+    ~TextualListAccessible() override;
+
+    // QAccessibleInterface
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    // QAccessibleTableInterface: rows and columns as shown (a column's
+    // number is its place from the left).
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override;
+    int selectedCellCount() const override;
+    QList<QAccessibleInterface*> selectedCells() const override;
+    QString columnDescription(int column) const override;
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override;
+    int selectedRowCount() const override;
+    int columnCount() const override;
+    int rowCount() const override;
+    QList<int> selectedColumns() const override;
+    QList<int> selectedRows() const override;
+    bool isColumnSelected(int column) const override;
+    bool isRowSelected(int row) const override;
+    bool selectRow(int row) override;
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int row) override;
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent* event) override;
+
+    TextualListCtrl* List() const;
+    // The model column shown at a place, and the place of a model column.
+    int LogicalColumn(int shownColumn) const;
+    int ShownColumn(int logicalColumn) const;
+    // The child index of a model index (-1 for none).
+    int ChildIndexOf(const QModelIndex& index) const;
+
+private:
+    void Forget();
+    // The list's changes as events to the assistive technology.
+    void OnRowsChanged();
+    void OnValuesChanged();
+    void OnCurrentChanged(const QModelIndex& current);
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    // The selected rows as ranges [first, last], merged and in order.
+    std::vector<std::pair<int, int>> SelectedRowRanges() const;
+
+    // The interfaces made for children asked for, by child index.
+    mutable QHash<int, QAccessible::Id> children_;
+    std::vector<QMetaObject::Connection> connections_;
+};

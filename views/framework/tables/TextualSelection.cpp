@@ -1,0 +1,440 @@
+#include "views/framework/tables/TextualSelection.h"
+
+#include "views/framework/tables/ViewBaseTextual.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace {
+
+// Sorted runs, joined where they overlap or touch.
+RowRuns Joined(std::vector<RowRun> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.first < b.first; });
+    RowRuns joined;
+    for (const RowRun& run : runs) {
+        if (!joined.empty() && run.first <= joined.back().last + 1)
+            joined.back().last = std::max(joined.back().last, run.last);
+        else
+            joined.push_back(run);
+    }
+    return joined;
+}
+
+RowRuns IntersectRuns(const RowRuns& a, const RowRuns& b)
+{
+    RowRuns both;
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const int first = std::max(a[i].first, b[j].first);
+        const int last = std::min(a[i].last, b[j].last);
+        if (first <= last)
+            both.push_back({first, last});
+        if (a[i].last < b[j].last)
+            ++i;
+        else
+            ++j;
+    }
+    return both;
+}
+
+// How the selection model applies its current part to the rest.
+RowRuns Applied(const RowRuns& rest, const RowRuns& current, QItemSelectionModel::SelectionFlags command)
+{
+    if (command & QItemSelectionModel::Deselect)
+        return SubtractRuns(rest, current);
+    if (command & QItemSelectionModel::Toggle)
+        return ExclusiveRuns(rest, current);
+    return UniteRuns(rest, current);
+}
+
+// The runs of the rows whose bits are set.
+RowRuns RunsOfBits(const std::vector<uint64_t>& bits, int rows)
+{
+    RowRuns runs;
+    int start = -1;
+    for (int row = 0; row < rows; ++row) {
+        const uint64_t word = bits[static_cast<size_t>(row) >> 6];
+        // Whole words alike skip 64 rows at once.
+        if ((row & 63) == 0 && row + 64 <= rows && (word == 0 || word == ~uint64_t{0})) {
+            if (word == 0 && start >= 0) {
+                runs.push_back({start, row - 1});
+                start = -1;
+            } else if (word != 0 && start < 0) {
+                start = row;
+            }
+            row += 63;
+            continue;
+        }
+        const bool in = ((word >> (row & 63)) & 1u) != 0;
+        if (in && start < 0) {
+            start = row;
+        } else if (!in && start >= 0) {
+            runs.push_back({start, row - 1});
+            start = -1;
+        }
+    }
+    if (start >= 0)
+        runs.push_back({start, rows - 1});
+    return runs;
+}
+
+// The current part and the rest make one selection model's ranges merged
+// pair by pair on every look at the whole selection: beyond this many
+// pairs the list keeps one part, as after a plain click.
+constexpr size_t kMostRangePairs = size_t{1} << 16;
+
+uint64_t MixId(ObjectId id)
+{
+    // The finalizer of splitmix64: every bit of the id moves every bit.
+    uint64_t x = id + 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+} // namespace
+
+RowRuns RunsOf(const QItemSelection& selection)
+{
+    std::vector<RowRun> runs;
+    runs.reserve(static_cast<size_t>(selection.size()));
+    for (const QItemSelectionRange& range : selection)
+        if (range.isValid())
+            runs.push_back({range.top(), range.bottom()});
+    return Joined(std::move(runs));
+}
+
+RowRuns UniteRuns(const RowRuns& a, const RowRuns& b)
+{
+    std::vector<RowRun> all;
+    all.reserve(a.size() + b.size());
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all),
+               [](const RowRun& x, const RowRun& y) { return x.first < y.first; });
+    return Joined(std::move(all));
+}
+
+RowRuns SubtractRuns(const RowRuns& a, const RowRuns& b)
+{
+    RowRuns rest;
+    size_t j = 0;
+    for (RowRun run : a) {
+        while (j < b.size() && b[j].last < run.first)
+            ++j;
+        for (size_t k = j; k < b.size() && b[k].first <= run.last; ++k) {
+            if (b[k].first > run.first)
+                rest.push_back({run.first, b[k].first - 1});
+            run.first = b[k].last + 1;
+            if (run.first > run.last)
+                break;
+        }
+        if (run.first <= run.last)
+            rest.push_back(run);
+    }
+    return rest;
+}
+
+RowRuns ExclusiveRuns(const RowRuns& a, const RowRuns& b)
+{
+    return SubtractRuns(UniteRuns(a, b), IntersectRuns(a, b));
+}
+
+size_t RowsIn(const RowRuns& runs)
+{
+    size_t rows = 0;
+    for (const RowRun& run : runs)
+        rows += static_cast<size_t>(run.last - run.first + 1);
+    return rows;
+}
+
+QItemSelection WholeRowsOf(const QAbstractItemModel& model, const RowRuns& runs)
+{
+    QItemSelection selection;
+    const int lastColumn = model.columnCount() - 1;
+    if (lastColumn < 0)
+        return selection;
+    selection.reserve(static_cast<qsizetype>(runs.size()));
+    for (const RowRun& run : runs)
+        selection.append(QItemSelectionRange(model.index(run.first, 0), model.index(run.last, lastColumn)));
+    return selection;
+}
+
+// ---- Ids of the rows -----------------------------------------------------------------
+
+TextualRowIds::TextualRowIds(const ViewBaseTextual& view, std::shared_ptr<const ViewResult> result,
+                             std::span<const size_t> order, size_t rows)
+    : view_(&view), result_(std::move(result)), order_(order), rows_(result_ ? rows : 0)
+{
+    if (result_ && order_.empty()) {
+        const std::span<const ObjectId> ids = view.ResultRowIds(*result_);
+        if (ids.size() >= rows_)
+            ids_ = ids;
+    }
+}
+
+ObjectId TextualRowIds::Read(size_t row) const
+{
+    return view_->GetRowId(*result_, order_.empty() ? row : order_[row]);
+}
+
+uint64_t TextualRowIds::Digest() const
+{
+    uint64_t sum = rows_;
+    for (size_t row = 0; row < rows_; ++row)
+        sum += MixId((*this)[row]);
+    return sum;
+}
+
+void IdBits::Insert(ObjectId id)
+{
+    if (pages_.empty())
+        pages_.assign(size_t{1} << 16, 0);
+    uint32_t& page = pages_[id >> 16];
+    if (page == 0) {
+        words_.resize(words_.size() + 1024, 0);
+        page = static_cast<uint32_t>(words_.size() >> 10);
+    }
+    words_[((page - 1) << 10) | ((id & 0xFFFFu) >> 6)] |= uint64_t{1} << (id & 63u);
+}
+
+// ---- Selection model --------------------------------------------------------------------
+
+TextualSelectionModel::TextualSelectionModel(QAbstractItemModel* model, QObject* parent)
+    : QItemSelectionModel(model, parent)
+{
+    // There the selection model folds its current part into the rest.
+    const auto fold = [this] {
+        current_.clear();
+        ++generation_;
+    };
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, fold);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, fold);
+    connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, fold);
+    connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, fold);
+    const auto moved = [this] { ++generation_; };
+    connect(model, &QAbstractItemModel::rowsInserted, this, moved);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(model, &QAbstractItemModel::columnsInserted, this, moved);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, moved);
+    connect(model, &QAbstractItemModel::layoutChanged, this, moved);
+    connect(model, &QAbstractItemModel::modelReset, this, moved);
+}
+
+void TextualSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
+{
+    QItemSelectionModel::select(selection, command);
+    if (command == NoUpdate)
+        return;
+    ++generation_;
+    if (command & (Select | Deselect | Toggle)) {
+        current_ = RunsOf(selection);
+        command_ = command;
+    } else if ((command & Clear) || !(command & Current)) {
+        current_.clear();
+        command_ = NoUpdate;
+    }
+}
+
+// ---- Keeping the selection ------------------------------------------------------------------
+
+void TextualSelectionKeeper::Take(TextualSelectionModel& selection)
+{
+    const RowRuns all = RunsOf(selection.selection());
+    RowRuns current = selection.CurrentPart();
+    const QItemSelectionModel::SelectionFlags command = selection.CurrentCommand();
+    // The rest as the selection model holds it, when the current part is
+    // one it can hold (else the whole selection stands as the rest).
+    RowRuns rest;
+    if (command & QItemSelectionModel::Deselect) {
+        if (!IntersectRuns(all, current).empty())
+            current.clear();
+        rest = UniteRuns(all, current);
+    } else if (command & QItemSelectionModel::Toggle) {
+        rest = ExclusiveRuns(all, current);
+    } else {
+        if (!SubtractRuns(current, all).empty())
+            current.clear();
+        rest = SubtractRuns(all, current);
+    }
+    if (current.empty())
+        rest = all;
+    rest_ = std::move(rest);
+    current_ = std::move(current);
+    command_ = command;
+    if (!all.empty() || !selection.CurrentPart().empty()) {
+        const QSignalBlocker quiet(&selection);
+        selection.clearSelection();
+    }
+}
+
+uint64_t TextualSelectionKeeper::DigestOf(const TextualRowIds& rows)
+{
+    if (rows.Result() && digestOf_.lock() == rows.Result() && digestRows_ == rows.Rows())
+        return digest_;
+    digest_ = rows.Digest();
+    digestOf_ = rows.Result();
+    digestRows_ = rows.Rows();
+    return digest_;
+}
+
+std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const TextualRowIds& now,
+                                             const std::function<int(int)>& movedRow,
+                                             const std::vector<ObjectId>& find)
+{
+    const int rows = static_cast<int>(now.Rows());
+    struct Part {
+        const RowRuns* was;
+        RowRuns now;
+        IdBits ids;
+        // The ids are those of the rows not in the part: fewer when it holds
+        // most rows, and right when the rows now are those shown before.
+        bool complement = false;
+    };
+    Part parts[2] = {{&rest_, {}, {}}, {&current_, {}, {}}};
+    const auto insertRows = [&](Part& part, bool complement) {
+        part.complement = complement;
+        part.ids = IdBits();
+        if (!complement) {
+            for (const RowRun& run : *part.was)
+                for (int row = run.first; row <= run.last; ++row)
+                    part.ids.Insert(before[static_cast<size_t>(row)]);
+            return;
+        }
+        int row = 0;
+        for (const RowRun& run : *part.was) {
+            for (; row < run.first; ++row)
+                part.ids.Insert(before[static_cast<size_t>(row)]);
+            row = run.last + 1;
+        }
+        for (; row < static_cast<int>(before.Rows()); ++row)
+            part.ids.Insert(before[static_cast<size_t>(row)]);
+    };
+    bool complemented = false;
+    if (movedRow) {
+        // The same rows in another order: each row where it went.
+        for (Part& part : parts) {
+            if (part.was->empty())
+                continue;
+            std::vector<uint64_t> bits((static_cast<size_t>(rows) + 63) / 64, 0);
+            for (const RowRun& run : *part.was)
+                for (int row = run.first; row <= run.last; ++row)
+                    if (const int to = movedRow(row); to >= 0 && to < rows)
+                        bits[static_cast<size_t>(to) >> 6] |= uint64_t{1} << (to & 63);
+            part.now = RunsOfBits(bits, rows);
+        }
+    } else {
+        for (Part& part : parts) {
+            if (part.was->empty())
+                continue;
+            insertRows(part, 2 * RowsIn(*part.was) > before.Rows());
+            complemented = complemented || part.complement;
+        }
+    }
+    // The ids to find, each once, in order, with the first row of each.
+    std::vector<ObjectId> wanted = find;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<int> wantedRow(wanted.size(), -1);
+    IdBits wantedIds;
+    for (const ObjectId id : wanted)
+        wantedIds.Insert(id);
+    // One pass over the rows now: the parts' runs, the rows found, and the
+    // digest of the ids when a part is read by the ids it does not hold.
+    const uint64_t beforeDigest = complemented ? DigestOf(before) : 0;
+    const auto scan = [&](bool mapped[2], bool findRows, bool digest) {
+        int start[2] = {-1, -1};
+        uint64_t sum = static_cast<uint64_t>(rows);
+        for (int row = 0; row < rows; ++row) {
+            const ObjectId id = now[static_cast<size_t>(row)];
+            if (digest)
+                sum += MixId(id);
+            if (findRows && wantedIds.Contains(id)) {
+                const auto slot = static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), id) -
+                                                      wanted.begin());
+                if (wantedRow[slot] < 0)
+                    wantedRow[slot] = row;
+            }
+            for (int p = 0; p < 2; ++p) {
+                if (!mapped[p])
+                    continue;
+                const bool in = parts[p].complement != parts[p].ids.Contains(id);
+                if (in && start[p] < 0) {
+                    start[p] = row;
+                } else if (!in && start[p] >= 0) {
+                    parts[p].now.push_back({start[p], row - 1});
+                    start[p] = -1;
+                }
+            }
+        }
+        for (int p = 0; p < 2; ++p)
+            if (mapped[p] && start[p] >= 0)
+                parts[p].now.push_back({start[p], rows - 1});
+        return sum;
+    };
+    if (!movedRow) {
+        // A part that holds every row needs no look at the rows' ids.
+        bool mapped[2] = {};
+        for (int p = 0; p < 2; ++p) {
+            mapped[p] = !parts[p].was->empty() && !(parts[p].complement && parts[p].ids.Empty());
+            if (!parts[p].was->empty() && !mapped[p] && rows > 0)
+                parts[p].now = {{0, rows - 1}};
+        }
+        if (mapped[0] || mapped[1] || !wanted.empty() || complemented) {
+            const uint64_t nowDigest = scan(mapped, true, complemented);
+            if (complemented) {
+                digest_ = nowDigest;
+                digestOf_ = now.Result();
+                digestRows_ = now.Rows();
+            }
+            if (complemented && nowDigest != beforeDigest) {
+                // Other ids than before: the parts read by their own ids.
+                bool again[2] = {};
+                for (int p = 0; p < 2; ++p) {
+                    if (!parts[p].complement)
+                        continue;
+                    insertRows(parts[p], false);
+                    parts[p].now.clear();
+                    again[p] = true;
+                }
+                scan(again, false, false);
+            }
+        }
+    } else if (!wanted.empty()) {
+        bool mapped[2] = {};
+        scan(mapped, true, false);
+    }
+    rest_ = std::move(parts[0].now);
+    current_ = std::move(parts[1].now);
+    std::vector<int> found(find.size(), -1);
+    for (size_t i = 0; i < find.size(); ++i)
+        found[i] = wantedRow[static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), find[i]) -
+                                                 wanted.begin())];
+    return found;
+}
+
+void TextualSelectionKeeper::Apply(TextualSelectionModel& selection, const QAbstractItemModel& model)
+{
+    RowRuns rest = std::move(rest_);
+    RowRuns current = std::move(current_);
+    rest_.clear();
+    current_.clear();
+    if (rest.size() * current.size() > kMostRangePairs) {
+        rest = Applied(rest, current, command_);
+        current.clear();
+    }
+    if (rest.empty() && current.empty())
+        return;
+    const QSignalBlocker quiet(&selection);
+    if (!rest.empty()) {
+        selection.select(WholeRowsOf(model, rest), QItemSelectionModel::Select);
+        // Folded into the rest: the current part comes next.
+        selection.select(QItemSelection(), QItemSelectionModel::Select);
+    }
+    if (!current.empty())
+        selection.select(WholeRowsOf(model, current),
+                         (command_ & (QItemSelectionModel::Select | QItemSelectionModel::Deselect |
+                                      QItemSelectionModel::Toggle)) |
+                             QItemSelectionModel::Current);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The table list's selection while its rows move (a new result, a sort, a
+// reset). Through a layout change Qt's selection model keeps a persistent
+// index per selected row and moves them one by one: seconds of window work
+// for a million selected rows at every result. The list instead reads the
+// selection as runs of rows, takes it out of the selection model, and puts
+// it back once the rows have moved, as runs of the rows that show the same
+// ids (or, after a sort, the same result rows). The selection model stays
+// the one place that holds the selection; this only carries it across.
+// User-interface thread only.
+
+#include "model/core/ObjectId.h"
+
+#include <QItemSelectionModel>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+class ViewBaseTextual;
+class ViewResult;
+
+// Neighbouring rows, first to last.
+struct RowRun {
+    int first = 0;
+    int last = 0;
+    bool operator==(const RowRun&) const = default;
+};
+// Runs in row order that neither overlap nor touch.
+using RowRuns = std::vector<RowRun>;
+
+// The rows any range of the selection covers (the list selects whole rows).
+RowRuns RunsOf(const QItemSelection& selection);
+RowRuns UniteRuns(const RowRuns& a, const RowRuns& b);
+RowRuns SubtractRuns(const RowRuns& a, const RowRuns& b);
+// The rows in exactly one of the two.
+RowRuns ExclusiveRuns(const RowRuns& a, const RowRuns& b);
+size_t RowsIn(const RowRuns& runs);
+// The runs as whole rows of the model, one range a run.
+QItemSelection WholeRowsOf(const QAbstractItemModel& model, const RowRuns& runs);
+
+// The ids of the rows a table model shows, or showed before its rows moved:
+// read from the ids the worker laid out side by side when it did, else
+// asked of the view row by row.
+class TextualRowIds {
+public:
+    TextualRowIds() = default;
+    // order: the result row shown at each row (empty: the result's order);
+    // it must outlive the reader.
+    TextualRowIds(const ViewBaseTextual& view, std::shared_ptr<const ViewResult> result,
+                  std::span<const size_t> order, size_t rows);
+
+    size_t Rows() const { return rows_; }
+    ObjectId operator[](size_t row) const { return ids_.empty() ? Read(row) : ids_[row]; }
+    const std::shared_ptr<const ViewResult>& Result() const { return result_; }
+    // The same for the same ids in any order, and for nothing else but by
+    // a chance of one in 2^64.
+    uint64_t Digest() const;
+
+private:
+    ObjectId Read(size_t row) const;
+
+    const ViewBaseTextual* view_ = nullptr;
+    std::shared_ptr<const ViewResult> result_;
+    std::span<const size_t> order_;
+    std::span<const ObjectId> ids_;
+    size_t rows_ = 0;
+};
+
+// A set of ids as bits, one page of 65,536 ids for each upper half-word in
+// use: an insertion or a look-up costs a few loads whatever the count.
+class IdBits {
+public:
+    void Insert(ObjectId id);
+    bool Contains(ObjectId id) const
+    {
+        if (pages_.empty())
+            return false;
+        const uint32_t page = pages_[id >> 16];
+        return page != 0 && ((words_[((page - 1) << 10) | ((id & 0xFFFFu) >> 6)] >> (id & 63u)) & 1u) != 0;
+    }
+    bool Empty() const { return words_.empty(); }
+
+private:
+    // 1 + the page of each upper half-word, 0 for none.
+    std::vector<uint32_t> pages_;
+    std::vector<uint64_t> words_;
+};
+
+// The list's selection model. It follows, as rows, the part of the
+// selection that the next Shift+click, Shift+arrow or drag replaces (the
+// selection model's current selection) and how that part applies to the
+// rest, so that a selection put back after its rows moved still extends
+// and shrinks from where it was. Its generation changes with every change
+// of the selection and of the model's rows or columns.
+class TextualSelectionModel final : public QItemSelectionModel {
+    Q_OBJECT
+public:
+    explicit TextualSelectionModel(QAbstractItemModel* model, QObject* parent = nullptr);
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+
+    const RowRuns& CurrentPart() const { return current_; }
+    QItemSelectionModel::SelectionFlags CurrentCommand() const { return command_; }
+    uint64_t Generation() const { return generation_; }
+
+private:
+    RowRuns current_;
+    QItemSelectionModel::SelectionFlags command_ = QItemSelectionModel::NoUpdate;
+    uint64_t generation_ = 0;
+};
+
+// A selection carried across one move of the rows: taken as rows before
+// they move, mapped onto the rows shown after, and put back.
+class TextualSelectionKeeper {
+public:
+    // Before the rows move: the selection's parts as rows, and the
+    // selection model emptied without a signal (the same objects stay
+    // selected).
+    void Take(TextualSelectionModel& selection);
+    // After the rows moved: the rows of the selection taken, now. movedRow,
+    // for a sort of the same rows, gives the row each row shown before went
+    // to; otherwise the rows whose ids were selected are selected (before:
+    // the rows as shown before, now: as shown now). Answers the first row
+    // now showing each id of find (-1 for none), read in the same pass over
+    // the rows.
+    std::vector<int> Map(const TextualRowIds& before, const TextualRowIds& now,
+                         const std::function<int(int)>& movedRow, const std::vector<ObjectId>& find);
+    // The selection mapped, put back without a signal.
+    void Apply(TextualSelectionModel& selection, const QAbstractItemModel& model);
+
+private:
+    // The selection model's rest and current part, as rows shown before,
+    // then as rows shown after Map.
+    RowRuns rest_;
+    RowRuns current_;
+    QItemSelectionModel::SelectionFlags command_ = QItemSelectionModel::NoUpdate;
+    // The digest of the last rows read, kept for the next move (their
+    // result, not held).
+    std::weak_ptr<const ViewResult> digestOf_;
+    size_t digestRows_ = 0;
+    uint64_t digest_ = 0;
+    uint64_t DigestOf(const TextualRowIds& rows);
+};
