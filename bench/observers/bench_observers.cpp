@@ -14,6 +14,10 @@
 //   catalogue gives, among them those whose top the mask hides, where the
 //   part above the mask has to be searched for its own top. (A geosynchronous
 //   pass of weeks costs its mask refinement's one-second steps instead.)
+// - one masked search of a pass of months (FENGYUN 2F over 30 N 32.5666 E
+//   from 19 January 2018, a flat 5-degree mask, as the Summary table makes
+//   it): the part above the mask of such a pass is sampled every minute
+//   from its rise to the first crossing of the mask, five weeks on.
 // - one below-the-mask test with each mask (target: well under 1 us).
 
 #include "catalog_fixture.h"
@@ -162,6 +166,32 @@ void BM_MaskedPassesOfRealSets(benchmark::State& state)
     state.counters["tops_outside_the_part"] = topsHidden;
 }
 BENCHMARK(BM_MaskedPassesOfRealSets)->Unit(benchmark::kMillisecond);
+
+void BM_MaskedSearchOfALongPass(benchmark::State& state)
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    ParseTwoLineElements("1 38049U 12002A   18019.70952044 -.00000354  00000-0  00000-0 0  9992",
+                         "2 38049   2.1555  78.2144 0002473 252.1998 155.6140  1.00260018 22107", elements, number);
+    const CSharedPtr<Satellite> satellite(Satellite::CreateFromElements(nullptr, number, "FENGYUN 2F", elements, false));
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, {{0.0f, 5.0f}, {360.0f, 5.0f}}));
+    mask->RebuildRegion();
+    GeodeticPosition observer;
+    observer.SetLongitudeDeg(32.5666);
+    observer.SetLatitudeDeg(30.0);
+    const double viewTime = 2458138.5 + 17.0 / 24.0; // 2018-01-19 17:00 UTC
+    PassInformation pass;
+    for (auto _ : state) {
+        if (!PassSearch(*satellite).FindPassFrom(observer, viewTime, pass, false, mask))
+            state.SkipWithError("no pass");
+        // A copy: DoNotOptimize on the record's field can write a stale
+        // value back over it.
+        double partStart = pass.maskAosTime;
+        benchmark::DoNotOptimize(partStart);
+    }
+    state.counters["part_starts_days_after"] = pass.maskAosTime - viewTime;
+}
+BENCHMARK(BM_MaskedSearchOfALongPass)->Unit(benchmark::kMillisecond);
 
 void BM_IsBelowMask(benchmark::State& state)
 {

@@ -25,6 +25,24 @@ constexpr int kMaxCoarseSamples = 1000000;
 // How far a crossing is searched, in periods of the object.
 constexpr double kSearchPeriods = 20.0;
 
+// Coarse samples below the horizon that top within this of it (degrees) may
+// step over a pass shorter than a step: the top between them is searched.
+// The top lies within a step of the best sample, so at most the elevation's
+// bend times half a step squared above it: about a degree for a low orbit
+// (its grazing tops bend by under 6e-4 degrees/s^2 over steps of 60-80 s),
+// 1.6 for a body's daily top (a swing of 90 degrees, steps of 0.03 days).
+constexpr double kGrazingTopDeg = 3.0;
+
+// A pass longer than this (days) is refined against a horizon mask by samples
+// kLongPassMaskStepDays apart rather than 60 over the pass, which would lie
+// more than 12 minutes, hours or days apart. Only objects keeping pace with
+// the Earth, bodies seen from high latitudes and the slowest high orbits
+// stay up this long; their elevation swings about once a day, so a stretch
+// above a flat mask lasts from minutes to hours, and a shorter one is the
+// flicker of the mask's arc-minute edge.
+constexpr double kLongPassDays = 0.5;
+constexpr double kLongPassMaskStepDays = 60.0 * kSecondDays;
+
 // 4.32 s: the next masked search starts this long after a hidden pass ends.
 constexpr double kMaskedRetryDays = 5e-5;
 
@@ -188,6 +206,9 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
     // Coarse: step until the target side of the horizon is reached.
     double previous = t;
     double previousElevation = elevation;
+    // The sample before `previous` (none yet at the start).
+    double before = t;
+    double beforeElevation = elevation;
     for (int samples = 0;; ++samples) {
         if (elevation > culminationElevation) {
             culminationTime = t;
@@ -195,6 +216,18 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
         }
         if (OnTargetSide(elevation, startBelow))
             break;
+        // A pass shorter than a coarse step can lie between two samples
+        // below the horizon: where the samples top near the horizon, the top
+        // between them decides.
+        if (startBelow && samples > 0 && !(elevation > previousElevation) && previousElevation > -kGrazingTopDeg &&
+            (samples == 1 || previousElevation > beforeElevation)) {
+            const CrossingSearch grazing =
+                SearchTopBetweenSamples(observer, frame, samples > 1, before, beforeElevation, previous,
+                                        previousElevation, t, crossingTime, culminationTime, culminationElevation,
+                                        azimuthDeg, refraction);
+            if (grazing != CrossingSearch::NotFound)
+                return grazing;
+        }
         if ((forward ? t >= limit : t <= limit) || samples >= kMaxCoarseSamples)
             return CrossingSearch::NotFound;
         double step =
@@ -204,6 +237,8 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
         // while: no pass lies in that stretch, so it need not be sampled.
         if (startBelow)
             step = std::max(step, object_.GetRiseLowerBoundDays(frame, position));
+        before = previous;
+        beforeElevation = previousElevation;
         previous = t;
         previousElevation = elevation;
         t += direction * step;
@@ -221,6 +256,53 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
     else
         PlaceCrossingOnGrid(object_, frame, t, elevation, previous, previousElevation, refraction, crossingTime,
                             azimuthDeg);
+    return CrossingSearch::Found;
+}
+
+PassSearch::CrossingSearch PassSearch::SearchTopBetweenSamples(
+    const GeodeticPosition& observer, const ObserverFrame& frame, bool haveBefore, double before,
+    double beforeElevation, double peak, double peakElevation, double after, double& crossingTime,
+    double& culminationTime, double& culminationElevation, double& azimuthDeg, bool refraction)
+{
+    // The top lies between the samples either side of the highest; at the
+    // start there is none before it, and a probe a second on tells whether
+    // the elevation climbs from there at all (a search from just after a
+    // set starts on the way down).
+    double seed = peak, seedElevation = peakElevation;
+    double low = haveBefore ? before : peak;
+    double lowElevation = haveBefore ? beforeElevation : peakElevation;
+    if (!haveBefore) {
+        seed = peak + (after > peak ? kSecondDays : -kSecondDays);
+        double azimuth = 0.0;
+        if (!object_.GetLookAnglesFrom(seed, frame, seedElevation, azimuth, refraction))
+            return CrossingSearch::Failed;
+        if (!(seedElevation > peakElevation))
+            return CrossingSearch::NotFound;
+    }
+    // The same top whatever the samples around it (FindCulmination's grid).
+    double topTime = seed, top = seedElevation;
+    FindCulmination(observer, std::min(low, after), std::max(low, after), topTime, top, refraction);
+    if (!(top > 0.0))
+        return CrossingSearch::NotFound;
+    if (top > culminationElevation) {
+        culminationTime = topTime;
+        culminationElevation = top;
+    }
+    // The rise lies between the last sample below before the top and the
+    // top: the peak sample when the top lies beyond it.
+    if ((after > peak) == (topTime > peak) && haveBefore) {
+        low = peak;
+        lowElevation = peakElevation;
+    }
+    crossingTime = topTime;
+    double azimuth = 0.0, elevation = 0.0;
+    if (!object_.GetLookAnglesFrom(topTime, frame, elevation, azimuth, refraction))
+        return CrossingSearch::Failed;
+    azimuthDeg = azimuth;
+    if (after > peak)
+        PlaceCrossingOnGrid(object_, frame, low, lowElevation, topTime, top, refraction, crossingTime, azimuthDeg);
+    else
+        PlaceCrossingOnGrid(object_, frame, topTime, top, low, lowElevation, refraction, crossingTime, azimuthDeg);
     return CrossingSearch::Found;
 }
 
@@ -620,11 +702,106 @@ bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInfo
         }
         return s;
     };
+    // An azimuth within half an arc-minute of 360 degrees is north, the
+    // region's first column: its column 21600 lies outside the region, and
+    // would show a pass crossing north through any mask for a second.
     const auto inRegion = [&](const Sample& s) {
-        return region.Contains(RoundToInt(s.azimuth * 60.0), RoundToInt(s.elevation * 60.0));
+        const int32_t column = RoundToInt(s.azimuth * 60.0);
+        return region.Contains(column >= HorizonMask::kPlaneWidth ? column - HorizonMask::kPlaneWidth : column,
+                               RoundToInt(s.elevation * 60.0));
     };
     // A sample that cannot be computed counts as hidden.
     const auto visible = [&](const Sample& s) { return s.computed && s.elevation >= 0.0 && !inRegion(s); };
+
+    // A long pass is sampled every minute, across its stretches above the
+    // mask and its dips below it. Its part runs from the first crossing of
+    // the mask after the rise to the last before the set (one stretch, dips
+    // and all), each placed to the second by a walk from the hidden sample
+    // next to the first (last) visible one. A shorter pass keeps its 60
+    // samples each way and the walk back from its first visible sample.
+    if (los - aos > kLongPassDays) {
+        // The first visible sample, and the hidden one before it.
+        double hiddenBefore = aos, firstVisible = 0.0;
+        bool haveVisible = false;
+        for (long long k = 0;; ++k) {
+            const double t = std::min(los, aos + static_cast<double>(k) * kLongPassMaskStepDays);
+            if (visible(sampleAt(t))) {
+                firstVisible = t;
+                haveVisible = true;
+                break;
+            }
+            hiddenBefore = t;
+            if (!(t < los))
+                break;
+        }
+        if (!haveVisible)
+            return false;
+        // The last visible sample, and the hidden one after it.
+        double hiddenAfter = los, lastVisible = firstVisible;
+        for (long long k = 0;; ++k) {
+            const double t = std::max(firstVisible, los - static_cast<double>(k) * kLongPassMaskStepDays);
+            if (!(t > firstVisible) || visible(sampleAt(t))) {
+                lastVisible = t;
+                break;
+            }
+            hiddenAfter = t;
+        }
+        // An end visible at the pass's own end is that end: the pass's rise
+        // or set, or not known (0) for an end the search did not reach.
+        const auto passAos = [&] {
+            pass.maskAosTime = pass.aosTime;
+            pass.maskAosAzimuth = pass.aosAzimuth;
+            pass.maskAosElevation = 0.0;
+        };
+        const auto passLos = [&] {
+            pass.maskLosTime = pass.losTime;
+            pass.maskLosAzimuth = pass.losAzimuth;
+            pass.maskLosElevation = 0.0;
+        };
+        // The hidden time next to the visible stretch is the end of the part,
+        // with its look angles; the pass's own end when that time is hidden
+        // by the horizon rather than the mask (the set itself).
+        const auto hiddenEnd = [&](double t, const Sample& s, bool rising) {
+            if (!s.computed || !inRegion(s)) {
+                rising ? passAos() : passLos();
+                return;
+            }
+            (rising ? pass.maskAosTime : pass.maskLosTime) = t;
+            (rising ? pass.maskAosAzimuth : pass.maskLosAzimuth) = s.azimuth;
+            (rising ? pass.maskAosElevation : pass.maskLosElevation) = s.elevation;
+        };
+        if (firstVisible == aos) {
+            passAos();
+        } else {
+            // From the hidden sample to the first visible second.
+            double t = hiddenBefore;
+            Sample hidden = sampleAt(t);
+            for (double next = t + kSecondDays; next < firstVisible; next += kSecondDays) {
+                const Sample s = sampleAt(next);
+                if (visible(s))
+                    break;
+                t = next;
+                hidden = s;
+            }
+            hiddenEnd(t, hidden, true);
+        }
+        if (lastVisible == los) {
+            passLos();
+        } else {
+            double t = hiddenAfter;
+            Sample hidden = sampleAt(t);
+            for (double next = t - kSecondDays; next > lastVisible; next -= kSecondDays) {
+                const Sample s = sampleAt(next);
+                if (visible(s))
+                    break;
+                t = next;
+                hidden = s;
+            }
+            hiddenEnd(t, hidden, false);
+        }
+        pass.aboveMask = true;
+        return true;
+    }
 
     // At most 60 samples each way find a visible stretch.
     const double step = std::max((los - aos) / 60.0, kSecondDays);
@@ -761,10 +938,21 @@ bool PassSearch::FindPassFrom(const GeodeticPosition& observer, double julianDat
                 // No point of the pass is higher than its top: when the top
                 // lies in the part above the mask it is the part's top too,
                 // the same to the last bit. Otherwise the part lies to one
-                // side of it and its own top is searched for.
+                // side of it and its own top is searched for: a part of
+                // days (which swings once a day, dips below the mask and
+                // all) as a pass of days is, every day's tops looked at.
                 if (pass.found && maskFrom <= pass.culminationTime && pass.culminationTime <= maskTo) {
                     pass.maskCulminationTime = pass.culminationTime;
                     pass.maskCulminationElevation = pass.culminationElevation;
+                } else if (maskTo - maskFrom > kLongPassDays) {
+                    // The refinement's best sample counts when it lies in
+                    // the part (behind a tall mask it may lie outside).
+                    if (!(maskFrom <= pass.maskCulminationTime && pass.maskCulminationTime <= maskTo)) {
+                        pass.maskCulminationTime = maskFrom;
+                        pass.maskCulminationElevation = -90.0;
+                    }
+                    FindLongPassCulmination(observer, maskFrom, maskTo, pass.maskCulminationTime,
+                                            pass.maskCulminationElevation, refraction);
                 } else {
                     SeedMaskCulmination(observer, pass, maskFrom, maskTo, refraction);
                     FindCulmination(observer, maskFrom, maskTo, pass.maskCulminationTime,

@@ -97,6 +97,15 @@ private:
     CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
                                            double& culminationTime, double& culminationElevation, double& azimuthDeg,
                                            bool startBelow, bool forward, bool refraction, double spanDays);
+    // A top above the horizon between coarse samples below it: the samples
+    // before (when haveBefore), at and after the highest, in search order
+    // (a rise search). Found with the rise placed as any crossing, the top
+    // fed to the culmination; NotFound when the top stays below.
+    CrossingSearch SearchTopBetweenSamples(const GeodeticPosition& observer, const ObserverFrame& frame,
+                                           bool haveBefore, double before, double beforeElevation, double peak,
+                                           double peakElevation, double after, double& crossingTime,
+                                           double& culminationTime, double& culminationElevation,
+                                           double& azimuthDeg, bool refraction);
     // The same for an object keeping pace with the Earth, day by day, passing
     // over the days it certainly keeps to its side of the horizon.
     // firstClearDays: what DaysOnOneSideOfHorizon already said of startTime

@@ -785,6 +785,31 @@ TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
         << "the notch is about 6 s wide: " << Seconds(refined.maskLosTime - refined.maskAosTime);
 }
 
+
+// Regression: an azimuth within half an arc-minute of 360 degrees fell in the
+// region's column 21600, which lies outside it, so a pass crossing north
+// behind a mask higher than it ever climbs showed a part above the mask of a
+// second or two where a sample of the refinement fell there (a grazing pass
+// of a retrograde orbit from Sydney at 0.09 degrees behind a 6-degree mask).
+// Here the scripted pass culminates at 20 degrees at azimuth 359.995, where
+// the refinement's middle sample falls, behind a flat mask of 30 degrees;
+// the same pass at azimuth 0.005 was hidden already.
+TEST(PassSearchWithMask, AzimuthsNextToNorthAreNorth)
+{
+    const double center = satellite_test::kEpoch + 0.5;
+    const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 30.0f}, {360.0f, 30.0f}});
+    for (const double azimuth : {359.995, 0.005}) {
+        CSharedPtr<ScriptedObject> object(new ScriptedObject(center, azimuth, 0.01));
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*object).FindNextPass(GeodeticPosition(), center - 0.4, pass, false, true));
+        ASSERT_NEAR(pass.culminationTime, center, kSecond);
+        EXPECT_FALSE(PassSearch(*object).CheckPassAgainstMask(GeodeticPosition(), pass, false, mask))
+            << "azimuth " << azimuth << ": a part from " << Seconds(pass.maskAosTime - center) << " to "
+            << Seconds(pass.maskLosTime - center) << " after the top";
+        PassInformation masked;
+        EXPECT_FALSE(PassSearch(*object).FindPassFrom(GeodeticPosition(), center - 0.4, masked, false, mask));
+    }
+}
 } // namespace
 
 namespace {
@@ -1037,6 +1062,115 @@ TEST(PassCulmination, APartAboveTheMaskAwayFromThePassTopHasItsOwnTop)
     }
     EXPECT_GE(aside, 3) << "parts to one side of their pass's top";
     EXPECT_GE(holding, 3) << "parts holding their pass's top";
+}
+
+} // namespace
+
+namespace {
+
+// --- A grazing pass from every start before it -------------------------------------
+
+struct GrazingCase {
+    const char* what;
+    const char* set;
+    const char* file;
+    double longitudeDeg, latitudeDeg;
+    double around;       // a time inside the pass
+    double maxElevation; // its top, by a dense scan
+};
+
+// The pass around `around`, by samples 10 ms apart over the 4 minutes about
+// it: first and last sample above the horizon and the top. The search's
+// crossings lie on a grid of the same spacing, so each is within two grid
+// steps of the scan's sample.
+struct DenseGrazingPass {
+    double firstUp = 0.0, lastUp = 0.0;
+    double top = -90.0;
+};
+
+DenseGrazingPass ScanGrazingPass(Satellite& satellite, const GeodeticPosition& observer, double around)
+{
+    DenseGrazingPass pass;
+    for (double t = around - 120.0 * kSecond; t <= around + 120.0 * kSecond; t += 0.01 * kSecond) {
+        double e = 0.0, a = 0.0;
+        if (!satellite.GetLookAngles(t, observer, e, a, false) || !(e > 0.0))
+            continue;
+        if (pass.firstUp == 0.0)
+            pass.firstUp = t;
+        pass.lastUp = t;
+        pass.top = std::max(pass.top, e);
+    }
+    return pass;
+}
+
+// Regression: a pass shorter than the search's coarse step (the step grows to
+// 60-100 s for low orbits near the horizon) was found from starts far before
+// it, where a coarse sample happened to fall inside it, and stepped over from
+// a start seconds before its rise: the next pass, hours later, came instead.
+// Each start before the rise must give the pass itself.
+TEST(PassSearchDetails, AGrazingPassIsFoundFromEveryStartBeforeItsRise)
+{
+    const GrazingCase cases[] = {
+        // A pass of 56 s reaching 0.072 degrees: the observer stands where
+        // the ISS-like set's pass of 2024-01-01 19:11:31 UTC grazes its
+        // horizon (found with python3-sgp4, perpendicular to the ground
+        // track).
+        {"ISS-like, 56 s", "ISS-LIKE", "satellites/pass_cases.tle", -143.3366, -34.6693, 2460311.29999, 0.072},
+        // NOAA 19 from London, 21 January 2018 08:43:46-08:45:28 UTC: 101 s,
+        // 0.16 degrees, as long as the coarse step there.
+        {"NOAA 19 over London", "NOAA 19", "satellites/culmination_cases.tle", -0.1278, 51.5074, 2458139.864,
+         0.159},
+    };
+    for (const GrazingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSharedPtr<Satellite> satellite;
+        for (satellite_test::NamedSatellite& s : satellite_test::LoadSatellites(c.file))
+            if (s.name == c.set)
+                satellite = s.satellite;
+        ASSERT_TRUE(satellite);
+        const GeodeticPosition observer = satellite_test::Observer(c.longitudeDeg, c.latitudeDeg, 0.0);
+        const DenseGrazingPass want = ScanGrazingPass(*satellite, observer, c.around);
+        ASSERT_NEAR(want.top, c.maxElevation, 0.005) << "the pass meant";
+        const double length = want.lastUp - want.firstUp;
+        ASSERT_LT(length, 110.0 * kSecond);
+
+        // From an hour before it (after the pass before): the pass.
+        PassInformation reference;
+        ASSERT_TRUE(
+            PassSearch(*satellite).FindNextPass(observer, want.firstUp - 3600.0 * kSecond, reference, false, true));
+        ASSERT_TRUE(reference.found);
+        EXPECT_LE(std::fabs(reference.aosTime - want.firstUp), 0.021 * kSecond)
+            << "AOS " << Seconds(reference.aosTime - want.firstUp) << " from the scan's";
+        EXPECT_LE(std::fabs(reference.losTime - want.lastUp), 0.021 * kSecond)
+            << "LOS " << Seconds(reference.losTime - want.lastUp) << " from the scan's";
+        EXPECT_NEAR(reference.culminationElevation, want.top, 0.005);
+
+        const double rise = reference.aosTime;
+        const double before[] = {3600.0 * kSecond, 600.0 * kSecond, 60.0 * kSecond, 30.0 * kSecond,
+                                 7.0 * kSecond,    1.23 * kSecond,  0.01 * kSecond, 0.3 * length,
+                                 0.7 * length,     length};
+        for (const double ahead : before) {
+            SCOPED_TRACE("search from " + Seconds(ahead) + " before the rise");
+            PassInformation pass;
+            ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, rise - ahead, pass, false, true));
+            EXPECT_EQ(pass.aosTime, reference.aosTime) << Seconds(pass.aosTime - rise) << " after the rise";
+            EXPECT_EQ(pass.losTime, reference.losTime);
+            EXPECT_EQ(pass.culminationTime, reference.culminationTime);
+            EXPECT_EQ(pass.culminationElevation, reference.culminationElevation);
+            // The masked search the Summary table and the tracking decision
+            // make, behind a mask at the horizon.
+            PassInformation masked;
+            ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, rise - ahead, masked, false,
+                                                            MakeMask({{0.0f, 0.0f}, {360.0f, 0.0f}})));
+            EXPECT_EQ(masked.aosTime, reference.aosTime) << Seconds(masked.aosTime - rise) << " after the rise";
+        }
+        for (const double inside : {0.5 * length, length - kSecond}) {
+            PassInformation pass;
+            ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, rise + inside, pass, false, true));
+            EXPECT_EQ(pass.aosTime, reference.aosTime);
+            EXPECT_EQ(pass.losTime, reference.losTime);
+        }
+    }
 }
 
 } // namespace

@@ -20,6 +20,9 @@
 #include "satellite_test_support.h"
 
 #include "model/astro/Geometry.h"
+#include "model/core/IntegerRegion.h"
+#include "model/core/Numbers.h"
+#include "model/objects/PassPart.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/observers/HorizonMask.h"
 #include "model/search/HorizonWalk.h"
@@ -758,9 +761,223 @@ INSTANTIATE_TEST_SUITE_P(Catalogue2013, UpSinceBeforeTheWindow, ::testing::Value
                              return name;
                          });
 
+// --- The part of a long pass above a horizon mask -----------------------------------
+//
+// The scan of the mask tests: samples a minute apart with the search's own
+// test of the mask (its region in whole arc-minutes), each crossing placed
+// to the second by samples a second apart over the 20 minutes before the
+// first visible sample (which also see a visible stretch of seconds the
+// minutes stepped over there). The elevation of these satellites moves by
+// under 0.07 degrees a minute, so a stretch above a flat mask that the
+// minutes step over grazes the mask's row.
+
+bool VisibleAboveMask(Satellite& satellite, const GeodeticPosition& observer, const IntegerRegion& region, double t)
+{
+    double e = 0.0, a = 0.0;
+    return satellite.GetLookAngles(t, observer, e, a, false) && e >= 0.0 &&
+           !region.Contains(RoundToInt(a * 60.0), RoundToInt(e * 60.0));
+}
+
+struct MaskCrossing {
+    bool visible = false; // a visible sample between from and to
+    double edge = 0.0;    // the hidden second next to the first visible one; 0: from itself is visible
+    double firstVisible = 0.0;
+};
+
+// From `from` towards `to` (either way): the first crossing of the mask.
+MaskCrossing ScanMaskCrossing(Satellite& satellite, const GeodeticPosition& observer, const IntegerRegion& region,
+                              double from, double to)
+{
+    MaskCrossing crossing;
+    const double direction = to > from ? 1.0 : -1.0;
+    const auto beyond = [&](double t) { return direction > 0.0 ? t > to : t < to; };
+    if (VisibleAboveMask(satellite, observer, region, from)) {
+        crossing.visible = true;
+        crossing.firstVisible = from;
+        return crossing;
+    }
+    double t = from;
+    while (!beyond(t) && !VisibleAboveMask(satellite, observer, region, t))
+        t += direction * kMinute;
+    if (beyond(t))
+        return crossing;
+    crossing.visible = true;
+    double edge = t - direction * 20.0 * kMinute;
+    if (direction > 0.0 ? edge < from : edge > from)
+        edge = from;
+    for (double next = edge + direction * kSecond; (direction > 0.0 ? next < t : next > t) &&
+                                                   !VisibleAboveMask(satellite, observer, region, next);
+         next += direction * kSecond)
+        edge = next;
+    crossing.edge = edge;
+    crossing.firstVisible = edge + direction * kSecond;
+    return crossing;
+}
+
+CSharedPtr<HorizonMask> FlatMask(float elevationDeg)
+{
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, {{0.0f, elevationDeg}, {360.0f, elevationDeg}}));
+    mask->RebuildRegion();
+    return mask;
+}
+
+// Whether the satellite dips below the mask between from and to (minutes).
+bool DipsBelowMask(Satellite& satellite, const GeodeticPosition& observer, const IntegerRegion& region, double from,
+                   double to)
+{
+    for (double t = from; t < to; t += kMinute)
+        if (!VisibleAboveMask(satellite, observer, region, t))
+            return true;
+    return false;
+}
+
+const TleCase kFengyun2F = {"FENGYUN 2F", "1 38049U 12002A   18019.70952044 -.00000354  00000-0  00000-0 0  9992",
+                            "2 38049   2.1555  78.2144 0002473 252.1998 155.6140  1.00260018 22107"};
+
+// Checks the part of `pass` above `mask` against the scan: it starts at the
+// first crossing after the rise (the pass's rise, or not known, when the
+// pass starts above the mask) and ends at the last before the set.
+void CheckPartAgainstScan(Satellite& satellite, const GeodeticPosition& observer, const CSharedPtr<HorizonMask>& mask,
+                          const PassInformation& pass)
+{
+    IntegerRegion region;
+    mask->CopyRegion(region);
+    const bool open = IsOpenPass(pass);
+    const double from = open ? pass.knownFrom : pass.aosTime;
+    const double to = open ? pass.knownTo : pass.losTime;
+    ASSERT_TRUE(pass.aboveMask);
+    const MaskCrossing rise = ScanMaskCrossing(satellite, observer, region, from, to);
+    ASSERT_TRUE(rise.visible);
+    const double wantRise = rise.edge != 0.0 ? rise.edge : pass.aosTime;
+    EXPECT_LE(std::fabs(pass.maskAosTime - wantRise), kSecond * (1.0 + 1e-6))
+        << "the part's rise " << Seconds(pass.maskAosTime - wantRise) << " after the first crossing";
+    // The set of a found pass lies below the horizon: its last second
+    // visible is the part's end when the mask does not hide it.
+    const MaskCrossing set = ScanMaskCrossing(satellite, observer, region, to, from);
+    ASSERT_TRUE(set.visible);
+    const double wantSet = set.edge != 0.0 && !(set.edge == to && !open) ? set.edge : pass.losTime;
+    EXPECT_LE(std::fabs(pass.maskLosTime - wantSet), kSecond * (1.0 + 1e-6))
+        << "the part's set " << Seconds(pass.maskLosTime - wantSet) << " after the last crossing";
+    const PassPart shown = ShownPassPart(pass);
+    EXPECT_EQ(shown.aosKnown, pass.maskAosTime != 0.0);
+    EXPECT_EQ(shown.aos, pass.maskAosTime);
+    EXPECT_EQ(shown.losKnown, pass.maskLosTime != 0.0);
+    EXPECT_EQ(shown.los, pass.maskLosTime);
+}
+
+// Regression: the part of a pass of months above a horizon mask was looked
+// for with 60 samples over the pass (days apart) and placed at the last
+// crossing before the first visible sample: FENGYUN 2F, drifting westwards
+// by 0.05 degrees a day, rises over 30 N 32.5666 E on 26 January 2018 and
+// stays up for more than the 400 days searched, first above a flat mask of
+// 5 degrees on 3 March 2018 (15:44:29, where its elevation reaches the
+// mask's row, 4 degrees 59.5 minutes), yet the Summary table and the Passes
+// view showed its rise above the mask on 13 March. The same pass behind a
+// mask of 4 degrees 17 minutes, which it first grazes at the top of its
+// daily swing on 23 February (up for less than half an hour that day, under
+// a tenth of an arc-minute over the mask's row), and a found pass of seven
+// months of a satellite drifting eastwards by 0.67 degrees a day, whose
+// part started 40 hours late and ended 41 hours early.
+TEST(GeosynchronousPasses, ThePartOfALongPassAboveAMaskRunsFromTheFirstCrossingToTheLast)
+{
+    const struct {
+        const char* what;
+        const TleCase* set;
+        const char* catalogued; // a set of the 2013 catalogue instead
+        double latitudeDeg, longitudeDeg;
+        double start; // Julian date, or days after the epoch when below 1e6
+        float maskDeg;
+        bool open; // the pass is known by its rise
+    } cases[] = {
+        {"a drifting set", &kFengyun2F, nullptr, 30.0, 32.5666, 2458138.5 + 17.0 / 24.0, 5.0f, true},
+        {"a mask grazed at a daily maximum", &kFengyun2F, nullptr, 30.0, 32.5666, 2458138.5 + 17.0 / 24.0,
+         257.0f / 60.0f, true},
+        {"a long found pass", nullptr, "INTELSAT 701 (IS-701)", 30.0, -98.85, 0.0, 5.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSharedPtr<CountingSatellite> satellite = c.set ? Make(*c.set) : MakeFrom2013(c.catalogued);
+        ASSERT_TRUE(satellite);
+        const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
+        const double start = c.start > 1e6 ? c.start : satellite->GetEpochJulianDate() + c.start;
+        const CSharedPtr<HorizonMask> mask = FlatMask(c.maskDeg);
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, pass, false, mask));
+        EXPECT_EQ(IsOpenPass(pass), c.open);
+        ASSERT_GT((c.open ? pass.knownTo : pass.losTime) - pass.aosTime, 200.0) << "a pass of months";
+        CheckPartAgainstScan(*satellite, observer, mask, pass);
+        // One stretch from the first visible second to the last: it holds
+        // dips below the mask.
+        IntegerRegion region;
+        mask->CopyRegion(region);
+        EXPECT_TRUE(DipsBelowMask(*satellite, observer, region, pass.maskAosTime, pass.maskAosTime + 3.0));
+        if (std::string(c.what) == "a mask grazed at a daily maximum") {
+            const MaskCrossing back =
+                ScanMaskCrossing(*satellite, observer, region, pass.maskAosTime + 1.0 / 24.0, pass.maskAosTime);
+            EXPECT_LT(back.firstVisible - pass.maskAosTime, 0.5 / 24.0) << "a short first stretch";
+            EXPECT_GT(back.firstVisible - pass.maskAosTime, 2.0 * kMinute);
+        }
+    }
+}
+
+// Regression: the top of a part of days above a mask whose pass's top is not
+// known to lie in it was climbed to from 64 samples spread over the part,
+// days apart, and found a lower daily top: RADUGA 32 from Tokyo behind a mask of
+// 3 to 9 degrees (6 + 3 sin 3A), up for more than the 400 days searched,
+// showed 20.5 degrees above the mask where it reaches 25.1. The scan: samples
+// 4 minutes apart (the daily swing of under 15 degrees bends by under 1.2e-7
+// degrees/s^2, so every top lies within 0.002 degrees of a sample), the best
+// narrowed by ternary search.
+TEST(GeosynchronousPasses, TheTopOfAPartOfDaysAboveAMaskIsTheHighestOfItsDays)
+{
+    CSharedPtr<CountingSatellite> satellite = MakeFrom2013("RADUGA 32");
+    ASSERT_TRUE(satellite);
+    const GeodeticPosition observer = Place(35.68, 139.69);
+    HorizonMaskEntryList entries(361);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].azimuth = static_cast<float>(i);
+        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(static_cast<double>(i) * 3.0 * M_PI / 180.0));
+    }
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
+    mask->RebuildRegion();
+    const double start = satellite->GetEpochJulianDate();
+    PassInformation pass;
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, pass, false, mask));
+    ASSERT_TRUE(pass.aboveMask);
+    const double from = pass.maskAosTime != 0.0 ? pass.maskAosTime : pass.knownFrom;
+    const double to = pass.maskLosTime != 0.0 ? pass.maskLosTime : pass.knownTo;
+    ASSERT_GT(to - from, 300.0) << "a part of months";
+    ASSERT_TRUE(IsOpenPass(pass)) << "a pass known by one end: the part's own top is searched for";
+    const double step = 4.0 * kMinute;
+    double best = -90.0, bestTime = from;
+    for (double t = from; t <= to; t += step) {
+        const double e = Elevation(*satellite, observer, t, false);
+        if (e > best) {
+            best = e;
+            bestTime = t;
+        }
+    }
+    double lo = std::max(from, bestTime - step), hi = std::min(to, bestTime + step);
+    while (hi - lo > 0.01 * kSecond) {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (Elevation(*satellite, observer, a, false) < Elevation(*satellite, observer, b, false))
+            lo = a;
+        else
+            hi = b;
+    }
+    best = std::max(best, Elevation(*satellite, observer, (lo + hi) / 2.0, false));
+    EXPECT_NEAR(pass.maskCulminationElevation, best, 0.005) << "the part's top, deg";
+    EXPECT_GE(pass.maskCulminationTime, from);
+    EXPECT_LE(pass.maskCulminationTime, to);
+    EXPECT_NEAR(Elevation(*satellite, observer, pass.maskCulminationTime, false), pass.maskCulminationElevation, 1e-9);
+}
+
 // A masked search checks a pass known by its set on the part known: GORIZONT
-// 27 from Tokyo stays above a 2-degree mask from before the part known until
-// a day after the start, and never reaches 12 degrees before it sets.
+// 27 from Tokyo swings between about 2 and 20 degrees each day before it
+// sets, 7.2 days after the start. Behind a 2-degree mask it is above the
+// mask from before the part known; the part ends at the last crossing of
+// the mask before the set, dips and all. Behind a 12-degree mask the part
+// is that of its daily tops.
 TEST(GeosynchronousPasses, AMaskedSearchChecksAPassKnownByItsSetOnThePartKnown)
 {
     CSharedPtr<CountingSatellite> satellite = MakeFrom2013("GORIZONT 27");
@@ -771,32 +988,26 @@ TEST(GeosynchronousPasses, AMaskedSearchChecksAPassKnownByItsSetOnThePartKnown)
     ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, plain, false, true));
     ASSERT_TRUE(RiseIsUnknown(plain));
 
-    const CSharedPtr<HorizonMask> low(new HorizonMask(nullptr, {{0.0f, 2.0f}, {360.0f, 2.0f}}));
-    low->RebuildRegion();
-    PassInformation masked;
-    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, masked, false, low));
-    EXPECT_TRUE(masked.aboveMask);
-    EXPECT_TRUE(RiseIsUnknown(masked));
-    EXPECT_EQ(masked.losTime, plain.losTime);
-    EXPECT_EQ(masked.maskAosTime, 0.0) << "above the mask since before the part known";
-    // Where it sinks below 2 degrees (the mask's region in whole arc-minutes).
-    EXPECT_GT(masked.maskLosTime, start);
-    EXPECT_LT(masked.maskLosTime, plain.losTime);
-    EXPECT_NEAR(masked.maskLosElevation, 2.0, 1.0 / 60.0);
-    EXPECT_GE(Elevation(*satellite, observer, masked.maskLosTime - kSecond, false), 2.0 - 1.0 / 60.0);
-    for (double t = start; t < masked.maskLosTime - kSecond; t += 10.0 * kMinute)
-        ASSERT_GT(Elevation(*satellite, observer, t, false), 2.0) << Seconds(t - start);
-    EXPECT_GT(masked.maskCulminationElevation, 2.0);
-
-    // Above 12 degrees only the daily passes after its set are seen.
-    const CSharedPtr<HorizonMask> high(new HorizonMask(nullptr, {{0.0f, 12.0f}, {360.0f, 12.0f}}));
-    high->RebuildRegion();
-    PassInformation next;
-    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, next, false, high));
-    EXPECT_TRUE(next.found);
-    EXPECT_TRUE(next.aboveMask);
-    EXPECT_GT(next.aosTime, plain.losTime);
-    EXPECT_GT(next.maskCulminationElevation, 12.0);
+    for (const float level : {2.0f, 12.0f}) {
+        SCOPED_TRACE(std::to_string(level) + " degrees");
+        const CSharedPtr<HorizonMask> mask = FlatMask(level);
+        PassInformation masked;
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, masked, false, mask));
+        EXPECT_TRUE(masked.aboveMask);
+        EXPECT_TRUE(RiseIsUnknown(masked));
+        EXPECT_EQ(masked.losTime, plain.losTime);
+        CheckPartAgainstScan(*satellite, observer, mask, masked);
+        if (level == 2.0f) {
+            EXPECT_EQ(masked.maskAosTime, 0.0) << "above the mask since before the part known";
+        }
+        EXPECT_GT(masked.maskLosTime, start + 6.0);
+        EXPECT_LT(masked.maskLosTime, plain.losTime);
+        EXPECT_NEAR(masked.maskLosElevation, level, 1.0 / 60.0);
+        IntegerRegion region;
+        mask->CopyRegion(region);
+        EXPECT_TRUE(DipsBelowMask(*satellite, observer, region, start, masked.maskLosTime));
+        EXPECT_GT(masked.maskCulminationElevation, level);
+    }
 }
 
 struct LongPassCase {
