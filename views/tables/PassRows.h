@@ -68,7 +68,7 @@ struct PassRow {
 // the calling thread only watches: about every kProgressInterval it is
 // called with how many satellites are done and whether a list changed so
 // far; their lists are stored whole, so rows read meanwhile are consistent
-// (the rest still empty or as before). True when a list changed.
+// (the rest still empty or as they were). True when a list changed.
 inline constexpr std::chrono::milliseconds kProgressInterval{250};
 bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
                       const std::function<bool()>& stop = {},
