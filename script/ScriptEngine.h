@@ -2,7 +2,7 @@
 // The script engine of the advanced satellite search: a QJSEngine with the
 // automation object as the global "s". An evaluation runs on the calling
 // (user-interface) thread under a time limit; a watchdog thread interrupts an
-// expression that runs past it, after which the engine works as before. The
+// expression that runs past it, after which the engine goes on working. The
 // watchdog is joined when the engine closes.
 
 #include <QJSValue>

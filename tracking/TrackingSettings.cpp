@@ -68,10 +68,13 @@ constexpr LimitPair kLimitPairs[] = {
      &TrackingSettings::elevationMaximumDegrees},
 };
 
+// The tracked object and the column order as object identifiers; documents
+// may also name them by satellite catalogue numbers alone, read when the
+// identifier key is missing.
 constexpr char kTrackedObjectKey[] = "TRACKING_TRACKABLE_OBJECT";
-constexpr char kOlderTrackedSatelliteKey[] = "TRACKING_SATELLITE";
+constexpr char kTrackedSatelliteNumberKey[] = "TRACKING_SATELLITE";
 constexpr char kColumnOrderKey[] = "TRACKABLE_OBJECT_ORDER";
-constexpr char kOlderColumnOrderKey[] = "SATELLITE_ORDER";
+constexpr char kSatelliteNumberOrderKey[] = "SATELLITE_ORDER";
 
 template <class... F>
 struct Overloaded : F... {
@@ -201,7 +204,7 @@ void LoadTrackingProperties(const pugi::xml_node& properties, TrackingSettings& 
     std::int32_t tracked = 0;
     if (GetAttributeWholeInt32(properties, kTrackedObjectKey, tracked))
         values.trackedObject = static_cast<ObjectId>(tracked);
-    else if (GetAttributeWholeInt32(properties, kOlderTrackedSatelliteKey, tracked))
+    else if (GetAttributeWholeInt32(properties, kTrackedSatelliteNumberKey, tracked))
         values.trackedObject = MakeSatelliteId(static_cast<std::uint32_t>(tracked));
 
     LoadKeyTable(properties, settings, kTrailingKeys, viewName, sink);
@@ -210,7 +213,7 @@ void LoadTrackingProperties(const pugi::xml_node& properties, TrackingSettings& 
     if (GetAttributeText(properties, kColumnOrderKey, order)) {
         for (std::uint32_t id : ParseHexList(order))
             values.columnOrder.push_back(id);
-    } else if (GetAttributeText(properties, kOlderColumnOrderKey, order)) {
+    } else if (GetAttributeText(properties, kSatelliteNumberOrderKey, order)) {
         for (std::uint32_t number : ParseHexList(order))
             values.columnOrder.push_back(MakeSatelliteId(number));
     }

@@ -123,7 +123,7 @@ public:
     // object's current altitude (clamped as GetPosition does with the altitude
     // in use) as the fixed position's altitude and the fixed altitude (km,
     // rounded up); then the change is added when the sum stays above 0 (and
-    // within 32 bits); the altitude no longer comes from the object.
+    // within 32 bits); from then on the altitude does not come from the object.
     void AdjustFixedAltitude(double julianDate, int32_t changeKm, const ViewCenterSources& sources);
 
     // Attributes of the view's centre element. Reading starts from the record

@@ -25,7 +25,13 @@ library of its own folder; test folders the table does not name
 folder stand alone (each world map's projection in maps/): a file includes
 nothing of another sub-folder, and the folder's own files none of them.
 
+The rows layer of the table views (the row "| rows | files | ..." of
+views/tables/README.md: the files in backticks, less those after "not")
+is plain C++: none of its files reaches a Qt header, through the project's
+own headers either.
+
 Usage: check_layers.py <source root>"""
+import fnmatch
 import pathlib
 import re
 import sys
@@ -372,7 +378,58 @@ if graphic_rank:
         if own != "." and not any(graphic_library(name) == own for name in direct):
             faults.append(f"{test} ({here}) links no library of {GRAPHICS}/{own}/")
 
+# --- The table views' rows -------------------------------------------------------
+
+TABLES = "views/tables"
+qt_include = re.compile(r'^\s*#\s*include\s*<(Q\w*(?:/[^>]*)?)>', re.M)
+quoted_include = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def read_rows_layer():
+    """The file patterns of the rows layer and those it leaves out."""
+    readme = root / TABLES / "README.md"
+    if not readme.is_file():
+        return [], []
+    m = re.search(r"^\| rows \| ([^|]*) \|", readme.read_text(), re.M)
+    if not m:
+        faults.append(f"{TABLES}/README.md: no rows layer row (| rows | files | ...)")
+        return [], []
+    left_out = re.findall(r"\bnot `([^`]+)`", m.group(1))
+    return [p for p in re.findall(r"`([^`]+)`", m.group(1)) if p not in left_out], left_out
+
+
+def qt_chain(path, seen):
+    """The headers through which a file reaches Qt, ending with the Qt one; None when it does not."""
+    text = path.read_text(errors="replace")
+    m = qt_include.search(text)
+    if m:
+        return [m.group(1)]
+    for target in quoted_include.findall(text):
+        for candidate in (root / target, path.parent / target):
+            if candidate.is_file():
+                key = candidate.resolve()
+                if key not in seen:
+                    seen.add(key)
+                    chain = qt_chain(candidate, seen)
+                    if chain:
+                        return [rel(candidate)] + chain
+                break
+    return None
+
+
+rows_patterns, rows_left_out = read_rows_layer()
+for path in sources(TABLES):
+    if path.parent != root / TABLES:
+        continue
+    if not any(fnmatch.fnmatch(path.name, p) for p in rows_patterns):
+        continue
+    if any(fnmatch.fnmatch(path.name, p) for p in rows_left_out):
+        continue
+    chain = qt_chain(path, {path.resolve()})
+    if chain:
+        faults.append(f"{rel(path)}: a file of the rows layer reaches Qt: {' -> '.join(chain)}")
+
 print("\n".join(faults) if faults else
       f"{len(layers)} layer folders, {len(order)} engine folders, {len(graphic_rank)} graphic folders, "
-      f"{len(libraries)} libraries: order kept")
+      f"{len(libraries)} libraries, {len(rows_patterns)} patterns of table rows: order kept")
 sys.exit(1 if faults else 0)

@@ -34,8 +34,20 @@ GRAPHICS_README = """# views/graphics
 | `webmap/` | `lib_webmap` | the web map |
 """
 
+TABLES_README = """# views/tables
+
+| layer | files | what it does | threads |
+|---|---|---|---|
+| rows | `*Rows.*` (but not `PageRows.*`), `RowTexts.*` | plain C++ | the worker |
+| views | `View*.*` | the Qt side | the window |
+"""
+
 GOOD = {
     "README.md": README,
+    "views/tables/README.md": TABLES_README,
+    "views/tables/RowTexts.h": '#pragma once\n#include "model/core/Numbers.h"\n#include <string>\n',
+    # Left out of the rows by the table: a page's rows may use Qt.
+    "views/tables/PageRows.cpp": '#include "ui/Widget.h"\n',
     "model/README.md": MODEL_README,
     "model/core/Numbers.h": "#pragma once\n#include <string>\nclass Numbers {\npublic:\n    int Count() const;\n};\n",
     "model/core/Numbers.cpp": '#include "model/core/Numbers.h"\n\nint Numbers::Count() const\n{\n    return 0;\n}\n',
@@ -103,6 +115,13 @@ CASES = [
      {"ui/Widget.cpp": '#include "model/core/Numbers.h"\n\nint Numbers::Count() const { return 1; }\n'},
      "ui/Widget.cpp: defines Numbers::Count, a member of a class of model/core/"),
     ("no layer table", {"README.md": "# Tree\n"}, "no '## Layers' section"),
+    ("a row file including Qt", {"views/tables/Rows.cpp": "#include <QString>\n"},
+     "views/tables/Rows.cpp: a file of the rows layer reaches Qt: QString"),
+    ("a row file reaching Qt through headers",
+     {"views/tables/Rows.cpp": '#include "views/tables/RowTexts.h"\n',
+      "views/tables/RowTexts.h": '#pragma once\n#include "ui/Widget.h"\n'},
+     "views/tables/Rows.cpp: a file of the rows layer reaches Qt: views/tables/RowTexts.h -> ui/Widget.h -> QWidget"),
+    ("no rows row in the tables' table", {"views/tables/README.md": "# views/tables\n"}, "no rows layer row"),
     ("include of a later graphic folder", {"views/graphics/plots/Plot.h": '#include "views/graphics/webmap/Map.h"\n'},
      "views/graphics/plots/Plot.h: includes views/graphics/webmap/Map.h, a graphic folder after its own"),
     ("the base includes a family", {"views/graphics/Base.h": '#include "views/graphics/plots/Plot.h"\n'},

@@ -39,8 +39,8 @@ class LabelLayouts {
 public:
     struct Label {
         // The name as shown (ShownName) for a text drawText treats specially
-        // (line breaks, tabs, right-to-left), which is measured and painted
-        // as before; empty for one kept as glyphs.
+        // (line breaks, tabs, right-to-left), which drawText itself measures
+        // and paints; empty for one kept as glyphs.
         QString text;
         QSizeF size; // the box PlaceLabel measures
         // The glyphs of the text line as drawText lays it out, each run in

@@ -4,7 +4,6 @@
 #include "model/core/Formatting.h"
 #include "model/objects/PassPart.h"
 #include "views/framework/worker/ParallelChunks.h"
-#include "views/framework/tables/TextualTable.h"
 #include "views/tables/RowTexts.h"
 
 #include <algorithm>
@@ -406,7 +405,7 @@ void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, 
     byId.reserve(rows.size());
     for (const PassRow& row : rows)
         byId.push_back(&row);
-    // Stable: of rows with one id the first is found, as before.
+    // Stable: of rows with one id, the first of the table is found.
     std::stable_sort(byId.begin(), byId.end(), [](const PassRow* a, const PassRow* b) { return a->id < b->id; });
     for (size_t r = 0; r < printOrder.size(); ++r) {
         const ObjectId id = printOrder[r];
@@ -414,15 +413,4 @@ void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, 
                                             [](const PassRow* row, ObjectId wanted) { return row->id < wanted; });
         visit(r, found != byId.end() && (*found)->id == id ? *found : nullptr);
     }
-}
-
-void WritePassRowsCsv(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
-                      const std::vector<ObjectId>& printOrder, const std::vector<int>& columnOrder, bool local,
-                      TextualCsvFile& file)
-{
-    ForEachPrintedPassRow(snapshot, header, satellitesOnHeader, count, printOrder, [&](size_t, const PassRow* row) {
-        for (int column : columnOrder)
-            file.Field(row ? PassCellText(*row, column, local) : std::string());
-        file.EndLine();
-    });
 }

@@ -20,8 +20,6 @@
 #include <string_view>
 #include <vector>
 
-class TextualCsvFile;
-
 // The pass and step counts of the header-and-intervals views.
 inline constexpr int kMinIntervalCount = 1;
 inline constexpr int kMaxIntervalCount = 255;
@@ -70,7 +68,7 @@ struct PassRow {
 // the calling thread only watches: about every kProgressInterval it is
 // called with how many satellites are done and whether a list changed so
 // far; their lists are stored whole, so rows read meanwhile are consistent
-// (the rest still empty or as before). True when a list changed.
+// (the rest still empty or as they were). True when a list changed.
 inline constexpr std::chrono::milliseconds kProgressInterval{250};
 bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
                       const std::function<bool()>& stop = {},
@@ -110,11 +108,20 @@ std::string PassCellText(const PassRow& row, int column, bool local);
 void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
                            const std::vector<ObjectId>& printOrder,
                            const std::function<void(size_t index, const PassRow* row)>& visit);
-// The same rows written to a CSV file as they are formatted, one line each
+// The same rows written as CSV lines as they are formatted, one line each
 // with the columns in the given order (a row without data: empty fields).
+// csv: a writer with Field(text) and EndLine(), such as TextualCsvFile.
+template <class CsvWriter>
 void WritePassRowsCsv(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
                       const std::vector<ObjectId>& printOrder, const std::vector<int>& columnOrder, bool local,
-                      TextualCsvFile& file);
+                      CsvWriter& csv)
+{
+    ForEachPrintedPassRow(snapshot, header, satellitesOnHeader, count, printOrder, [&](size_t, const PassRow* row) {
+        for (int column : columnOrder)
+            csv.Field(row ? PassCellText(*row, column, local) : std::string());
+        csv.EndLine();
+    });
+}
 
 // The order of two rows by a column: negative, 0 or positive. Names compare
 // ordinally; rows with a valid pass come before rows whose pass is not valid

@@ -7,7 +7,6 @@
 #include "model/core/StringTable.h"
 #include "model/objects/PassPart.h"
 #include "views/tables/RowTexts.h"
-#include "views/tables/ViewEclipsesSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -337,7 +336,7 @@ std::string PassesSummaryToolTip(const std::string& observerName, bool observerF
 // ---- Bars ------------------------------------------------------------------------------------
 
 PassBarReducer::PassBarReducer(const TimelineMapping& mapping)
-    : mapping_(mapping), left_(mapping.Cell().left()), width_(std::max(mapping.Cell().width(), 0)),
+    : mapping_(mapping), left_(mapping.Cell().left), width_(std::max(mapping.Cell().width, 0)),
       progressRight_(left_), reach_(static_cast<size_t>(width_), left_), best_(static_cast<size_t>(width_))
 {
 }

@@ -16,7 +16,7 @@
 #include "model/observers/ObserverInstance.h"
 #include "views/framework/worker/ViewObjects.h"
 #include "views/framework/worker/ViewResult.h"
-#include "views/tables/Timeline.h"
+#include "views/tables/TimelineMapping.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "model/astro/TimeHelpers.h"
 
 #include <cmath>
+#include <strings.h>
 
 std::string RowDateText(double julianDate, bool local)
 {
@@ -29,4 +30,19 @@ int CompareRowValues(std::optional<double> a, std::optional<double> b, bool reve
         return hasA ? -1 : (hasB ? 1 : 0);
     const int order = *a < *b ? -1 : (*b < *a ? 1 : 0);
     return reverse ? -order : order;
+}
+
+int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB)
+{
+    if (nameA.empty() || nameB.empty()) {
+        if (nameA.empty() == nameB.empty())
+            return 0;
+        return nameA.empty() ? 1 : -1;
+    }
+    const int byName = strcasecmp(nameA.c_str(), nameB.c_str());
+    if (byName != 0)
+        return byName < 0 ? -1 : 1;
+    if (idA == idB)
+        return 0;
+    return idA < idB ? -1 : 1;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The texts the table rows share, without Qt: the placeholder of a cell that
-// has no value, and dates and durations as every table shows them.
+// has no value, dates and durations as every table shows them, and the
+// orders of cells and names.
 // Any thread: the formatters read only their arguments and the time settings.
+
+#include "model/core/ObjectId.h"
 
 #include <optional>
 #include <string>
@@ -23,3 +26,7 @@ std::string RowDurationText(double days);
 // and such cells are equal among themselves: a strict weak ordering, which
 // std::stable_sort and a neighbour-only sortedness check both need.
 int CompareRowValues(std::optional<double> a, std::optional<double> b, bool reverse);
+
+// A non-empty name before an empty one, names without regard to case, equal
+// names by id (smaller first). -1, 0 or 1.
+int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB);

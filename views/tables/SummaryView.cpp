@@ -11,11 +11,6 @@
 
 #include <algorithm>
 
-int ClampSummaryHours(int hours)
-{
-    return std::clamp(hours, 1, kMaximumSummaryHours);
-}
-
 SummaryHoursPage::SummaryHoursPage(ViewBase* view, int titleId) : ViewPropertyPage(view)
 {
     SetCaption(view ? view->GetTitlePrefix() : QString::fromUtf8(LoadStringText(titleId)));

@@ -19,12 +19,6 @@
 
 class QSpinBox;
 
-inline constexpr int kDefaultSummaryHours = 24;
-inline constexpr int kMaximumSummaryHours = 255;
-// 1-255: 0 would divide by zero in the chart's mapping, a negative span
-// draws nothing and a huge one searches years at every tick.
-int ClampSummaryHours(int hours);
-
 // The own page of a summary: the span (edit 1177 with its spin), the time
 // offset, the font (its size is the table's) and the name.
 class SummaryHoursPage : public ViewPropertyPage {

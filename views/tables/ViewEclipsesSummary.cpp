@@ -11,7 +11,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <strings.h>
 
 namespace {
 
@@ -21,21 +20,6 @@ QString Line(int labelId, const std::string& value)
 }
 
 } // namespace
-
-int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB)
-{
-    if (nameA.empty() || nameB.empty()) {
-        if (nameA.empty() == nameB.empty())
-            return 0;
-        return nameA.empty() ? 1 : -1;
-    }
-    const int byName = strcasecmp(nameA.c_str(), nameB.c_str());
-    if (byName != 0)
-        return byName < 0 ? -1 : 1;
-    if (idA == idB)
-        return 0;
-    return idA < idB ? -1 : 1;
-}
 
 int CompareEclipsesSummaryRows(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB,
                                bool reverse)

@@ -10,6 +10,7 @@
 
 #include "model/core/ObjectId.h"
 #include "model/search/Eclipse.h"
+#include "views/tables/RowTexts.h"
 #include "views/tables/SummaryView.h"
 
 #include <cstdint>
@@ -20,10 +21,7 @@
 
 class ViewEclipsesSummary;
 
-// A non-empty name before an empty one, names without regard to case, equal
-// names by id (smaller first). -1, 0 or 1.
-int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB);
-// The eclipses summary's order: CompareNameThenId, reversed for reverse,
+// The eclipses summary's order: CompareNameThenId (RowTexts.h), reversed for reverse,
 // except that a row without a name (its satellite gone) stays last.
 int CompareEclipsesSummaryRows(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB,
                                bool reverse);

@@ -421,7 +421,8 @@ TEST_F(RemoteCommandsTest, UpdatesWhoseCatalogueNumberIsNoWholeNumberAreRefused)
 }
 
 // The same through TLE|UPDATE: catalogue columns that are not digits, or a
-// capital letter and four digits, no longer name satellite 2 or 2554.
+// capital letter and four digits, are refused, not read as satellite 2 or
+// 2554.
 TEST_F(RemoteCommandsTest, TwoLineUpdatesWhoseCatalogueColumnsAreNoNumberAreRefused)
 {
     const std::string good = Run("TLE|GETTLE|25544");

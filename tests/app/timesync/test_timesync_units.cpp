@@ -81,7 +81,7 @@ TEST(TimeSyncSchedule, LongPeriodsRearmUntilTheWholePeriodHasPassed)
         {kMaxTimerWaitMs, 1},
         {kMaxTimerWaitMs + 1, 2},
         {*TimeSyncPeriodMs(4, 1), 2},    // 30 days
-        {*TimeSyncPeriodMs(4, 2), 3},    // the two months that used to fire after 24.8 days
+        {*TimeSyncPeriodMs(4, 2), 3},    // two months: more than one capped wait would give
         {*TimeSyncPeriodMs(4, 100), 121},
     };
     for (const Case& c : cases) {

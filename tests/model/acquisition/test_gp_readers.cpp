@@ -309,7 +309,7 @@ TEST(GPReaders, JsonArrayOfInvalidObjectsIsStillAccepted)
 
 TEST(GPReaders, JsonNumbersKeepFullDoublePrecision)
 {
-    // Mend: numbers used to pass through "%lf" (six decimals).
+    // Each number keeps every digit of its text, not the six decimals of "%lf".
     const auto records = Parse<GPReadFromFileJSON>(
         R"([{"NORAD_CAT_ID":25544,"EPOCH":"2024-01-01T00:00:00.000000","MEAN_MOTION":15.501234567890123,)"
         R"("ECCENTRICITY":0.00012345678901,"BSTAR":1.2345678901e-5,"MEAN_MOTION_DOT":0.00012345,)"
@@ -330,8 +330,8 @@ TEST(GPReaders, JsonNumbersKeepFullDoublePrecision)
 
 TEST(GPReaders, KeywordsOfOneRecordDoNotCarryIntoTheNext)
 {
-    // Mend: the second record lacks EPOCH and MEAN_MOTION; it must not take
-    // the first one's.
+    // The second record lacks EPOCH and MEAN_MOTION; it does not take the
+    // first one's.
     const std::string first = "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = FIRST\nNORAD_CAT_ID = 1\n"
                               "EPOCH = 2024-01-01T00:00:00.000000\nMEAN_MOTION = 15.0\nECCENTRICITY = 0.001\n";
     const std::string second = "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = SECOND\nNORAD_CAT_ID = 2\nECCENTRICITY = 0.002\n";

@@ -281,8 +281,8 @@ TEST_F(XmlFiles, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(OtherFiles(dir_, {"keep.xml"}), std::vector<std::string>{}) << "a temporary was left behind";
 }
 
-// Saves no longer share one temporary name: a folder in the way of the old
-// fixed name "<path>.tmp" stops nothing.
+// Each save has a temporary name of its own: a folder in the way of a fixed
+// name such as "<path>.tmp" stops nothing.
 TEST_F(XmlFiles, EachSaveHasATemporaryOfItsOwn)
 {
     pugi::xml_document document;

@@ -414,7 +414,7 @@ TEST(ClipboardFormats, PiecesThatAreNotWholeNumbersAreLeftOutWithAWarning)
     EXPECT_EQ(GetObserversFromData(observers), (std::vector<uint32_t>{0, 3}));
 }
 
-// Regression: cities at positions no observer can take were kept; now each is
+// Regression: cities at positions no observer can take were kept. Each is
 // left out with a warning naming it, and the cities after it still arrive.
 TEST(ClipboardFormats, CitiesAtUnusablePositionsAreRefused)
 {

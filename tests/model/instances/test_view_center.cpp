@@ -571,7 +571,7 @@ TEST_F(ViewCenterTest, DocumentCentreOfAVanishedObjectFallsBackAtUse)
 
 // Regression: NaN, 1e308 and infinite coordinates from documents and
 // settings were kept, written back, and gave positions with NaN elevations
-// that still reported success. Each position is now refused whole with a
+// that still reported success. Each position is refused whole with a
 // warning, as observers are.
 TEST_F(ViewCenterTest, UnusableStoredCoordinatesAreRefusedWithAWarning)
 {

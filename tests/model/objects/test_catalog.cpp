@@ -462,7 +462,7 @@ TEST_F(CatalogTest, GroupsReadTheirMembersFromTheCatalogue)
 
 // SatGPValues.xml and SatGroups.xml are two files: a program that ends
 // between their saves leaves a pair from two saves. Regression: nothing said
-// so at the next start. Both files now carry the stamp of the satellites
+// so at the next start. Both files carry the stamp of the satellites
 // they were written with; the groups' load compares it with the catalogue's
 // file, warns, and keeps the whole catalogue and the members it holds.
 TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)

@@ -173,11 +173,11 @@ TEST(SatelliteStress, PositionsAlwaysBelongToOneWholeElementSet)
 
 TEST(SatelliteStress, PositionRequestsRacingElementUpdatesNeverFail)
 {
-    // An update between a reader's initialisation and its propagation used to
-    // send the reader round again, and after three rounds it gave up with a
-    // failure. The state is now rebuilt under the propagator lock, where no
-    // update can intervene: every request succeeds, and each element set is
-    // still initialised at most once.
+    // An update between a reader's initialisation and its propagation must
+    // not send the reader round again (after three rounds it would give up
+    // with a failure): the state is rebuilt under the propagator lock, where
+    // no update can intervene. Every request succeeds, and each element set
+    // is still initialised at most once.
     CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
     const OrbitMeanElementsMessage a = ElementsOf("ISS-LIKE");
     const OrbitMeanElementsMessage b = ElementsOf("SUN-SYNC");

@@ -54,8 +54,8 @@ std::string OmmWith(size_t field, const std::string& value)
 }
 
 // Regression: the store kept element sets with NaN (only VRSN was checked)
-// and saved them back; each is now left out with the readers' log line, and
-// the good satellites around it load and save as before.
+// and saved them back. Each is left out with the readers' log line, and the
+// good satellites around it load and save.
 TEST(CatalogueStore, ElementSetsTheReadersRefuseAreLeftOutWithAWarning)
 {
     struct Case {
@@ -153,7 +153,7 @@ TEST(ElementSetChecks, TheExponentFieldsTakeExactlyWhatTheirTextCanHold)
 
 // Regression: REV_AT_EPOCH 2147483647 (which the readers accept) plus the
 // revolutions since the epoch overflowed a signed int, as did a date far
-// from the epoch; the count now stops at the ends of its range.
+// from the epoch. The count stops at the ends of its range.
 TEST(RevolutionNumber, StaysInRangeAtTheCounterEndsAndFarFromTheEpoch)
 {
     struct Case {

@@ -361,7 +361,7 @@ TEST(HorizonMask, ReadXmlResultsForBadElements)
 }
 
 // Regression: a mask of 2 million points was read whole and made every
-// masked pass search crawl; a mask holds at most 5000 entries now.
+// masked pass search crawl. A mask holds at most 5000 entries.
 TEST(HorizonMask, ReadXmlRefusesMoreEntriesThanAMaskMayHold)
 {
     for (const size_t count : {HorizonMask::kMaxEntries, HorizonMask::kMaxEntries + 1, size_t{200000}}) {

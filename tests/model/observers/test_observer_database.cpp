@@ -283,8 +283,8 @@ TEST_F(ObserverMerge, ClashTakesTheFirstFreeIdentifier)
 
 // Regression: each clash searched from identifier 1, so a document whose
 // observers all claimed one identifier took time quadratic in their number.
-// The identifiers given are the same as before: the first free ones, in order,
-// filling holes the document leaves.
+// The identifiers given are those a search from 1 gives: the first free ones,
+// in order, filling holes the document leaves.
 TEST_F(ObserverMerge, ManyClashesTakeTheFreeIdentifiersInOrder)
 {
     std::string xml = "<Observers><ID10 NAME=\"Own 10\" LON=\"1\" LAT=\"1\"/>";

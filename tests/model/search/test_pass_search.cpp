@@ -570,8 +570,8 @@ TEST(PassSearchDetails, ASearchStartingDuringAPassReturnsThatPass)
 // time) and one searching from before it (the passes table, after the pass
 // before) showed its times two seconds apart. The crossing was the last
 // sample of a walk whose steps depended on where the search began, on the
-// far side of the horizon for a backward search. Now each crossing is the
-// first time of a fixed 10 ms grid after it, whatever the start.
+// far side of the horizon for a backward search. Each crossing is the first
+// time of a fixed 10 ms grid after it, whatever the start.
 TEST(PassSearchDetails, ThePassIsTheSameFromAnyStart)
 {
     const struct {

@@ -412,7 +412,7 @@ TEST(SpiceProgramKernels, LoadAsTheProgramDoes)
 
 // Regression: a leap-seconds kernel with absurd values loaded, and et2utc_c then
 // overflowed a signed integer in the calendar code and returned garbage as
-// success. Such a kernel is now refused whole at load; the model loaded before
+// success. Such a kernel is refused whole at load; the model loaded before
 // stays in force.
 TEST_F(SpicePool, AbsurdLeapSecondsAreRefusedAtLoad)
 {

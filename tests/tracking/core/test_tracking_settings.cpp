@@ -181,13 +181,13 @@ TEST(TrackingSettings, ReadsDocumentValues)
         double azimuthOffset;
     };
     const Case cases[] = {
-        {"older keys: satellite 5, columns 26 and 5",
+        {"satellite-number keys: satellite 5, columns 26 and 5",
          R"(<Properties TRACKING_SATELLITE="5" SATELLITE_ORDER="1A,5"/>)", MakeSatelliteId(5),
          {MakeSatelliteId(26), MakeSatelliteId(5)}, 0},
-        {"an empty newer order does not consult the older key",
+        {"an empty identifier order does not consult the satellite-number key",
          R"(<Properties TRACKABLE_OBJECT_ORDER="" SATELLITE_ORDER="1A,5"/>)", kNoObjectId, {}, 0},
-        {"the newer tracked key wins", R"(<Properties TRACKING_TRACKABLE_OBJECT="-1" TRACKING_SATELLITE="5"/>)",
-         kNoObjectId, {}, 0},
+        {"the tracked object's identifier key wins",
+         R"(<Properties TRACKING_TRACKABLE_OBJECT="-1" TRACKING_SATELLITE="5"/>)", kNoObjectId, {}, 0},
         {"reading stops at the first empty item", R"(<Properties TRACKABLE_OBJECT_ORDER="40000005,,40000006"/>)",
          kNoObjectId, {MakeSatelliteId(5)}, 0},
         {"text that is no number reads 0", R"(<Properties ROTOR_AZIMUTH_OFFSET_DEGREES="abc"/>)", kNoObjectId, {},
@@ -274,7 +274,8 @@ TEST(TrackingSettings, DocumentLimitsAtBothEdges)
 }
 
 // Regression: the tracked object was read by its leading digits, so a damaged
-// "1073741826.5" (or an older key's "2E0") had the antenna follow satellite 2.
+// "1073741826.5" (or a satellite-number key's "2E0") had the antenna follow
+// satellite 2.
 TEST(TrackingSettings, TheTrackedObjectIsReadWhole)
 {
     const std::pair<const char*, ObjectId> cases[] = {

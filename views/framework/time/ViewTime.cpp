@@ -163,7 +163,7 @@ QString ViewTime::BuildTitleText() const
 
 void ViewTime::BuildTitle()
 {
-    // A closing view no longer changes its frame's title.
+    // A closing view leaves its frame's title alone.
     if (view_.HandOver().Worker().StopEvent().IsSet())
         return;
     view_.PostToFrame(UWM_SET_FRAME_TITLE, 0, MessagePayload::Of(BuildTitleText()));

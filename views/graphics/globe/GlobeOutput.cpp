@@ -319,7 +319,7 @@ void ViewSphericalOpenGL::RecordMovie(QOffscreenSurface* surface, const QString&
     BeginPass(pass, surface, [this](GLState& state) { InitContextState(state); });
     const QSize size(options.width, options.height);
     // Immediate frames: the settings, centre and start as they are now, the
-    // groups as they are at each frame; the view's speed no longer matters.
+    // groups as they are at each frame; the view's speed does not matter.
     std::optional<ExportState> start;
     MoviePictures pictures;
     pictures.picturePerRecording = false;

@@ -95,7 +95,7 @@ protected:
     ViewSettingsPair<GlobeSettings> globeSettings_{*this};
 
     // A new angle from the keys or the wheel: stored, shown, drawn, and
-    // no longer fitted to the window.
+    // from then on not fitted to the window.
     void ChangeViewAngle(int angle);
 
 private:

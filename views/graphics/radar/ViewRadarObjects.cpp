@@ -105,7 +105,7 @@ void radar_plot::KeptProjection::Update(const PositionsInfoList& samples, Projec
     }
     if (!whole) {
         // A sample without its position: the ones that have it, in order;
-        // indices no longer follow the grid.
+        // the indices then do not follow the grid.
         points.clear();
         for (size_t i = 0; i < count; ++i)
             if (samples.GetPosition(int(i), position))

@@ -1017,7 +1017,7 @@ TEST_F(WebMapViewTest, AnOverlayNamedProtoIsKeptAndRedrawn)
 
 // A large batch of symbols, then a deletion of all of them: the page takes
 // the batch as one update and the deletion as one clearing, and is clear
-// again at once (it used to go on for many minutes).
+// again at once (symbol by symbol, the page would go on for many minutes).
 TEST_F(WebMapViewTest, TheMapIsClearAgainRightAfterALargeSymbolBatchIsDeleted)
 {
     constexpr int kSymbols = 5000;
