@@ -2,6 +2,7 @@
 // A stand-in for Space-Track on the test's TLS server, and the updater's
 // fixture routed to it with the user's stored login.
 
+#include "fake_reply.h"
 #include "updater_fixture.h"
 
 #include <mutex>
