@@ -571,9 +571,13 @@ TEST_F(TextualListTest, CurrentRowFollowsItsObjectThroughNewResults)
         std::vector<FakeRow> rows; // sorted by the second column
         int row;
     } results[] = {
-        {"to the first row", {Row(1, {"a", "9"}), Row(2, {"b", "0"}), Row(3, {"c", "3"})}, 0},
-        {"to the last row", {Row(1, {"a", "0"}), Row(2, {"b", "9"}), Row(3, {"c", "3"})}, 2},
-        {"back to the first row", {Row(3, {"c", "3"}), Row(2, {"b", "1"}), Row(4, {"d", "2"})}, 0},
+        // Fewer rows: the list starts over and puts the rows back by id.
+        {"to the first row, fewer rows", {Row(2, {"b", "0"}), Row(3, {"c", "3"})}, 0},
+        {"to the last row, more rows", {Row(1, {"a", "0"}), Row(2, {"b", "9"}), Row(3, {"c", "3"})}, 2},
+        {"to the first row, as many rows", {Row(1, {"a", "9"}), Row(2, {"b", "0"}), Row(3, {"c", "3"})}, 0},
+        {"to the second row, fewer rows", {Row(2, {"b", "3"}), Row(4, {"d", "2"})}, 1},
+        {"back to the first row, fewer rows", {Row(2, {"b", "1"})}, 0},
+        {"and on, more rows", {Row(2, {"b", "1"}), Row(4, {"d", "2"})}, 0},
     };
     for (const auto& result : results) {
         SCOPED_TRACE(result.name);
