@@ -41,6 +41,17 @@ inline void SayOnce(const std::string& text)
         std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+// The path of a file of the program folder; said once when the file is
+// missing, with the target that makes it and what the benchmark runs without.
+inline std::string ProgramFile(const std::string& folder, const std::string& name, const char* target,
+                               const char* without)
+{
+    const std::string path = UseProgramFolder() + folder + "/" + name;
+    if (!FileExists(path))
+        SayOnce(path + " is missing (the target " + target + " makes it): the benchmark runs without " + without + ".");
+    return path;
+}
+
 // The SPICE kernels, loaded as start-up loads them: the toolkit's messages
 // stay off the screen, so a missing kernel is not printed at every call.
 // False, said once, when they did not load.
