@@ -90,6 +90,19 @@ function(skyvane_add_gtest name)
   endif()
 endfunction()
 
+# skyvane_test_reads(<program> <target>...): what a test program reads or runs
+# from the build's program folder (bin/: the shipped data, the SPICE kernels,
+# the reference data, the help pages, helper programs), made by the targets
+# given, so that building the program alone makes them too. Targets this build
+# leaves out (the engine-only builds) are skipped.
+function(skyvane_test_reads program)
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      add_dependencies(${program} ${target})
+    endif()
+  endforeach()
+endfunction()
+
 # skyvane_add_test(<name> <command> [args...]): a test whose command is not a
 # program of the build (xvfb-run, an interpreter), run through the tests'
 # launcher as the programs of the build are (SKYVANE_TEST_LAUNCHER).

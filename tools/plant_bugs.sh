@@ -17,7 +17,7 @@ robinson65-y|views/graphics/maps/robinson/RobinsonProjection.cpp|s/{65, 0.7597, 
 preset-ignored|tracking/PointingDecision.cpp|s/pass.valid \&\& s.preset \&\& in.time < pass.aos/pass.valid \&\& in.time < pass.aos/|tracking_core_tests DecisionFixture.PresetOffNeverPrepositions
 preposition-window-edge|tracking/PointingDecision.cpp|s/in.time >= pass.aos - s.presetMinutes/in.time > pass.aos - s.presetMinutes/|tracking_core_tests DecisionFixture.EdgeCases
 nopass-elevation-edge|tracking/PointingDecision.cpp|s/} else if (in.elevation >= s.elevationMinimumDegrees) {/} else if (in.elevation > s.elevationMinimumDegrees) {/|tracking_core_tests DecisionFixture.EdgeCases
-summary-los-from-aos|tracking/PointingDecision.cpp|s/summary.losAzimuth = pass.maskLosAzimuth;/summary.losAzimuth = pass.maskAosAzimuth;/|tracking_core_tests PassSummaryFrom.MaskHalfWhenAboveTheMask
+summary-los-from-aos|model/objects/PassPart.cpp|s/        part.losAzimuth = pass.maskLosAzimuth;/        part.losAzimuth = pass.maskAosAzimuth;/|tracking_core_tests PassSummaryFrom.MaskHalfWhenAboveTheMask, model_objects_tests ShownPassPart.TheMaskedPartWhenThereIsOneElseThePassWithUnknownEndsKnownAsSuch
 mask-los-from-aos|model/search/PassSearch.cpp|/if (!foundLos) {/,/}/ s/pass.maskLosAzimuth = pass.losAzimuth;/pass.maskLosAzimuth = pass.aosAzimuth;/|model_search_tests PassSearchWithMask.SetAzimuthsAreTheSettingEnds
 mask-los-sample-from-aos|model/search/PassSearch.cpp|s/pass.maskLosAzimuth = s.azimuth;/pass.maskLosAzimuth = pass.maskAosAzimuth;/|model_search_tests PassSearchWithMask.SetAzimuthsAreTheSettingEnds
 offsets-still-azimuth|tracking/MovePlanner.cpp|s/else if (c < p.previousTargetAzimuth)/else/|tracking_core_tests MovePlanner.DirectionalOffsetsFollowTheTargetsMove
@@ -36,8 +36,8 @@ footprint-refraction-sign|model/astro/Geometry.cpp|s/        e -= AtmosphericRef
 rc2800p-axes-swapped|plugins/m2rc2800p/Rc2800pProtocol.cpp|s/"A\\r%d\\rE\\r%d\\r", static_cast<int>(\*azimuth),/"E\\r%d\\rA\\r%d\\r", static_cast<int>(*azimuth),/|plugins_m2rc2800p_tests Rc2800pLinkTest.PointingsReachTheControllerAsItReadsThem, Rc2800pProtocol.PointingTexts
 rot2prog-azimuth-digits|plugins/rot2prog/Rot2ProgProtocol.cpp|s/    PutDigits(azimuth, \&frame\[1\]);/    PutDigits(elevation, \&frame[1]);/|plugins_rot2prog_tests Rot2ProgLinkExit (the exit PARK), plugins_rot2prog_session_tests Rot2ProgSession.*, Rot2ProgProtocol.SetFrames
 serial-open-unchecked|plugins/common/SerialChannel.cpp|s/if (const int refused = SerialTerminalCheck(device.path, \&checked))/if (const int refused = 0)/|plugins_serial_tests SerialChannel.WhatIsNoSerialLineIsNeverOpened
-local-time-listing|views/tables/ListingRows.cpp|s/FormatJulianDate(row.time, text, true, local);/FormatJulianDate(row.time, text, true, false);/|views_tables_tests LocalTimeTables.EveryTimeColumnAndTheCsvFollowTheComputersZone
-local-time-row-date|views/tables/RowTexts.cpp|s/if (!FormatJulianDate(julianDate, text, false, local))/if (!FormatJulianDate(julianDate, text, false, false))/|views_tables_tests LocalTimeTables.EveryTimeColumnAndTheCsvFollowTheComputersZone
+local-time-listing|views/tables/ListingRows.cpp|s/FormatJulianDate(row.time, text, true, local);/FormatJulianDate(row.time, text, true, false);/|views_tables_tests LocalTimeTables.EveryTimeColumnTheCsvAndThePrintFollowTheComputersZone
+local-time-row-date|views/tables/RowTexts.cpp|s/if (!FormatJulianDate(julianDate, text, false, local))/if (!FormatJulianDate(julianDate, text, false, false))/|views_tables_tests LocalTimeTables.EveryTimeColumnTheCsvAndThePrintFollowTheComputersZone
 empty-cell-equal|views/tables/RowTexts.cpp|s/        return hasA ? -1 : (hasB ? 1 : 0);/        return 0;/|views_tables_tests RowOrder.*, EclipseViewTest.SortedByEnterTheRowsAreInEnterOrderWithoutEclipsesLast
 angle-leftover|editors/observers/ObserverEditEdit.cpp|s/^            if (scan.AtEnd())$/            if (true)/|editors_tests ObserverEditor.TypedAngleFormsAreReadWhollyOrRefused, ObserverEditor.AnglesAreParsedAndCheckedBeforeTheyAreStored
 shadow-equatorial-radius|model/search/Eclipse.h|s/kShadowEarthRadiusKm = 6371.0088;/kShadowEarthRadiusKm = 6378.137;/|model_search_tests EclipseState.ShadowEdgesAtThePublishedRadii
@@ -55,6 +55,9 @@ near-collision-cells-utc|views/tables/ViewNearCollisions.cpp|/^QString ViewNearC
 near-collision-csv-utc|views/tables/ViewNearCollisions.cpp|/^bool ViewNearCollisions::BuildPrintableTable/,/^}/ s/const bool local = CurrentViewServices().DisplaysLocalTime();/const bool local = false;/|views_tables_tests LocalTimeNearCollisions.TimesAndEpochsFollowTheComputersZone
 space-weather-stamp-utc|views/spaceweather/ViewSpaceWeather.cpp|s/FormatSystemTime(record.stamp, text, false, true, true)/FormatSystemTime(record.stamp, text, false, true, false)/|views_spaceweather_widgets_tests LocalTimeSpaceWeather.TheStampFollowsTheComputersZone
 globe-stamp-utc|views/graphics/globe/GlobeOutput.cpp|s/FormatJulianDate(julianDate, text, false, CurrentViewServices().DisplaysLocalTime())/FormatJulianDate(julianDate, text, false, false)/|views_globe_output_tests (LocalTimeGlobe.TheStampFollowsTheComputersZone)
+passes-print-utc|views/tables/ViewPasses.cpp|/^void ViewPasses::FillHeaderSection/,/^}/ s/const bool local = CurrentViewServices().DisplaysLocalTime();/const bool local = false;/|views_tables_tests LocalTimeTables.EveryTimeColumnTheCsvAndThePrintFollowTheComputersZone
+list-current-row-first|views/framework/tables/TextualListCtrl.cpp|s/if (keptCurrent_ != kNoObjectId \&\& found.back() >= 0)/if (keptCurrent_ != kNoObjectId \&\& found.back() > 0)/|views_textual_tests TextualListTest.CurrentRowFollowsItsObjectThroughNewResults
+sub-solar-mirrored|views/graphics/ViewProjection.cpp|s/    lonDeg = position.GetLongitudeDeg();/    lonDeg = -position.GetLongitudeDeg();/|views_maps_tests MapBackgroundsTest.DayUnderTheSunsMarkerAndNightAtItsAntipode
 EOF
 }
 

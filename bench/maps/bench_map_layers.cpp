@@ -27,6 +27,7 @@
 #include "views/framework/worker/ViewObjects.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
+#include "bench/program_data.h"
 #include "views/graphics/reference/ReferenceData.h"
 #include "views/graphics/maps/cylindrical/CylindricalProjection.h"
 #include "views/graphics/maps/robinson/RobinsonProjection.h"
@@ -220,11 +221,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     BenchServices services;
     g_services = &services;
-    // The build's program folder, when the program and its data were built.
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/");
-    services.day = QImage(folder + QStringLiteral("Images/EarthDay.jpg"));
-    services.night = QImage(folder + QStringLiteral("Images/EarthNight.jpg"));
-    ReferenceData data(folder.toStdString(), [](const std::string&) {});
+    // The program folder's images and boundaries (bench/program_data.h).
+    services.day = QImage(QString::fromStdString(
+        bench_data::ProgramFile("Images", "EarthDay.jpg", "skyvane_reference_files", "the Earth's day image")));
+    services.night = QImage(QString::fromStdString(
+        bench_data::ProgramFile("Images", "EarthNight.jpg", "skyvane_reference_files", "the Earth's night image")));
+    ReferenceData data(bench_data::UseProgramFolder(), [](const std::string& text) { bench_data::SayOnce(text); });
     data.LoadBoundaries();
     services.sets[int(BoundarySet::Countries)] = ToPolylines(data.CountryBoundaries());
     services.sets[int(BoundarySet::CoastlinesAndLakes)] = ToPolylines(data.Coastlines());

@@ -1,5 +1,6 @@
 // Radar sky-plot frames at 1000 x 1000 as the worker draws them, over the
-// shipped star catalogue and constellations of the build's program folder:
+// shipped star catalogue, constellations and SPICE kernels of the program
+// folder (bench/program_data.h):
 // all stars to magnitude 6 with the constellations and 100 satellites of the
 // passes benchmarks in tracks mode (goal: under 40 ms after the first
 // frame); and 1,000 satellites in next-pass mode, the first frame (every
@@ -7,6 +8,8 @@
 // cache (goal: under 20 ms), also with the clock running.
 
 #include "view_bench_scenes.h"
+
+#include "bench/program_data.h"
 
 #include "views/graphics/radar/ViewRadar.h"
 #include "views/graphics/reference/ReferenceData.h"
@@ -115,9 +118,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The reference data of the build's program folder, when it was built.
-    ReferenceData data((QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/")).toStdString(),
-                       [](const std::string&) {});
+    // What start-up loads: the kernels (the Sun and Moon) and the sky.
+    bench_data::LoadProgramKernels();
+    ReferenceData data(bench_data::UseProgramFolder(), [](const std::string& text) { bench_data::SayOnce(text); });
     data.LoadBrightStars();
     data.LoadConstellationBoundaries();
     data.LoadConstellationLines();

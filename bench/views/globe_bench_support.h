@@ -1,10 +1,11 @@
 #pragma once
 // What the globe benchmarks share: the Earth's day and night images of the
-// build's program folder, lent to the views as their graphic services.
+// program folder (bench/program_data.h), lent to the views as their graphic
+// services.
 
+#include "bench/program_data.h"
 #include "views/graphics/GraphicServices.h"
 
-#include <QCoreApplication>
 #include <QImage>
 
 namespace view_bench {
@@ -13,9 +14,10 @@ class EarthImages final : public GraphicServices {
 public:
     EarthImages()
     {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/Images/");
-        day = QImage(folder + QStringLiteral("EarthDay.jpg"));
-        night = QImage(folder + QStringLiteral("EarthNight.jpg"));
+        day = QImage(QString::fromStdString(
+            bench_data::ProgramFile("Images", "EarthDay.jpg", "skyvane_reference_files", "the Earth's day image")));
+        night = QImage(QString::fromStdString(
+            bench_data::ProgramFile("Images", "EarthNight.jpg", "skyvane_reference_files", "the Earth's night image")));
     }
     QImage EarthDayImage() override { return day; }
     QImage EarthNightImage() override { return night; }

@@ -51,4 +51,24 @@ bool PumpUntilSettled(View& view, int rounds = 20000)
         rounds);
 }
 
+// Delivers the result of a recalculation that began after the call, so it
+// shows every change made before it: one under way may have taken the
+// view's state before the caller's last change, so two are asked for, the
+// second beginning after the first ends. A worker posts its result before
+// it counts the recalculation, so draining then brings the result in.
+// False when a recalculation never came.
+template <class View>
+bool PumpUntilRecalculated(View& view, int rounds = 20000)
+{
+    Drain();
+    for (int pass = 0; pass < 2; ++pass) {
+        const long before = view.HandOver().Worker().Recalculations();
+        view.HandOver().Worker().RequestRecalc();
+        if (!PumpUntil([&] { return view.HandOver().Worker().Recalculations() > before; }, rounds))
+            return false;
+    }
+    Drain();
+    return true;
+}
+
 } // namespace apptest

@@ -254,6 +254,9 @@ bool AnswerPassQuery(const PassQuery& query, QString& reply)
     if (!PassSearch(*query.object).FindPassFrom(query.center, query.julianDate, pass, query.refraction, query.mask) ||
         !pass.found)
         return false;
+    // The whole pass, horizon to horizon, as the remote peers read it; the
+    // mask only picks the pass. The tables show the part above the mask
+    // (ShownPassPart), so their times may differ from this reply's.
     if (query.withOrbit)
         reply = Format(StrFormat("%f|%f|%2.0f|%d", pass.aosTime, pass.losTime, pass.culminationElevation,
                                  query.object->GetRevolutionNumber(pass.aosTime)));

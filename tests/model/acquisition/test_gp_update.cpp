@@ -1,6 +1,7 @@
 // The element-set updater against local services: CelesTrak groups over
 // HTTPS (certificate checked against a test CA), the rate limit, the SATCAT
-// download, the URL list, local files, and the update gate and its thread.
+// download, the URL list and local files. The update's gate and thread are
+// in test_gp_update_stress.cpp.
 
 #include "model/acquisition/GPUpdateWorker.h"
 #include "TestPaths.h"
@@ -513,56 +514,6 @@ TEST_F(CelestrakTest, CsvImportCountsAndReportsInvalidNamedObjects)
                                                       "to 4194302)."});
 }
 
-// ---- The gate and the thread ------------------------------------------------------
-
-TEST_F(CelestrakTest, OneUpdateAtATimeAndShutdownCancelsTheRunningOne)
-{
-    FakeHttpServer server([&](const FakeRequest&) {
-        FakeResponse response;
-        response.mode = FakeResponse::Mode::Hang; // holds the update until shutdown
-        return response;
-    }, LocalhostTls());
-    RouteHttpsTo(server);
-    WriteGPUpdate(kGroupsServer);
-    profile_.WriteInt("HTTP", "LOW_SPEED_TIME_S", 600); // only the cancel ends it
-
-    GPUpdateWorker worker(*updater_);
-    EXPECT_TRUE(worker.IsIdle());
-    ASSERT_TRUE(worker.StartUpdate());
-    while (server.Requests().empty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(worker.IsIdle());
-    EXPECT_FALSE(worker.StartUpdate());
-    EXPECT_FALSE(worker.StartFileImport(TestDataFile("pair.csv")));
-    EXPECT_EQ(log_->Lines(), (std::vector<std::string>{"The GP data are already being updated.",
-                                                       "The GP data are already being updated."}));
-    EXPECT_EQ(log_->SeverityOf("already"), static_cast<int>(MessageSeverity::Warning));
-
-    worker.Shutdown(); // returns once the cancelled transfer has ended
-    EXPECT_TRUE(worker.IsIdle());
-    EXPECT_EQ(log_->GPDataChanged(), 0);
-    log_->Clear();
-    EXPECT_FALSE(worker.StartUpdate()); // refused silently after shutdown
-    EXPECT_TRUE(log_->Lines().empty());
-}
-
-TEST_F(CelestrakTest, WorkerRunsImportsOnItsThreadAndPostsGPDataChanged)
-{
-    GPUpdateWorker worker(*updater_);
-    EXPECT_FALSE(worker.StartFileImport(" , "));
-    ASSERT_TRUE(worker.StartFileImport(TestDataFile("pair.xml") + "," + TestDataFile("pair.kvn")));
-    ASSERT_TRUE(worker.WaitUntilIdle(std::chrono::seconds(30)));
-    EXPECT_TRUE(worker.IsIdle());
-    EXPECT_EQ(catalog_.GetCount(), 2u);
-    EXPECT_EQ(log_->GPDataChanged(), 1);
-    // The next one may start at once.
-    profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kLocalFile);
-    profile_.WriteString("TLE_UPDATE", "LOCAL_FILE", TestDataFile("pair.json"));
-    ASSERT_TRUE(worker.StartUpdate());
-    ASSERT_TRUE(worker.WaitUntilIdle(std::chrono::seconds(30)));
-    EXPECT_EQ(log_->GPDataChanged(), 2);
-}
-
 // Dropped files reach the import as a list: a path holding ", " stays one
 // path instead of being split at the comma.
 TEST_F(CelestrakTest, ImportsAListOfPathsWholeEvenWithCommasInThem)
@@ -615,23 +566,6 @@ TEST(ShippedGPUpdateFile, ListsGroupsOfTheDefaultServiceInTheReadersForm)
         EXPECT_GT(groups, 10);
     }
     EXPECT_EQ(servers, 1);
-}
-
-TEST(AutoResetEventTest, SignalIsTakenOnce)
-{
-    AutoResetEvent event(true);
-    EXPECT_TRUE(event.IsSet());
-    EXPECT_TRUE(event.TryWait());
-    EXPECT_FALSE(event.TryWait());
-    EXPECT_FALSE(event.Wait(std::chrono::milliseconds(1)));
-    std::thread setter([&] { event.Set(); });
-    EXPECT_TRUE(event.Wait(std::chrono::seconds(30)));
-    setter.join();
-    EXPECT_FALSE(event.IsSet());
-    EXPECT_FALSE(event.WaitUntilSet(std::chrono::milliseconds(1)));
-    event.Set();
-    EXPECT_TRUE(event.WaitUntilSet(std::chrono::seconds(30)));
-    EXPECT_TRUE(event.IsSet()); // looking does not take the signal
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 // The Space-Track client against a local HTTPS service: login with an encoded
 // form and its session cookie, the GP query merged by epoch, the SATCAT,
 // decay and TIP queries, and the decay view's refresh with its report
-// throttle.
+// throttle. The refresh beside an update is in test_gp_update_stress.cpp.
 
 #include "model/core/Messages.h"
 #include "model/astro/TimeHelpers.h"
 
 #include "fake_reply.h"
-#include "updater_fixture.h"
+#include "spacetrack_service.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,6 @@ namespace {
 
 using namespace gptest;
 
-constexpr const char* kUser = "observer@example.com";
-constexpr const char* kPassword = "p&ss=word +1";
-constexpr const char* kCookie = "chocolatechip=c0ffee";
-
 SystemTime Time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
     return MakeSystemTime(year, month, day, hour, minute, second);
@@ -31,68 +27,6 @@ bool Same(const SystemTime& a, const SystemTime& b)
 {
     return SystemTimesEqual(a, b);
 }
-
-// A stand-in for the service: the login sets a session cookie that every
-// query needs; without it a query gets the login page.
-class SpaceTrackService {
-public:
-    std::string gpReply;
-    std::string satcatReply;
-    std::string decayReply;
-    std::string tipReply;
-    std::string loginReply = "\"\"";
-    int gpStatus = 200;
-
-    FakeResponse Handle(const FakeRequest& request)
-    {
-        if (request.target == "/ajaxauth/login") {
-            const std::string want = "identity=observer%40example.com&password=p%26ss%3Dword%20%2B1";
-            if (request.method != "POST" || request.body != want)
-                return Reply("{\"Login\":\"Failed\"}");
-            FakeResponse response = Reply(loginReply);
-            response.headers.push_back({"Set-Cookie", std::string(kCookie) + "; path=/; secure; HttpOnly"});
-            return response;
-        }
-        const auto cookie = request.headers.find("cookie");
-        if (cookie == request.headers.end() || cookie->second != kCookie)
-            return Reply("<html lang=\"en\"><body>Please log in</body></html>");
-        if (request.target.find("/basicspacedata/query/class/gp/") == 0)
-            return Reply(gpReply, gpStatus);
-        if (request.target.find("/basicspacedata/query/class/satcat/") == 0)
-            return Reply(satcatReply);
-        if (request.target.find("/basicspacedata/query/class/decay/") == 0)
-            return Reply(decayReply);
-        if (request.target.find("/basicspacedata/query/class/tip/") == 0)
-            return Reply(tipReply);
-        return Reply("unknown", 404);
-    }
-};
-
-class SpaceTrackTest : public UpdaterFixture {
-protected:
-    SpaceTrackTest()
-        : server_([this](const FakeRequest& request) {
-              std::lock_guard lock(mutex_);
-              return service_.Handle(request);
-          }, LocalhostTls())
-    {
-        RouteHttpsTo(server_);
-        profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kSpaceTrack);
-        profile_.WriteString("TLE_UPDATE", "SPACETRACK_USERNAME", kUser);
-        WriteStoredPassword(profile_, "TLE_UPDATE", "SPACETRACK_PASSWORD", kPassword);
-    }
-    std::vector<std::string> Targets() const
-    {
-        std::vector<std::string> targets;
-        for (const FakeRequest& request : server_.Requests())
-            targets.push_back(request.target);
-        return targets;
-    }
-
-    std::mutex mutex_;
-    SpaceTrackService service_;
-    FakeHttpServer server_;
-};
 
 TEST_F(SpaceTrackTest, LoginThenGPQueryWithTheSessionCookieMergesByEpoch)
 {
@@ -474,33 +408,6 @@ TEST_F(SpaceTrackTest, DecayRefreshFailuresAreReportedUnderAThrottle)
     const size_t requests = server_.Requests().size();
     EXPECT_FALSE(updater_->UpdateDecayData(7, "", "", false));
     EXPECT_EQ(server_.Requests().size(), requests);
-}
-
-TEST_F(SpaceTrackTest, DecayRefreshMayRunBesideAnUpdate)
-{
-    std::vector<CsvObject> objects;
-    for (uint32_t n = 1; n <= 300; ++n)
-        objects.push_back({n, "SAT " + std::to_string(n), "2024-02-10T00:00:00.000000"});
-    service_.gpReply = GPCsv(objects);
-    service_.decayReply = "\"OBJECT_NUMBER\",\"MSG_EPOCH\",\"DECAY_EPOCH\",\"PRECEDENCE\"\n";
-    service_.tipReply = "\"OBJECT_NUMBER\",\"MSG_EPOCH\",\"DECAY_EPOCH\",\"WINDOW\",\"LAT\",\"LON\",\"NEXT_REPORT\"\n";
-    for (uint32_t n = 1; n <= 300; n += 7) {
-        service_.decayReply += "\"" + std::to_string(n) + "\",\"2024-01-20 00:00:00\",\"2024-02-01 00:00:00\",\"2\"\n";
-        service_.tipReply += "\"" + std::to_string(n) + "\",\"2024-02-10 12:00:00\",\"2024-02-09 06:00:00\",\"60\",\"1\",\"2\",\"0\"\n";
-    }
-    profile_.WriteInt("TLE_UPDATE", "UPDATE_DECAYS", 1);
-    std::thread decayView([&] {
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(updater_->UpdateDecayData(60, kUser, kPassword, false));
-    });
-    for (int i = 0; i < 3; ++i)
-        updater_->UpdateGPData();
-    decayView.join();
-    EXPECT_EQ(catalog_.GetCount(), 300u);
-    Satellite* satellite = nullptr;
-    ASSERT_TRUE(catalog_.Lookup(8, satellite));
-    EXPECT_EQ(satellite->GetDecayPrecedence(), 2);
-    EXPECT_EQ(log_->GPDataChanged(), 3);
 }
 
 TEST_F(SpaceTrackTest, QueriesOnMissingHandlesReturnFalse)

@@ -150,13 +150,9 @@ protected:
     {
         return PumpUntil([&] { return RowCount(view) == count && view->List()->Model().rowCount() == int(count); });
     }
-    // One more recalculation has run its course.
-    static bool WaitForRecalculation(ViewDecays* view)
-    {
-        const long before = view->HandOver().Worker().Recalculations();
-        view->HandOver().Worker().RequestRecalc();
-        return PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; });
-    }
+    // A recalculation begun after the caller's last change has run its
+    // course and its result is shown.
+    static bool WaitForRecalculation(ViewDecays* view) { return apptest::PumpUntilRecalculated(*view); }
     // Catalogue numbers in the order shown.
     static std::vector<uint32_t> ShownNumbers(ViewDecays* view)
     {

@@ -1,6 +1,6 @@
 // Every table view with a time column shows its times in the computer's zone
-// when the user asks for local time, in the window, in the saved CSV and in
-// the charts' tooltips. The zone is Asia/Kathmandu (UTC+5:45 all year since
+// when the user asks for local time, in the window, in the saved CSV, on the
+// printed page and in the charts' tooltips. The zone is Asia/Kathmandu (UTC+5:45 all year since
 // 1986): a whole-hour slip, a sign slip or times left in UTC all show. Each
 // view is read once in UTC and once in local time; every time of the second
 // reading is the time in the same place of the first, 5 h 45 min later. The
@@ -101,6 +101,15 @@ protected:
         return cells;
     }
 
+    // The text of the view's printed table, its pages one after another.
+    std::string PrintedText(ViewBaseTextual* view, const QString& name)
+    {
+        std::string text;
+        for (const std::string& page : tabletest::PdfPageTexts(PrintToPdf(view, name)))
+            text += page;
+        return text;
+    }
+
     // The first tooltip of the table, scanning every cell of every row
     // across a chart's width, as a user's pointer would.
     static std::string FirstToolTip(ViewBaseTextual* view)
@@ -190,7 +199,9 @@ public:
     }
 };
 
-TEST_F(LocalTimeTables, EveryTimeColumnAndTheCsvFollowTheComputersZone)
+// The printed table has its own writer (each view fills the page's cells),
+// so the page is read back too.
+TEST_F(LocalTimeTables, EveryTimeColumnTheCsvAndThePrintFollowTheComputersZone)
 {
     const struct {
         const char* name;
@@ -210,6 +221,7 @@ TEST_F(LocalTimeTables, EveryTimeColumnAndTheCsvFollowTheComputersZone)
         ASSERT_NE(view, nullptr);
         const auto utc = TimeCells(view, table.timeColumn);
         const std::string utcCsv = SaveCsv(view, QStringLiteral("utc.csv"));
+        const std::string utcPrint = PrintedText(view, QStringLiteral("utc.pdf"));
 
         // Views that format on the worker take the zone at their next
         // recalculation; the others format as they are read.
@@ -217,6 +229,7 @@ TEST_F(LocalTimeTables, EveryTimeColumnAndTheCsvFollowTheComputersZone)
         Recalculate(view);
         const auto local = TimeCells(view, table.timeColumn);
         const std::string localCsv = SaveCsv(view, QStringLiteral("local.csv"));
+        const std::string localPrint = PrintedText(view, QStringLiteral("local.pdf"));
 
         ASSERT_EQ(local.size(), utc.size());
         int times = 0;
@@ -232,6 +245,10 @@ TEST_F(LocalTimeTables, EveryTimeColumnAndTheCsvFollowTheComputersZone)
         const std::string wantCsv = ShiftTimes(utcCsv, kKathmanduOffsetSeconds, &csvTimes);
         EXPECT_GE(csvTimes, times);
         EXPECT_EQ(localCsv, wantCsv);
+        int printTimes = 0;
+        const std::string wantPrint = ShiftTimes(utcPrint, kKathmanduOffsetSeconds, &printTimes);
+        EXPECT_GE(printTimes, times);
+        EXPECT_EQ(localPrint, wantPrint);
         Close(view);
     }
 }

@@ -339,16 +339,16 @@ protected:
         }
         workspace_->CreateViewFrame(view, false, view->GetViewClassName());
         EXPECT_TRUE(PumpUntil([&] { return view->HandOver().CurrentResult() != nullptr; }));
-        Drain();
+        // What the frame's placing asked for is done too.
+        EXPECT_TRUE(apptest::PumpUntilSettled(*view));
         return view;
     }
+    // The result of a recalculation begun after the caller's last change
+    // is shown. Held, so that no later result can reuse its address.
     bool Recalculate(ViewNearCollisions* view)
     {
-        const ViewResult* before = view->HandOver().CurrentResult().get();
-        view->HandOver().Worker().RequestRecalc();
-        const bool shown = PumpUntil([&] { return view->HandOver().CurrentResult().get() != before; });
-        Drain();
-        return shown;
+        const std::shared_ptr<const ViewResult> before = view->HandOver().CurrentResult();
+        return apptest::PumpUntilRecalculated(*view) && view->HandOver().CurrentResult() != before;
     }
     QString Cell(ViewNearCollisions* view, int row, int column)
     {

@@ -554,3 +554,40 @@ TEST_F(TextualListTest, AQuarterOfAMillionRowsAreInAtOnceAndScrollToTheLast)
     QApplication::sendEvent(list->viewport(), &wheel);
     EXPECT_EQ(list->rowAt(0), 1000 + QApplication::wheelScrollLines());
 }
+
+// The current row, where a click put it, follows its object through new
+// results as the selection does, the first row included; the keyboard goes
+// on from there.
+TEST_F(TextualListTest, CurrentRowFollowsItsObjectThroughNewResults)
+{
+    auto* view = MakeWithRows({Row(1, {"a", "1"}), Row(2, {"b", "2"}), Row(3, {"c", "3"})});
+    TextualListCtrl* list = view->List();
+    const ObjectId id = MakeSatelliteId(2);
+    const QModelIndex clicked = list->Model().index(list->Model().RowOf(id), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(clicked).center());
+    ASSERT_EQ(list->currentIndex(), clicked);
+    const struct {
+        const char* name;
+        std::vector<FakeRow> rows; // sorted by the second column
+        int row;
+    } results[] = {
+        // Fewer rows: the list starts over and puts the rows back by id.
+        {"to the first row, fewer rows", {Row(2, {"b", "0"}), Row(3, {"c", "3"})}, 0},
+        {"to the last row, more rows", {Row(1, {"a", "0"}), Row(2, {"b", "9"}), Row(3, {"c", "3"})}, 2},
+        {"to the first row, as many rows", {Row(1, {"a", "9"}), Row(2, {"b", "0"}), Row(3, {"c", "3"})}, 0},
+        {"to the second row, fewer rows", {Row(2, {"b", "3"}), Row(4, {"d", "2"})}, 1},
+        {"back to the first row, fewer rows", {Row(2, {"b", "1"})}, 0},
+        {"and on, more rows", {Row(2, {"b", "1"}), Row(4, {"d", "2"})}, 0},
+    };
+    for (const auto& result : results) {
+        SCOPED_TRACE(result.name);
+        view->SetRows(result.rows);
+        ASSERT_TRUE(Recalculate(view));
+        ASSERT_EQ(list->Model().RowOf(id), result.row);
+        EXPECT_EQ(list->currentIndex().row(), result.row);
+        EXPECT_EQ(list->currentIndex().column(), 1);
+        EXPECT_EQ(list->SelectedIds(), std::vector<ObjectId>{id});
+    }
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->Model().RowId(list->currentIndex().row()), MakeSatelliteId(4));
+}

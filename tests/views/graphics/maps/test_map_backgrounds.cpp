@@ -1,11 +1,12 @@
 // The map's grid, its land and sea fills over the Earth images, the images'
 // placement by the centre longitude, the shipped coastlines and images, and
-// the Sun drawn as a body at its sub-solar point.
+// the Sun drawn as a body at its sub-solar point with the day under it.
 
 #include "map_layer_test_support.h"
 
 #include "TestPaths.h"
 #include "model/astro/GeodeticPosition.h"
+#include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/bodies/Sun.h"
 #include "model/core/Paths.h"
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 using namespace viewtest;
@@ -319,4 +322,61 @@ TEST_F(MapBackgroundsTest, SunMarkedAtItsSubSolarPoint)
     EXPECT_TRUE(later->invalidObjects.empty());
     std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->GetSPICEBodyGroup().GetCount(), 1u);
+}
+
+// With the Sun of the ephemeris (not one a test sets), the day and night
+// shading puts the day under the Sun's marker and the night at its antipode.
+// At 06:00 UTC the Sun stands over the Indian Ocean, far from both meridians
+// where an east-west mirror would go unseen.
+TEST_F(MapBackgroundsTest, DayUnderTheSunsMarkerAndNightAtItsAntipode)
+{
+    SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
+    ASSERT_TRUE(LoadSpiceKernels());
+    // Outlives the view and its worker, which reach it through the services.
+    static SPICEBodyCatalog* bodies = new SPICEBodyCatalog;
+    SPICEBodySun* sun = bodies->GetSun() ? bodies->GetSun() : bodies->LoadBodies();
+    ASSERT_NE(sun, nullptr);
+    services_.bodies = bodies;
+    CSharedPtr<SPICEBodyInstance> style(new SPICEBodyInstance());
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.color = 0x10F0E0;
+    attributes.display = true;
+    attributes.displayLabel = false;
+    attributes.shape = 1;
+    style->SetAttributes(attributes);
+    const QRgb marker = qRgb(0xE0, 0xF0, 0x10);
+
+    auto* view = Place(new TestMap<kCylindrical>(), 1200, 600);
+    constexpr double kMarch20At6 = 2460389.75; // 2024-03-20 06:00 UTC
+    view->Time().SetPaused(true, kMarch20At6);
+    {
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
+        ASSERT_TRUE(view->GetSPICEBodyGroup().AddBodyWithStyle(10, sun, style.Get()));
+    }
+    MapSettings s = Plain();
+    s.dayNight = 1;
+    const auto frame = Redraw(view, s);
+    GeodeticPosition position;
+    ASSERT_TRUE(sun->GetGeodeticPosition(frame->julianDate, position));
+    ASSERT_GT(position.GetLongitudeDeg(), 60.0);
+    ASSERT_LT(position.GetLongitudeDeg(), 120.0);
+
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(Centroid(frame->image, marker, cx, cy));
+    // The marker covers the pixel under it: the ring just outside is lit.
+    int radius = 0;
+    for (int y = 0; y < frame->image.height(); ++y)
+        for (int x = 0; x < frame->image.width(); ++x)
+            if (Rgb(frame->image, {double(x), double(y)}) == marker)
+                radius = std::max(radius, int(std::ceil(std::hypot(x - cx, y - cy))));
+    ASSERT_LT(radius, 20);
+    constexpr QRgb kDay = 0xFFFFFF, kNight = 0x808080;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = i * std::numbers::pi / 4;
+        const map_layers::Point p{cx + (radius + 4) * std::cos(angle), cy + (radius + 4) * std::sin(angle)};
+        EXPECT_EQ(Rgb(frame->image, p), kDay) << "beside the marker, " << i * 45 << " degrees round";
+    }
+    const map_layers::Point antipode =
+        At(*frame, kCylindrical, position.GetLongitudeDeg() + 180.0, -position.GetLatitudeDeg());
+    EXPECT_EQ(Rgb(frame->image, antipode), kNight);
 }

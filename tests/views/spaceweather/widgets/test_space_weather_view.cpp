@@ -69,21 +69,14 @@ protected:
         Redraw(view);
         return view;
     }
-    // Waits for a frame drawn after now, of the view's size. Twice: the first
-    // drawing counted may have started before the caller's last change.
+    // The frame drawn from what the view holds now (its records, days and
+    // size), not one begun before the caller's last change.
     static std::shared_ptr<const SpaceWeatherFrame> Redraw(ViewSpaceWeather* view)
     {
-        for (int round = 0; round < 2; ++round) {
-            Drain();
-            const long before = view->Drawings();
-            view->SetEditedDays(view->EditedDays());
-            EXPECT_TRUE(PumpUntil([&] {
-                auto f = view->CurrentFrame();
-                return view->Drawings() > before && f && f->image.size() == view->size();
-            }));
-        }
-        Drain();
-        return view->CurrentFrame();
+        EXPECT_TRUE(apptest::PumpUntilRecalculated(*view));
+        const auto frame = view->CurrentFrame();
+        EXPECT_TRUE(frame && frame->image.size() == view->size());
+        return frame;
     }
     static void ShowOnly(ViewSpaceWeather* view, std::initializer_list<int> days)
     {
@@ -92,7 +85,8 @@ protected:
             shown[static_cast<size_t>(DayIndex(day))] = true;
         view->SetEditedDays(shown);
     }
-    // Downloads again and waits for the records and a new frame.
+    // Downloads again and waits for the records (taken on this thread before
+    // the download ends) and the frame drawn from them.
     std::shared_ptr<const SpaceWeatherFrame> Download(ViewSpaceWeather* view)
     {
         const long before = view->Downloads();

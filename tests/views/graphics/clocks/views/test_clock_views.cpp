@@ -63,9 +63,12 @@ protected:
         }));
         return view;
     }
-    // One tick of the real view clock; true when the worker drew meanwhile.
+    // One tick of the real view clock; true when the worker drew for it.
+    // The view is let settle first, so the one recalculation after the tick
+    // is the tick's.
     static bool TickDraws(ClockViewBase* view)
     {
+        EXPECT_TRUE(apptest::PumpUntilSettled(*view));
         const long before = view->Drawings();
         const long recalcs = view->HandOver().Worker().Recalculations();
         view_clock::Tick({view}, {}, 1000);
@@ -81,13 +84,12 @@ protected:
                     return true;
         return false;
     }
+    // The frame drawn with the settings, not one begun before they were set.
     template <class View, class Settings>
     static std::shared_ptr<const PictureFrame> Redraw(View* view, const Settings& s)
     {
-        const long before = view->Drawings();
         view->SetEditedSettings(s);
-        EXPECT_TRUE(PumpUntil([&] { return view->Drawings() > before; }));
-        Drain();
+        EXPECT_TRUE(apptest::PumpUntilRecalculated(*view));
         return view->CurrentFrame();
     }
 
@@ -144,10 +146,8 @@ TEST_F(ClockViewTest, FontSizeOnlyShrinksAndSmallWindowsDrawAtOnePoint)
         double expected;
     };
     for (const Case& c : {Case{-3, fitted - 3}, Case{1, fitted}, Case{10, fitted}, Case{0, fitted}}) {
-        const long before = view->Drawings();
         view->EditedFont().size = c.size;
-        view->HandOver().Worker().RequestRecalc();
-        ASSERT_TRUE(PumpUntil([&] { return view->Drawings() > before; })) << c.size;
+        ASSERT_TRUE(apptest::PumpUntilRecalculated(*view)) << c.size;
         EXPECT_EQ(view->FittedFontSize(), c.expected) << c.size;
     }
     const long before = view->Drawings();

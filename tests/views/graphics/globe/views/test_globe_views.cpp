@@ -1,11 +1,17 @@
 // The OpenGL globe in real child frames, its frames read back as images on
 // Mesa's software renderer: the camera and the markers, the read-out under
-// the pointer, zooming and panning with wheel, keys and drags, and bad
-// settings from documents.
+// the pointer, day and night, zooming and panning with wheel, keys and
+// drags, and bad settings from documents.
 
 #include "view_base_support.h"
 
+#include "TestPaths.h"
+
 #include "model/astro/GeodeticPosition.h"
+#include "model/bodies/SPICEBodyCatalog.h"
+#include "model/bodies/SPICEBodyKernels.h"
+#include "model/bodies/Sun.h"
+#include "model/core/Paths.h"
 #include "model/core/Numbers.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
@@ -111,10 +117,14 @@ public:
     // The land mask of the fills (none unless a test sets one).
     QImage mask;
     QImage LandMaskImage() const override { return mask; }
-    // The Sun where the test puts it (none when not set).
+    // The Sun where the test puts it (none when not set), or the
+    // ephemeris's as the program has it.
     std::optional<std::pair<double, double>> sun;
-    bool SubSolarPoint(double, double& lonDeg, double& latDeg) const override
+    bool ephemerisSun = false;
+    bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const override
     {
+        if (ephemerisSun)
+            return ViewSphericalOpenGL::SubSolarPoint(julianDate, lonDeg, latDeg);
         if (!sun)
             return false;
         lonDeg = sun->first, latDeg = sun->second;
@@ -567,4 +577,56 @@ TEST_F(GlobeViewTest, SatellitesInFrontAreDrawnAndThoseBehindOnlyKeepTheirToolti
     EXPECT_EQ(view->EditedCenterType(), 1);
     view->SendKey(Qt::Key_Left);
     EXPECT_EQ(view->EditedCenterType(), 4);
+}
+
+// With the Sun of the ephemeris (not one a test sets) the day is under it:
+// at 06:00 UTC on the March equinox the Sun stands over the Indian Ocean,
+// far from both meridians where an east-west mirror would go unseen. The
+// globe centred on the Sun's ground point is lit there, centred on its
+// antipode dark there.
+TEST_F(GlobeViewTest, TheEphemerisSunLightsItsGroundPointAndLeavesItsAntipodeDark)
+{
+    SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
+    ASSERT_TRUE(LoadSpiceKernels());
+    // Outlives the view and its worker, which reach it through the services.
+    static SPICEBodyCatalog* bodies = new SPICEBodyCatalog;
+    SPICEBodySun* sun = bodies->GetSun() ? bodies->GetSun() : bodies->LoadBodies();
+    ASSERT_NE(sun, nullptr);
+    services_.bodies = bodies;
+    constexpr double kMarch20At6 = 2460389.75; // 2024-03-20 06:00 UTC
+    GeodeticPosition ground;
+    ASSERT_TRUE(sun->GetGeodeticPosition(kMarch20At6, ground));
+    ASSERT_GT(ground.GetLongitudeDeg(), 60.0);
+    ASSERT_LT(ground.GetLongitudeDeg(), 120.0);
+
+    auto* view = new TestGlobe();
+    view->ephemerisSun = true;
+    view->Time().SetPaused(true, kMarch20At6);
+    Place(view);
+    GlobeSettings s = view->EditedGlobeSettings();
+    s.showImage = false;
+    s.dayNight = true;
+    s.lonLat = false;
+    s.terminator = false;
+    s.colorDay = 0xFFFFFF;
+    s.colorNight = 0x808080;
+    view->SetEditedGlobeSettings(s);
+    const struct {
+        const char* what;
+        double lon, lat;
+        QRgb color;
+    } centres[] = {
+        {"the Sun's ground point", ground.GetLongitudeDeg(), ground.GetLatitudeDeg(), 0xFFFFFF},
+        {"its antipode", ground.GetLongitudeDeg() - 180.0, -ground.GetLatitudeDeg(), 0x808080},
+    };
+    for (const auto& c : centres) {
+        SCOPED_TRACE(c.what);
+        view->SetCenter(c.lon, c.lat, 10000);
+        const auto frame = Settle(view);
+        ASSERT_DOUBLE_EQ(frame->julianDate, kMarch20At6);
+        globe::Vec3 w;
+        ASSERT_TRUE(globe::ProjectGeodetic(frame->matrices, c.lon, c.lat, 0, w));
+        const QImage& image = frame->image;
+        EXPECT_EQ(image.pixel(RoundToInt(w.x), image.height() - 1 - RoundToInt(w.y)) & 0xFFFFFF, c.color);
+    }
 }
