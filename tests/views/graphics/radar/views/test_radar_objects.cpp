@@ -586,3 +586,95 @@ TEST(RadarKeptSamples, AProjectedSampleKeepsNoMoreThanItsPixelAndAzimuth)
 {
     EXPECT_LE(sizeof(radar_plot::ProjectedPoint), 24u);
 }
+
+namespace {
+
+// A track's samples by their index on the grid (the longitude holds it): a
+// pixel every 40 samples, a stretch near the nadir with azimuth jumps that
+// break the track, and a stretch without look angles.
+constexpr double kIndexDegrees = 0.001;
+radar_plot::ProjectedPoint ProjectIndex(const GeodeticPosition& position)
+{
+    const long i = std::lround(position.GetLongitudeDeg() / kIndexDegrees);
+    radar_plot::ProjectedPoint point;
+    point.finite = i < 1500 || i >= 1510;
+    if (!point.finite)
+        return point;
+    point.pixel = QPoint(int(i / 40), int(i / 400));
+    point.nearNadir = i >= 600 && i < 700;
+    point.azimuth = point.nearNadir ? double((i * 47) % 360) : double(i % 7);
+    return point;
+}
+
+PositionsInfoList IndexTrack(long first, long count)
+{
+    PositionsInfoList list;
+    list.SetStep(1.0 / 1440);
+    list.SetFirstTime(2460000.5 + double(first) / 1440);
+    for (long i = first; i < first + count; ++i) {
+        GeodeticPosition position;
+        position.SetLongitudeDeg(double(i) * kIndexDegrees);
+        list.AddTail(position);
+    }
+    return list;
+}
+
+void ExpectSameRuns(const radar_plot::KeptProjection& got, const radar_plot::KeptProjection& want)
+{
+    ASSERT_EQ(got.runs.size(), want.runs.size());
+    EXPECT_EQ(got.samples, want.samples);
+    for (size_t r = 0; r < want.runs.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(got.runs[r].pixel, want.runs[r].pixel);
+        EXPECT_EQ(got.runs[r].count, want.runs[r].count);
+        EXPECT_EQ(got.runs[r].finite, want.runs[r].finite);
+        EXPECT_EQ(got.runs[r].nearNadir, want.runs[r].nearNadir);
+        EXPECT_EQ(got.runs[r].firstAzimuth, want.runs[r].firstAzimuth);
+        EXPECT_EQ(got.runs[r].lastAzimuth, want.runs[r].lastAzimuth);
+    }
+}
+
+} // namespace
+
+// A pass of hours keeps thousands of samples on a few pixels: a frame keeps
+// one run a pixel (and one a break), not one entry a sample; moved with the
+// date, forward, back, longer and shorter, the kept runs are those of the
+// window projected afresh, and only the samples new to the window (and the
+// one at a cut end) are projected.
+TEST(RadarKeptSamples, ATrackKeepsARunAPixelAndMovesItsRunsInPlace)
+{
+    radar_plot::KeptProjection kept;
+    size_t projected = 0;
+    const radar_plot::KeptProjection::Projector counting = [&](const GeodeticPosition& position) {
+        ++projected;
+        return ProjectIndex(position);
+    };
+    kept.Update(IndexTrack(0, 2000), counting);
+    EXPECT_EQ(projected, 2000u);
+    EXPECT_EQ(kept.samples, 2000u);
+    // 50 pixels, 100 samples near the nadir that mostly break, a run
+    // without look angles joined to the one before.
+    EXPECT_LE(kept.runs.size(), 50u + 100u);
+    EXPECT_GE(kept.runs.size(), 50u);
+    struct Move {
+        long first, count;
+        size_t mostProjected;
+    };
+    // Each with the most projections it may take: the new samples and one
+    // at each end that cuts a run; a window starting without look angles
+    // is made anew (after the one sample that found it so).
+    const Move moves[] = {{0, 2000, 0},    {1, 2000, 2},     {7, 2000, 7},    {7, 2000, 0},     {3, 2004, 4},
+                          {3, 1990, 1},    {45, 1990, 43},   {20, 2100, 110}, {620, 500, 1},    {600, 530, 30},
+                          {1100, 500, 471}, {1495, 300, 196}, {1400, 300, 96}, {1503, 50, 51},   {1502, 60, 61},
+                          {1504, 60, 2},   {5000, 100, 100}};
+    for (const Move& move : moves) {
+        SCOPED_TRACE(testing::Message() << move.first << " + " << move.count);
+        const PositionsInfoList list = IndexTrack(move.first, move.count);
+        projected = 0;
+        kept.Update(list, counting);
+        EXPECT_LE(projected, move.mostProjected);
+        radar_plot::KeptProjection fresh;
+        fresh.Update(list, ProjectIndex);
+        ExpectSameRuns(kept, fresh);
+    }
+}
