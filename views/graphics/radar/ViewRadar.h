@@ -162,8 +162,9 @@ private:
     // position only, and the following frame, asked for at once, goes on
     // (what was found stays in the instances). A small catalogue is always
     // done whole, so it draws in one frame; a large one always makes a few
-    // from where the frame before stopped. The objects are worked on by
-    // several threads at once, each asking for its own share.
+    // from where the frame before stopped, and takes its objects from there
+    // round to it. The objects are worked on by several threads at once,
+    // each asking for its own share.
     struct FrameBudget {
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
         static constexpr size_t kNone = size_t(-1);
