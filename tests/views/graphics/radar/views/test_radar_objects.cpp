@@ -542,13 +542,16 @@ TEST_F(RadarNextPassTest, KeptTrackFollowsTheCentre)
 // A pass in progress drawn frame after frame, the date moving on by one
 // sampling step, several, none and back: each frame moves the kept samples
 // and their projections in place and draws the picture a view that keeps
-// nothing draws at that date (whole steps keep the tracks on one grid, as
-// a view that starts at the first date samples them).
+// nothing draws at that date. The dates lie on the grid of the samples
+// from the pass's AOS (which the frames of the pass ahead sampled and the
+// tracks in progress go on with), as a view that starts at the date
+// samples them: off that grid the two draw the same track through other
+// sample times.
 TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
 {
     Style(1, 1, false);
     const double step = std::max(0.0001, (1 - Find(5)->GetEccentricity()) * Find(5)->GetPeriodDays() * 0.0005);
-    double date = pass_.aosTime + 0.4 * (pass_.losTime - pass_.aosTime);
+    double date = pass_.aosTime + step * std::round(0.4 * (pass_.losTime - pass_.aosTime) / step);
     const auto fresh = [&](double at) {
         ViewRadar* other = Place(700, 700);
         other->Time().SetPaused(true, at);
