@@ -318,6 +318,30 @@ double PassTrackStart(double aos, double to, double period)
     return std::max(aos, to - period);
 }
 
+// A pass ahead's track window sampled as an instance that holds none of it
+// samples it (the grid from the window's start), kept nowhere: the frames
+// keep its pixels while the pass stays, and its samples would only weigh on
+// the instance (a pass of hours has thousands).
+PositionsInfoList SampleWindow(TrackableObject& object, double from, double to, double step)
+{
+    PositionsInfoList list;
+    if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || !(step > 0) || to < from ||
+        (to - from) / step > 1e6)
+        return list;
+    list.SetStep(step);
+    list.SetMeanElements(object.GetMeanElements());
+    const double first = from + step;
+    list.SetFirstTime(first);
+    const auto count = static_cast<int64_t>((to - from) / step);
+    GeodeticPosition position;
+    for (int64_t k = 0; k < count; ++k) {
+        if (!object.GetGeodeticPosition(first + static_cast<double>(k) * step, position))
+            break;
+        list.AddTail(position);
+    }
+    return list;
+}
+
 // Whether the instance holds samples of this track window already, so that
 // bringing them up to date costs a few new samples, not the whole window.
 bool TrackKept(const TrackableObjectInstance& instance, bool forward, double from, double to, double step)
@@ -628,21 +652,33 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
                               const ObjectContext& context, TrackableObjectInstance& instance,
                               TrackableObject& object, size_t index, KeptObject* kept, ObjectWork& work)
 {
-    // Tracks and passes the frame before kept and this one does not draw go.
+    // Tracks and passes the frame before kept and this one does not draw go,
+    // and so do the instance's samples of a track no longer drawn (the
+    // track behind a pass that ended would stay until the next pass begins:
+    // hours, for every object that passed).
     struct Forget {
         KeptObject* kept;
+        TrackableObjectInstance& instance;
+        TrackableObject& object;
+        double date;
+        void Release(radar_plot::KeptProjection& projection, bool forward)
+        {
+            if (projection.seen)
+                return;
+            if (projection.revision != 0)
+                instance.UpdateTrackPositions(object, date, date, projection.step > 0 ? projection.step : 1.0, forward);
+            projection = {};
+        }
         ~Forget()
         {
             if (!kept)
                 return;
-            if (!kept->forward.seen)
-                kept->forward = {};
-            if (!kept->backward.seen)
-                kept->backward = {};
+            Release(kept->forward, true);
+            Release(kept->backward, false);
             if (!kept->ahead.seen)
                 kept->ahead = {};
         }
-    } forget{kept};
+    } forget{kept, instance, object, drawing.julianDate};
     if (kept)
         kept->forward.seen = kept->backward.seen = kept->ahead.seen = false;
 
@@ -759,10 +795,10 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
             AheadTrack& ahead = kept->ahead;
             const bool same = ahead.version != 0 && ahead.aos == aos && ahead.los == los && ahead.step == step &&
                               SameEpoch(ahead.epoch, found.epoch);
-            if (same || TrackKept(instance, true, aos, end, step) || context.budget->Grant(index)) {
+            if (same || context.budget->Grant(index)) {
                 if (!same) {
-                    ahead.pieces = TrackPieces(object, instance.UpdateTrackPositions(object, aos, end, step, true), aos,
-                                               end, center, context.refraction, rect);
+                    ahead.pieces = TrackPieces(object, SampleWindow(object, aos, end, step), aos, end, center,
+                                               context.refraction, rect);
                     ahead.bounds = PiecesBounds(ahead.pieces);
                     ahead.aos = aos;
                     ahead.los = los;

@@ -582,6 +582,30 @@ TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
     }
 }
 
+// The instance holds samples only of the tracks a window frame draws in
+// progress: a pass ahead is sampled for its pixels (which the frames keep),
+// and the tracks of a pass that ended go with it, not hours later when the
+// next one begins.
+TEST_F(RadarNextPassTest, OnlyTracksInProgressKeepTheirSamplesInTheInstance)
+{
+    Style(1, 1, false);
+    const auto at = [&](double date) {
+        view_->Time().SetPaused(false);
+        view_->Time().SetPaused(true, date);
+        const auto frame = SettleFrames(view_);
+        EXPECT_DOUBLE_EQ(frame->julianDate, date);
+    };
+    at(kDate);
+    EXPECT_EQ(instance_->GetTrack(true).GetCount(), 0u) << "the pass ahead";
+    EXPECT_EQ(instance_->GetTrack(false).GetCount(), 0u);
+    at((pass_.aosTime + pass_.losTime) / 2);
+    EXPECT_GT(instance_->GetTrack(true).GetCount(), 0u) << "in progress";
+    EXPECT_GT(instance_->GetTrack(false).GetCount(), 0u) << "in progress";
+    at(pass_.losTime + 2.0 / 1440);
+    EXPECT_EQ(instance_->GetTrack(true).GetCount(), 0u) << "after the pass";
+    EXPECT_EQ(instance_->GetTrack(false).GetCount(), 0u) << "after the pass";
+}
+
 // What a frame keeps for each sample of a track in progress (its pixel, its
 // azimuth and whether it lies near the nadir): a pass of hours keeps
 // thousands of them for each of thousands of objects.
