@@ -71,4 +71,20 @@ bool PumpUntilRecalculated(View& view, int rounds = 20000)
     return true;
 }
 
+// The same with one recalculation, for a view whose recalculations have
+// effects a test counts: the view is let settle first, so the one asked for
+// begins after the caller's change. False when it never came.
+template <class View>
+bool PumpUntilRecalculatedOnce(View& view, int rounds = 20000)
+{
+    if (!PumpUntilSettled(view, rounds))
+        return false;
+    const long before = view.HandOver().Worker().Recalculations();
+    view.HandOver().Worker().RequestRecalc();
+    if (!PumpUntil([&] { return view.HandOver().Worker().Recalculations() > before; }, rounds))
+        return false;
+    Drain();
+    return true;
+}
+
 } // namespace apptest
