@@ -56,7 +56,7 @@ near-collision-csv-utc|views/tables/ViewNearCollisions.cpp|/^bool ViewNearCollis
 space-weather-stamp-utc|views/spaceweather/ViewSpaceWeather.cpp|s/FormatSystemTime(record.stamp, text, false, true, true)/FormatSystemTime(record.stamp, text, false, true, false)/|views_spaceweather_widgets_tests LocalTimeSpaceWeather.TheStampFollowsTheComputersZone
 globe-stamp-utc|views/graphics/globe/GlobeOutput.cpp|s/FormatJulianDate(julianDate, text, false, CurrentViewServices().DisplaysLocalTime())/FormatJulianDate(julianDate, text, false, false)/|views_globe_output_tests (LocalTimeGlobe.TheStampFollowsTheComputersZone)
 passes-print-utc|views/tables/ViewPasses.cpp|/^void ViewPasses::FillHeaderSection/,/^}/ s/const bool local = CurrentViewServices().DisplaysLocalTime();/const bool local = false;/|views_tables_tests LocalTimeTables.EveryTimeColumnTheCsvAndThePrintFollowTheComputersZone
-list-current-row-first|views/framework/tables/TextualListCtrl.cpp|s/if (keptCurrent_ != kNoObjectId \&\& found.back() >= 0)/if (keptCurrent_ != kNoObjectId \&\& found.back() > 0)/|views_textual_tests TextualListTest.CurrentRowFollowsItsObjectThroughNewResults
+list-current-row-first|views/framework/tables/TextualListCtrl.cpp|s/if (!found.empty() \&\& found.front() >= 0 \&\& columns_ > 0)/if (!found.empty() \&\& found.front() > 0 \&\& columns_ > 0)/|views_textual_tests TextualListTest.CurrentRowFollowsItsObjectThroughNewResults
 sub-solar-mirrored|views/graphics/ViewProjection.cpp|s/    lonDeg = position.GetLongitudeDeg();/    lonDeg = -position.GetLongitudeDeg();/|views_maps_tests MapBackgroundsTest.DayUnderTheSunsMarkerAndNightAtItsAntipode
 EOF
 }

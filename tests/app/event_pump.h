@@ -51,6 +51,15 @@ bool PumpUntilSettled(View& view, int rounds = 20000)
         rounds);
 }
 
+// Asks for one recalculation and waits until the worker counts it.
+template <class View>
+bool PumpUntilOneMoreRecalculation(View& view, int rounds)
+{
+    const long before = view.HandOver().Worker().Recalculations();
+    view.HandOver().Worker().RequestRecalc();
+    return PumpUntil([&] { return view.HandOver().Worker().Recalculations() > before; }, rounds);
+}
+
 // Delivers the result of a recalculation that began after the call, so it
 // shows every change made before it: one under way may have taken the
 // view's state before the caller's last change, so two are asked for, the
@@ -61,12 +70,21 @@ template <class View>
 bool PumpUntilRecalculated(View& view, int rounds = 20000)
 {
     Drain();
-    for (int pass = 0; pass < 2; ++pass) {
-        const long before = view.HandOver().Worker().Recalculations();
-        view.HandOver().Worker().RequestRecalc();
-        if (!PumpUntil([&] { return view.HandOver().Worker().Recalculations() > before; }, rounds))
+    for (int pass = 0; pass < 2; ++pass)
+        if (!PumpUntilOneMoreRecalculation(view, rounds))
             return false;
-    }
+    Drain();
+    return true;
+}
+
+// The same with one recalculation, for a view whose recalculations have
+// effects a test counts: the view is let settle first, so the one asked for
+// begins after the caller's change. False when it never came.
+template <class View>
+bool PumpUntilRecalculatedOnce(View& view, int rounds = 20000)
+{
+    if (!PumpUntilSettled(view, rounds) || !PumpUntilOneMoreRecalculation(view, rounds))
+        return false;
     Drain();
     return true;
 }

@@ -132,6 +132,21 @@ protected:
         app_->SetModified();
         handedMade_ = 0;
     }
+    // The running copy of the frame on the profile's socket; `quits` counts
+    // the ends it asks for.
+    struct ServedCopy {
+        int quits = 0;
+        RunningCopy copy{[this] { ++quits; }};
+        InstanceServer server{[this](const QStringList& arguments) { copy.HandOver(arguments); }};
+    };
+    bool Serve(ServedCopy& served)
+    {
+        if (!served.server.Listen(socket_))
+            return false;
+        served.copy.AttachServer(&served.server);
+        served.copy.Started(*frame_);
+        return true;
+    }
     // The second copy, started on `b`, from a thread of its own.
     std::future<HandOverResult> HandOverFromSecondCopy(const fs::path& b, std::atomic<bool>& told)
     {
@@ -347,12 +362,9 @@ TEST_F(HandOverWhileAskingTest, TwoDocumentsHandedOverTogetherBothOpenAfterCance
     app_->SetModified();
     handedMade_ = 0;
 
-    int quits = 0;
-    RunningCopy copy([&quits] { ++quits; });
-    InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
-    ASSERT_TRUE(server.Listen(socket_));
-    copy.AttachServer(&server);
-    copy.Started(*frame_);
+    ServedCopy served;
+    ASSERT_TRUE(Serve(served));
+    auto& [quits, copy, server] = served;
 
     std::vector<std::future<HandOverResult>> handed;
     bool answered = false;
@@ -413,11 +425,9 @@ TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAnOpeningOpensAfterIt)
     ASSERT_TRUE(frame_->LoadFrame());
     frame_->show();
 
-    RunningCopy copy([] {});
-    InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
-    ASSERT_TRUE(server.Listen(socket_));
-    copy.AttachServer(&server);
-    copy.Started(*frame_);
+    ServedCopy served;
+    ASSERT_TRUE(Serve(served));
+    auto& [quits, copy, server] = served;
 
     // At the third of A's views the second copy starts on B, and the opening
     // goes on only once the hand-over has been answered or held.
@@ -512,12 +522,9 @@ TEST_F(HandOverWhileAskingTest, AfterAYesWhoseSaveFailedTheHeldDocumentWaitsAndT
         const std::string aBefore = ReadAll(a);
         const std::string bBefore = ReadAll(b);
         StartOn(a);
-        int quits = 0;
-        RunningCopy copy([&quits] { ++quits; });
-        InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
-        ASSERT_TRUE(server.Listen(socket_));
-        copy.AttachServer(&server);
-        copy.Started(*frame_);
+        ServedCopy served;
+        ASSERT_TRUE(Serve(served));
+        auto& [quits, copy, server] = served;
 
         // A non-empty folder stands where A's new file goes.
         const fs::path kept = folder / "a.kept";
@@ -640,12 +647,9 @@ TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAModalDialogWaitsForItI
         const std::string aBefore = ReadAll(a);
         const std::string bBefore = ReadAll(b);
         StartOn(a);
-        int quits = 0;
-        RunningCopy copy([&quits] { ++quits; });
-        InstanceServer server([&copy](const QStringList& arguments) { copy.HandOver(arguments); });
-        ASSERT_TRUE(server.Listen(socket_));
-        copy.AttachServer(&server);
-        copy.Started(*frame_);
+        ServedCopy served;
+        ASSERT_TRUE(Serve(served));
+        auto& [quits, copy, server] = served;
 
         std::atomic<bool> told{false};
         std::future<HandOverResult> handed;

@@ -25,12 +25,6 @@ namespace {
 
 using namespace gptest;
 
-constexpr const char* kGroupsServer =
-    R"(<localhost Location="/NORAD/elements/gp.php" Query="GROUP=%s&amp;FORMAT=csv">)"
-    R"(<Group Name="stations" Description="Space Stations"/></localhost>)";
-
-class CelestrakTest : public UpdaterFixture {};
-
 TEST_F(CelestrakTest, GroupDownloadMergesByEpochAndFillsTheGroup)
 {
     AddSatellite(25544, "2024-02-20T00:00:00.000000");        // newer than the reply: kept

@@ -19,12 +19,6 @@ namespace {
 
 using namespace gptest;
 
-constexpr const char* kGroupsServer =
-    R"(<localhost Location="/NORAD/elements/gp.php" Query="GROUP=%s&amp;FORMAT=csv">)"
-    R"(<Group Name="stations" Description="Space Stations"/></localhost>)";
-
-class CelestrakTest : public UpdaterFixture {};
-
 TEST_F(CelestrakTest, OneUpdateAtATimeAndShutdownCancelsTheRunningOne)
 {
     FakeHttpServer server([&](const FakeRequest&) {

@@ -920,6 +920,33 @@ TEST(GeosynchronousPasses, ThePartOfALongPassAboveAMaskRunsFromTheFirstCrossingT
     }
 }
 
+// The highest elevation of a pass by a scan every `step` (2 minutes unless
+// said), its best sample narrowed by ternary search within the samples
+// either side. Why 2 minutes are enough: the elevation swings once a day, so near any daily top it lies
+// within A (2 pi / 1436 min)^2 / 2 of it a minute away (A the swing, under
+// 15 deg: 1.4e-4 deg); the narrowing then gives the top itself.
+double ScanHighestElevation(Satellite& satellite, const GeodeticPosition& observer, double from, double to,
+                            double step = 2.0 * kMinute)
+{
+    double best = -90.0, bestTime = from;
+    for (double t = from; t <= to; t += step) {
+        const double e = Elevation(satellite, observer, t, false);
+        if (e > best) {
+            best = e;
+            bestTime = t;
+        }
+    }
+    double lo = std::max(from, bestTime - step), hi = std::min(to, bestTime + step);
+    while (hi - lo > 0.01 * kSecond) {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (Elevation(satellite, observer, a, false) < Elevation(satellite, observer, b, false))
+            lo = a;
+        else
+            hi = b;
+    }
+    return std::max(best, Elevation(satellite, observer, (lo + hi) / 2.0, false));
+}
+
 // Regression: the top of a part of days above a mask whose pass's top is not
 // known to lie in it was climbed to from 64 samples spread over the part,
 // days apart, and found a lower daily top: RADUGA 32 from Tokyo behind a mask of
@@ -948,24 +975,7 @@ TEST(GeosynchronousPasses, TheTopOfAPartOfDaysAboveAMaskIsTheHighestOfItsDays)
     const double to = pass.maskLosTime != 0.0 ? pass.maskLosTime : pass.knownTo;
     ASSERT_GT(to - from, 300.0) << "a part of months";
     ASSERT_TRUE(IsOpenPass(pass)) << "a pass known by one end: the part's own top is searched for";
-    const double step = 4.0 * kMinute;
-    double best = -90.0, bestTime = from;
-    for (double t = from; t <= to; t += step) {
-        const double e = Elevation(*satellite, observer, t, false);
-        if (e > best) {
-            best = e;
-            bestTime = t;
-        }
-    }
-    double lo = std::max(from, bestTime - step), hi = std::min(to, bestTime + step);
-    while (hi - lo > 0.01 * kSecond) {
-        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
-        if (Elevation(*satellite, observer, a, false) < Elevation(*satellite, observer, b, false))
-            lo = a;
-        else
-            hi = b;
-    }
-    best = std::max(best, Elevation(*satellite, observer, (lo + hi) / 2.0, false));
+    const double best = ScanHighestElevation(*satellite, observer, from, to, 4.0 * kMinute);
     EXPECT_NEAR(pass.maskCulminationElevation, best, 0.005) << "the part's top, deg";
     EXPECT_GE(pass.maskCulminationTime, from);
     EXPECT_LE(pass.maskCulminationTime, to);
@@ -1030,33 +1040,6 @@ const LongPassCase kLongPassCases[] = {
 };
 
 class LongGeosynchronousPasses : public ::testing::TestWithParam<LongPassCase> {};
-
-// The highest elevation of a pass by a scan every 2 minutes, its best sample
-// narrowed by ternary search within the samples either side. Why 2 minutes
-// are enough: the elevation swings once a day, so near any daily top it lies
-// within A (2 pi / 1436 min)^2 / 2 of it a minute away (A the swing, under
-// 15 deg: 1.4e-4 deg); the narrowing then gives the top itself.
-double ScanHighestElevation(Satellite& satellite, const GeodeticPosition& observer, double from, double to)
-{
-    const double step = 2.0 * kMinute;
-    double best = -90.0, bestTime = from;
-    for (double t = from; t <= to; t += step) {
-        const double e = Elevation(satellite, observer, t, false);
-        if (e > best) {
-            best = e;
-            bestTime = t;
-        }
-    }
-    double lo = std::max(from, bestTime - step), hi = std::min(to, bestTime + step);
-    while (hi - lo > 0.01 * kSecond) {
-        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
-        if (Elevation(satellite, observer, a, false) < Elevation(satellite, observer, b, false))
-            lo = a;
-        else
-            hi = b;
-    }
-    return std::max(best, Elevation(satellite, observer, (lo + hi) / 2.0, false));
-}
 
 TEST_P(LongGeosynchronousPasses, TheHighestPointIsTheHighestOfAllTheTops)
 {

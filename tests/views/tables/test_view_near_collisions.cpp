@@ -344,11 +344,12 @@ protected:
         return view;
     }
     // The result of a recalculation begun after the caller's last change
-    // is shown. Held, so that no later result can reuse its address.
+    // is shown: one, as each screens and the tests count the screenings.
+    // Held, so that no later result can reuse its address.
     bool Recalculate(ViewNearCollisions* view)
     {
         const std::shared_ptr<const ViewResult> before = view->HandOver().CurrentResult();
-        return apptest::PumpUntilRecalculated(*view) && view->HandOver().CurrentResult() != before;
+        return apptest::PumpUntilRecalculatedOnce(*view) && view->HandOver().CurrentResult() != before;
     }
     QString Cell(ViewNearCollisions* view, int row, int column)
     {

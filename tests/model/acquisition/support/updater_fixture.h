@@ -129,4 +129,11 @@ protected:
     ScopedCapture log_;
 };
 
+// A CelesTrak source on the fake server with one group, "stations".
+constexpr const char* kGroupsServer =
+    R"(<localhost Location="/NORAD/elements/gp.php" Query="GROUP=%s&amp;FORMAT=csv">)"
+    R"(<Group Name="stations" Description="Space Stations"/></localhost>)";
+
+class CelestrakTest : public UpdaterFixture {};
+
 } // namespace gptest

@@ -2,6 +2,7 @@
 // placement by the centre longitude, the shipped coastlines and images, and
 // the Sun drawn as a body at its sub-solar point with the day under it.
 
+#include "ephemeris_sun.h"
 #include "map_layer_test_support.h"
 
 #include "TestPaths.h"
@@ -281,17 +282,10 @@ TEST_F(MapBackgroundsTest, ShippedCoastlinesAndImages)
 // position for the date it is only not drawn, never removed.
 TEST_F(MapBackgroundsTest, SunMarkedAtItsSubSolarPoint)
 {
-    SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
-    ASSERT_TRUE(LoadSpiceKernels());
+    ASSERT_TRUE(graphicstest::LoadProgramKernels());
     CSharedPtr<SPICEBodySun> sun(SPICEBodySun::Create());
     ASSERT_TRUE(sun);
-    CSharedPtr<SPICEBodyInstance> style(new SPICEBodyInstance());
-    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
-    attributes.color = 0x10F0E0;
-    attributes.display = true;
-    attributes.displayLabel = false;
-    attributes.shape = 1;
-    style->SetAttributes(attributes);
+    const CSharedPtr<SPICEBodyInstance> style = graphicstest::MarkerStyle(0x10F0E0);
     const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
 
     auto* view = Place(new TestMap<map_projection::kSinusoidal>(), 1200, 700);
@@ -330,20 +324,11 @@ TEST_F(MapBackgroundsTest, SunMarkedAtItsSubSolarPoint)
 // where an east-west mirror would go unseen.
 TEST_F(MapBackgroundsTest, DayUnderTheSunsMarkerAndNightAtItsAntipode)
 {
-    SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
-    ASSERT_TRUE(LoadSpiceKernels());
-    // Outlives the view and its worker, which reach it through the services.
-    static SPICEBodyCatalog* bodies = new SPICEBodyCatalog;
-    SPICEBodySun* sun = bodies->GetSun() ? bodies->GetSun() : bodies->LoadBodies();
+    ASSERT_TRUE(graphicstest::LoadProgramKernels());
+    services_.bodies = graphicstest::EphemerisBodies();
+    SPICEBodySun* sun = services_.bodies->GetSun();
     ASSERT_NE(sun, nullptr);
-    services_.bodies = bodies;
-    CSharedPtr<SPICEBodyInstance> style(new SPICEBodyInstance());
-    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
-    attributes.color = 0x10F0E0;
-    attributes.display = true;
-    attributes.displayLabel = false;
-    attributes.shape = 1;
-    style->SetAttributes(attributes);
+    const CSharedPtr<SPICEBodyInstance> style = graphicstest::MarkerStyle(0x10F0E0);
     const QRgb marker = qRgb(0xE0, 0xF0, 0x10);
 
     auto* view = Place(new TestMap<kCylindrical>(), 1200, 600);

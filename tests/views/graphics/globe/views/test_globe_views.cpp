@@ -3,6 +3,7 @@
 // the pointer, day and night, zooming and panning with wheel, keys and
 // drags, and bad settings from documents.
 
+#include "ephemeris_sun.h"
 #include "view_base_support.h"
 
 #include "TestPaths.h"
@@ -176,6 +177,18 @@ protected:
         s.terminator = false;
         s.colorDay = day;
         s.colorBackground = 0x000000;
+        view->SetEditedGlobeSettings(s);
+    }
+    // Only the day (white) and the night (grey) are drawn.
+    static void DayAndNightOnly(TestGlobe* view)
+    {
+        GlobeSettings s = view->EditedGlobeSettings();
+        s.showImage = false;
+        s.dayNight = true;
+        s.lonLat = false;
+        s.terminator = false;
+        s.colorDay = 0xFFFFFF;
+        s.colorNight = 0x808080;
         view->SetEditedGlobeSettings(s);
     }
 
@@ -379,14 +392,7 @@ TEST_F(GlobeViewTest, DayAndNightSplitAtTheTerminator)
     view->sun = std::pair{0.0, 0.0};  // the terminator is the meridians 90 E and 90 W
     Place(view);
     view->SetCenter(90, 0, 10000);
-    GlobeSettings s = view->EditedGlobeSettings();
-    s.showImage = false;
-    s.dayNight = true;
-    s.lonLat = false;
-    s.terminator = false;
-    s.colorDay = 0xFFFFFF;
-    s.colorNight = 0x808080;
-    view->SetEditedGlobeSettings(s);
+    DayAndNightOnly(view);
     auto frame = Settle(view);
     const QImage& image = frame->image;
     const auto pixel = [&](double lon, double lat) {
@@ -400,6 +406,7 @@ TEST_F(GlobeViewTest, DayAndNightSplitAtTheTerminator)
     }
 
     // The terminator line is drawn with day and night off.
+    GlobeSettings s = view->EditedGlobeSettings();
     s.dayNight = false;
     s.terminator = true;
     s.colorTerminator = 0x0000FF;  // red
@@ -586,13 +593,10 @@ TEST_F(GlobeViewTest, SatellitesInFrontAreDrawnAndThoseBehindOnlyKeepTheirToolti
 // antipode dark there.
 TEST_F(GlobeViewTest, TheEphemerisSunLightsItsGroundPointAndLeavesItsAntipodeDark)
 {
-    SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
-    ASSERT_TRUE(LoadSpiceKernels());
-    // Outlives the view and its worker, which reach it through the services.
-    static SPICEBodyCatalog* bodies = new SPICEBodyCatalog;
-    SPICEBodySun* sun = bodies->GetSun() ? bodies->GetSun() : bodies->LoadBodies();
+    ASSERT_TRUE(graphicstest::LoadProgramKernels());
+    services_.bodies = graphicstest::EphemerisBodies();
+    SPICEBodySun* sun = services_.bodies->GetSun();
     ASSERT_NE(sun, nullptr);
-    services_.bodies = bodies;
     constexpr double kMarch20At6 = 2460389.75; // 2024-03-20 06:00 UTC
     GeodeticPosition ground;
     ASSERT_TRUE(sun->GetGeodeticPosition(kMarch20At6, ground));
@@ -603,14 +607,7 @@ TEST_F(GlobeViewTest, TheEphemerisSunLightsItsGroundPointAndLeavesItsAntipodeDar
     view->ephemerisSun = true;
     view->Time().SetPaused(true, kMarch20At6);
     Place(view);
-    GlobeSettings s = view->EditedGlobeSettings();
-    s.showImage = false;
-    s.dayNight = true;
-    s.lonLat = false;
-    s.terminator = false;
-    s.colorDay = 0xFFFFFF;
-    s.colorNight = 0x808080;
-    view->SetEditedGlobeSettings(s);
+    DayAndNightOnly(view);
     const struct {
         const char* what;
         double lon, lat;
