@@ -195,11 +195,13 @@ BENCHMARK(BM_RadarCatalogue)
 // frames a second of view time apart (a clock of one second, each frame
 // going on with the work the one before left), the heap in use (glibc's
 // count of every arena, less what the scene held before the view) after 100
-// frames and after 400, and how much each 100 frames of the last 300 added.
-// What it keeps per object is bounded: each track's samples in the instance
-// (24 bytes each, the sampling the drawing needs), the projection of each
-// sample of a pass in progress (24 bytes) and the pixels of the tracks drawn
-// (8 bytes a distinct pixel).
+// frames and after 400, and how much each 100 frames of the last 300 added
+// (on two cores the first round through the catalogue ends within about
+// 150 frames, and from then on the heap stays level).
+// What it keeps per object is bounded: the samples of a pass in progress in
+// the instance (24 bytes each, the sampling the drawing needs), their
+// projections (32 bytes a run of samples on one pixel) and the pixels
+// of the tracks drawn (8 bytes a distinct pixel).
 size_t HeapInUse()
 {
     const struct mallinfo2 m = mallinfo2();

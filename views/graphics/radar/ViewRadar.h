@@ -28,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,29 +41,52 @@ namespace radar_plot {
 
 // What a track's drawing needs of one sample: its pixel, its azimuth and
 // whether it lies near the nadir (elevation below -85 degrees), where the
-// track breaks before a jump in azimuth. A frame keeps these for every
-// sample of a track in progress, so they are kept small.
+// track breaks before a jump in azimuth.
 struct ProjectedPoint {
     QPoint pixel;
     double azimuth = 0;
     bool finite = false;
     bool nearNadir = false;
 };
+// Consecutive samples of a track that draw as one: one pixel, and no break
+// before any of them but the first (a break comes before a sample near the
+// nadir whose azimuth jumps by more than 30 degrees from the sample before).
+// The drawing needs of them only the pixel, the first one's azimuth and
+// nadir mark and the last one's azimuth. Samples without look angles draw
+// nothing: they join the run before them (a run of them only at the start).
+struct ProjectedRun {
+    QPoint pixel;
+    double firstAzimuth = 0, lastAzimuth = 0;
+    uint32_t count = 0; // samples
+    bool finite = false;
+    bool nearNadir = false; // the first sample's
+};
 // The samples of one of an object's tracks as the screen frames
-// projected them, kept while the frame's rectangle, centre and
-// refraction stay: a frame projects only the samples new to the list
-// (a track moves a sample at a time with the date), and moves the kept
-// ones in place. A sample on the same grid time of the same elements is
-// the same position, so the elements stand for every sample's source.
+// projected them, as runs of samples of one pixel, kept while the frame's
+// rectangle, centre and refraction stay: a frame projects only the samples
+// new to the list (a track moves a sample at a time with the date), and
+// moves the kept runs in place. A sample on the same grid time of the same
+// elements is the same position, so the elements stand for every sample's
+// source. A pass of hours lies on few pixels for thousands of samples.
 // Screen worker only.
 struct KeptProjection {
+    using Projector = std::function<ProjectedPoint(const GeodeticPosition&)>;
     uint64_t revision = 0;
     double firstTime = 0, step = 0;
     MeanElements elements;
-    std::vector<ProjectedPoint> points;
+    std::vector<ProjectedRun> runs;
+    size_t samples = 0; // the runs' counts summed
     bool seen = false;
-    template <class ProjectSample>
-    void Update(const PositionsInfoList& samples, ProjectSample&& project);
+    void Update(const PositionsInfoList& list, const Projector& project);
+
+private:
+    void Append(const ProjectedPoint& point);
+    // From the samples of the list as the runs stand for them (false: the
+    // runs are to be made anew).
+    bool DropHead(size_t count, const PositionsInfoList& list, const Projector& project);
+    bool DropTail(size_t count, const PositionsInfoList& list, const Projector& project);
+    bool AddHead(size_t count, const PositionsInfoList& list, const Projector& project);
+    void Rebuild(const PositionsInfoList& list, const Projector& project);
 };
 
 } // namespace radar_plot
@@ -138,8 +162,9 @@ private:
     // position only, and the following frame, asked for at once, goes on
     // (what was found stays in the instances). A small catalogue is always
     // done whole, so it draws in one frame; a large one always makes a few
-    // from where the frame before stopped. The objects are worked on by
-    // several threads at once, each asking for its own share.
+    // from where the frame before stopped, and takes its objects from there
+    // round to it. The objects are worked on by several threads at once,
+    // each asking for its own share.
     struct FrameBudget {
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
         static constexpr size_t kNone = size_t(-1);
@@ -148,6 +173,7 @@ private:
         std::atomic<size_t> stopped{kNone}; // the first object from resume on refused
         std::atomic<int> granted{0};
         std::atomic<bool> spent{false};
+        bool firstRound = false; // a longer while: the frames have not gone round the catalogue yet
         // Whether one more search or track may be made in this frame for the
         // object of that index. Any thread.
         bool Grant(size_t object);
@@ -250,6 +276,9 @@ private:
     // The object where the last screen frame stopped making new passes and
     // tracks (kNone: it made them all), where the next one goes on.
     size_t resumeWork_ = FrameBudget::kNone;
+    // Whether the frames have gone round the whole catalogue since they
+    // last kept nothing.
+    bool roundDone_ = false;
     std::atomic<uint64_t> aheadVersions_{0};
     // A band thread's copy of the label font failed its check: the window
     // frames paint their objects on the worker alone from then on.

@@ -62,60 +62,186 @@ radar_plot::ProjectedPoint Project(const GeodeticPosition& position, const Geode
 
 } // namespace
 
-template <class ProjectSample>
-void radar_plot::KeptProjection::Update(const PositionsInfoList& samples, ProjectSample&& project)
+namespace radar_plot {
+
+namespace {
+
+// Whether the track breaks before a sample that follows one at that azimuth.
+bool Breaks(const ProjectedPoint& point, double previousAzimuth)
+{
+    return point.nearNadir && std::fabs(point.azimuth - previousAzimuth) > 30;
+}
+
+} // namespace
+
+void KeptProjection::Update(const PositionsInfoList& list, const Projector& project)
 {
     seen = true;
-    if (revision != 0 && samples.Revision() == revision)
+    if (revision != 0 && list.Revision() == revision)
         return;
-    // The samples still in the window keep their place on the grid: each
-    // one at a grid time kept before, of the same elements, keeps its
-    // projection, moved in place (no list is made anew each frame).
-    const size_t count = samples.GetCount();
-    const bool sameGrid = step > 0 && samples.GetStep() == step && SameMeanElements(samples.GetMeanElements(), elements);
-    const double shift = sameGrid ? (samples.GetFirstTime() - firstTime) / step : 0.5;
+    // The samples still in the window keep their place on the grid: the runs
+    // of samples at grid times kept before, of the same elements, stay, and
+    // only the samples new to the window are projected (a run cut at an end
+    // takes that end's sample's azimuth anew).
+    const size_t count = list.GetCount();
+    const bool sameGrid = step > 0 && list.GetStep() == step && SameMeanElements(list.GetMeanElements(), elements);
+    const double shift = sameGrid ? (list.GetFirstTime() - firstTime) / step : 0.5;
     const double offset = std::round(shift);
-    const bool aligned = std::fabs(shift - offset) < 1e-6 && std::fabs(offset) < 1e9;
-    size_t headNew = 0; // samples before the first kept one
-    if (!aligned) {
-        points.clear();
-    } else if (offset >= 0) {
-        points.erase(points.begin(), points.begin() + std::ptrdiff_t(std::min(points.size(), size_t(offset))));
-    } else {
-        headNew = size_t(-offset);
-        if (headNew >= count)
-            points.clear();
-        else
-            points.insert(points.begin(), headNew, ProjectedPoint{});
+    bool kept = std::fabs(shift - offset) < 1e-6 && std::fabs(offset) < 1e9;
+    if (kept && offset >= 0) {
+        if (size_t(offset) >= samples) {
+            runs.clear();
+            samples = 0;
+        } else {
+            kept = DropHead(size_t(offset), list, project);
+        }
+    } else if (kept) {
+        const auto head = size_t(-offset);
+        if (head >= count) {
+            runs.clear();
+            samples = 0;
+        } else {
+            kept = AddHead(head, list, project);
+        }
     }
-    if (points.size() > count)
-        points.resize(count);
-    const size_t kept = points.size();
-    bool whole = true;
+    if (kept && samples > count)
+        kept = DropTail(samples - count, list, project);
     GeodeticPosition position;
-    for (size_t i = 0; i < count && whole; ++i) {
-        if (i >= headNew && i < kept)
-            continue;
-        if (!samples.GetPosition(int(i), position))
-            whole = false;
-        else if (i < kept)
-            points[i] = project(position);
+    for (size_t i = samples; kept && i < count; ++i) {
+        if (list.GetPosition(int(i), position))
+            Append(project(position));
         else
-            points.push_back(project(position));
+            kept = false;
     }
-    if (!whole) {
-        // A sample without its position: the ones that have it, in order;
-        // the indices then do not follow the grid.
-        points.clear();
-        for (size_t i = 0; i < count; ++i)
-            if (samples.GetPosition(int(i), position))
-                points.push_back(project(position));
+    bool whole = true;
+    if (!kept) {
+        // Made anew: a sample without its position leaves the ones that
+        // have it, in order, and the runs then do not follow the grid.
+        runs.clear();
+        samples = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (list.GetPosition(int(i), position))
+                Append(project(position));
+            else
+                whole = false;
+        }
     }
-    step = whole ? samples.GetStep() : 0;
-    firstTime = samples.GetFirstTime();
-    elements = samples.GetMeanElements();
-    revision = samples.Revision();
+    step = whole ? list.GetStep() : 0;
+    firstTime = list.GetFirstTime();
+    elements = list.GetMeanElements();
+    revision = list.Revision();
 }
+
+void KeptProjection::Append(const ProjectedPoint& point)
+{
+    ++samples;
+    if (!runs.empty() && (!point.finite || (runs.back().finite && runs.back().pixel == point.pixel &&
+                                            !Breaks(point, runs.back().lastAzimuth)))) {
+        ++runs.back().count;
+        if (point.finite)
+            runs.back().lastAzimuth = point.azimuth;
+        return;
+    }
+    ProjectedRun& run = runs.emplace_back();
+    run.count = 1;
+    run.finite = point.finite;
+    if (point.finite) {
+        run.pixel = point.pixel;
+        run.firstAzimuth = run.lastAzimuth = point.azimuth;
+        run.nearNadir = point.nearNadir;
+    }
+}
+
+bool KeptProjection::DropHead(size_t count, const PositionsInfoList& list, const Projector& project)
+{
+    size_t whole = 0;
+    while (whole < runs.size() && runs[whole].count <= count) {
+        count -= runs[whole].count;
+        samples -= runs[whole].count;
+        ++whole;
+    }
+    runs.erase(runs.begin(), runs.begin() + std::ptrdiff_t(whole));
+    if (count == 0 || runs.empty())
+        return true;
+    ProjectedRun& first = runs.front();
+    first.count -= uint32_t(count);
+    samples -= count;
+    if (!first.finite)
+        return true;
+    // The list's first sample begins the run.
+    GeodeticPosition position;
+    if (!list.GetPosition(0, position))
+        return false;
+    const ProjectedPoint point = project(position);
+    if (!point.finite || point.pixel != first.pixel)
+        return false;
+    first.firstAzimuth = point.azimuth;
+    first.nearNadir = point.nearNadir;
+    return true;
+}
+
+bool KeptProjection::DropTail(size_t count, const PositionsInfoList& list, const Projector& project)
+{
+    while (!runs.empty() && runs.back().count <= count) {
+        count -= runs.back().count;
+        samples -= runs.back().count;
+        runs.pop_back();
+    }
+    if (count == 0 || runs.empty())
+        return true;
+    ProjectedRun& last = runs.back();
+    last.count -= uint32_t(count);
+    samples -= count;
+    if (!last.finite)
+        return true;
+    // The list's sample at the new end closes the run.
+    GeodeticPosition position;
+    if (!list.GetPosition(int(samples - 1), position))
+        return false;
+    const ProjectedPoint point = project(position);
+    if (!point.finite || point.pixel != last.pixel)
+        return false;
+    last.lastAzimuth = point.azimuth;
+    return true;
+}
+
+bool KeptProjection::AddHead(size_t count, const PositionsInfoList& list, const Projector& project)
+{
+    std::vector<ProjectedRun> after = std::move(runs);
+    const size_t afterSamples = samples;
+    runs.clear();
+    samples = 0;
+    GeodeticPosition position;
+    for (size_t i = 0; i < count; ++i) {
+        if (!list.GetPosition(int(i), position))
+            return false;
+        Append(project(position));
+    }
+    if (after.empty())
+        return true;
+    // The first run kept follows the new samples: it joins the last of them
+    // when it would have as one list.
+    const ProjectedRun& next = after.front();
+    if (!next.finite)
+        return false;
+    ProjectedRun& last = runs.back();
+    ProjectedPoint first;
+    first.finite = true;
+    first.pixel = next.pixel;
+    first.azimuth = next.firstAzimuth;
+    first.nearNadir = next.nearNadir;
+    size_t from = 0;
+    if (last.finite && last.pixel == next.pixel && !Breaks(first, last.lastAzimuth)) {
+        last.count += next.count;
+        last.lastAzimuth = next.lastAzimuth;
+        from = 1;
+    }
+    runs.insert(runs.end(), after.begin() + std::ptrdiff_t(from), after.end());
+    samples += afterSamples;
+    return true;
+}
+
+} // namespace radar_plot
 
 namespace {
 
@@ -141,23 +267,28 @@ std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoLi
             pieces.emplace_back(QList<QPoint>(path.begin(), path.end()));
         path.clear();
     };
-    const auto add = [&](const radar_plot::ProjectedPoint& point) {
-        if (!point.finite)
-            return;
-        if (any && std::fabs(point.azimuth - previousAzimuth) > 30 && point.nearNadir)
+    // A run of samples on one pixel: the first one's break, the pixel, and
+    // the last one's azimuth for the next break.
+    const auto addRun = [&](const QPoint& pixel, double firstAzimuth, double lastAzimuth, bool nearNadir) {
+        if (any && std::fabs(firstAzimuth - previousAzimuth) > 30 && nearNadir)
             flush();
-        if (path.empty() || path.back() != point.pixel)
-            path.push_back(point.pixel);
-        previousAzimuth = point.azimuth;
+        if (path.empty() || path.back() != pixel)
+            path.push_back(pixel);
+        previousAzimuth = lastAzimuth;
         any = true;
+    };
+    const auto add = [&](const radar_plot::ProjectedPoint& point) {
+        if (point.finite)
+            addRun(point.pixel, point.azimuth, point.azimuth, point.nearNadir);
     };
     GeodeticPosition position;
     if (object.GetGeodeticPosition(from, position))
         add(Project(position, center, refraction, rect));
     if (kept) {
         kept->Update(samples, [&](const GeodeticPosition& p) { return Project(p, center, refraction, rect); });
-        for (const radar_plot::ProjectedPoint& point : kept->points)
-            add(point);
+        for (const radar_plot::ProjectedRun& run : kept->runs)
+            if (run.finite)
+                addRun(run.pixel, run.firstAzimuth, run.lastAzimuth, run.nearNadir);
     } else {
         for (size_t i = 0; i < samples.GetCount(); ++i)
             if (samples.GetPosition(int(i), position))
@@ -187,6 +318,30 @@ double PassTrackStart(double aos, double to, double period)
     return std::max(aos, to - period);
 }
 
+// A pass ahead's track window sampled as an instance that holds none of it
+// samples it (the grid from the window's start), kept nowhere: the frames
+// keep its pixels while the pass stays, and its samples would only weigh on
+// the instance (a pass of hours has thousands).
+PositionsInfoList SampleWindow(TrackableObject& object, double from, double to, double step)
+{
+    PositionsInfoList list;
+    if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || !(step > 0) || to < from ||
+        (to - from) / step > 1e6)
+        return list;
+    list.SetStep(step);
+    list.SetMeanElements(object.GetMeanElements());
+    const double first = from + step;
+    list.SetFirstTime(first);
+    const auto count = static_cast<int64_t>((to - from) / step);
+    GeodeticPosition position;
+    for (int64_t k = 0; k < count; ++k) {
+        if (!object.GetGeodeticPosition(first + static_cast<double>(k) * step, position))
+            break;
+        list.AddTail(position);
+    }
+    return list;
+}
+
 // Whether the instance holds samples of this track window already, so that
 // bringing them up to date costs a few new samples, not the whole window.
 bool TrackKept(const TrackableObjectInstance& instance, bool forward, double from, double to, double step)
@@ -205,8 +360,12 @@ bool TrackKept(const TrackableObjectInstance& instance, bool forward, double fro
 // kAlwaysGranted passes or tracks from the object where the frame before
 // stopped (so that the frames go round the whole catalogue, however long
 // their positions take and however many objects near its start have no pass
-// to find).
+// to find). Until the frames have gone round the catalogue once (a new view,
+// centre or frame size) they spend kFirstRoundWork: the objects whose pass
+// is still to come show only their position, and the work is the search
+// threads', never the window's.
 constexpr auto kFrameWork = std::chrono::milliseconds(150);
+constexpr auto kFirstRoundWork = std::chrono::milliseconds(400);
 constexpr size_t kWholeCatalogue = 500;
 constexpr int kAlwaysGranted = 50;
 
@@ -242,7 +401,8 @@ bool ViewRadar::FrameBudget::Grant(size_t object)
 {
     if (whole || (object >= resume && granted.fetch_add(1, std::memory_order_relaxed) < kAlwaysGranted))
         return true;
-    if (!spent.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() - start > kFrameWork)
+    const auto work = firstRound ? kFirstRoundWork : kFrameWork;
+    if (!spent.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() - start > work)
         spent.store(true, std::memory_order_relaxed);
     const bool refused = spent.load(std::memory_order_relaxed);
     if (refused && object >= resume)
@@ -283,7 +443,6 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         if (entry.instance && entry.object)
             entries.push_back({entry.id, entry.instance.Get(), entry.object.Get(), false});
     budget.whole = entries.size() <= kWholeCatalogue;
-    budget.resume = resumeWork_ < entries.size() ? resumeWork_ : 0;
 
     // What the screen frames keep of each object; a new rectangle, centre or
     // refraction keeps nothing.
@@ -295,6 +454,9 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
             keptRect_ = rect;
             keptCenter_ = drawing.center;
             keptRefraction_ = context.refraction;
+            // A new round of the catalogue, from its start.
+            resumeWork_ = FrameBudget::kNone;
+            roundDone_ = false;
         }
         ++keptFrame_;
         kept_.reserve(entries.size());
@@ -309,6 +471,8 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
             aheadLayer_ = QImage();
         }
     }
+    budget.resume = resumeWork_ < entries.size() ? resumeWork_ : 0;
+    budget.firstRound = !roundDone_;
 
     // Every object's position, pass and tracks are worked out over the
     // search threads, each object by one of them; then they are painted here
@@ -367,7 +531,12 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     run.chunk = kObjectsPerChunk;
     if (onScreen)
         run.stop = [this] { return HandOver().Worker().StopRequested(); };
-    run.body = [&](size_t i) {
+    // A frame of the whole catalogue starts where the frame before stopped:
+    // its time for new passes and tracks goes to the objects that have none
+    // yet, not to bringing the ones that have them up to date first.
+    const size_t first = budget.whole ? 0 : budget.resume;
+    run.body = [&](size_t k) {
+        const size_t i = (first + k) % entries.size();
         WorkOutObject(rect, settings, drawing, context, *entries[i].instance, *entries[i].object, i, kept[i],
                       work[i]);
     };
@@ -473,27 +642,43 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     if (budget.spent.load() || labelsLeft)
         HandOver().Worker().RequestRecalc();
     resumeWork_ = budget.stopped.load();
+    // Each round starts at the catalogue's start, so a frame that refused
+    // nothing from where it started ends it.
+    if (resumeWork_ == FrameBudget::kNone && !labelsLeft)
+        roundDone_ = true;
 }
 
 void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing,
                               const ObjectContext& context, TrackableObjectInstance& instance,
                               TrackableObject& object, size_t index, KeptObject* kept, ObjectWork& work)
 {
-    // Tracks and passes the frame before kept and this one does not draw go.
+    // Tracks and passes the frame before kept and this one does not draw go,
+    // and so do the instance's samples of a track no longer drawn (the
+    // track behind a pass that ended would stay until the next pass begins:
+    // hours, for every object that passed).
     struct Forget {
         KeptObject* kept;
+        TrackableObjectInstance& instance;
+        TrackableObject& object;
+        double date;
+        void Release(radar_plot::KeptProjection& projection, bool forward)
+        {
+            if (projection.seen)
+                return;
+            if (projection.revision != 0)
+                instance.UpdateTrackPositions(object, date, date, projection.step > 0 ? projection.step : 1.0, forward);
+            projection = {};
+        }
         ~Forget()
         {
             if (!kept)
                 return;
-            if (!kept->forward.seen)
-                kept->forward = {};
-            if (!kept->backward.seen)
-                kept->backward = {};
+            Release(kept->forward, true);
+            Release(kept->backward, false);
             if (!kept->ahead.seen)
                 kept->ahead = {};
         }
-    } forget{kept};
+    } forget{kept, instance, object, drawing.julianDate};
     if (kept)
         kept->forward.seen = kept->backward.seen = kept->ahead.seen = false;
 
@@ -610,10 +795,10 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
             AheadTrack& ahead = kept->ahead;
             const bool same = ahead.version != 0 && ahead.aos == aos && ahead.los == los && ahead.step == step &&
                               SameEpoch(ahead.epoch, found.epoch);
-            if (same || TrackKept(instance, true, aos, end, step) || context.budget->Grant(index)) {
+            if (same || context.budget->Grant(index)) {
                 if (!same) {
-                    ahead.pieces = TrackPieces(object, instance.UpdateTrackPositions(object, aos, end, step, true), aos,
-                                               end, center, context.refraction, rect);
+                    ahead.pieces = TrackPieces(object, SampleWindow(object, aos, end, step), aos, end, center,
+                                               context.refraction, rect);
                     ahead.bounds = PiecesBounds(ahead.pieces);
                     ahead.aos = aos;
                     ahead.los = los;
@@ -779,3 +964,4 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
                       LoadStringText(IDS_TEXTUAL_DURATION), remaining.c_str());
     return QString::fromStdString(text);
 }
+

@@ -542,13 +542,16 @@ TEST_F(RadarNextPassTest, KeptTrackFollowsTheCentre)
 // A pass in progress drawn frame after frame, the date moving on by one
 // sampling step, several, none and back: each frame moves the kept samples
 // and their projections in place and draws the picture a view that keeps
-// nothing draws at that date (whole steps keep the tracks on one grid, as
-// a view that starts at the first date samples them).
+// nothing draws at that date. The dates lie on the grid of the samples
+// from the pass's AOS (which the frames of the pass ahead sampled and the
+// tracks in progress go on with), as a view that starts at the date
+// samples them: off that grid the two draw the same track through other
+// sample times.
 TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
 {
     Style(1, 1, false);
     const double step = std::max(0.0001, (1 - Find(5)->GetEccentricity()) * Find(5)->GetPeriodDays() * 0.0005);
-    double date = pass_.aosTime + 0.4 * (pass_.losTime - pass_.aosTime);
+    double date = pass_.aosTime + step * std::round(0.4 * (pass_.losTime - pass_.aosTime) / step);
     const auto fresh = [&](double at) {
         ViewRadar* other = Place(700, 700);
         other->Time().SetPaused(true, at);
@@ -579,10 +582,126 @@ TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
     }
 }
 
+// The instance holds samples only of the tracks a window frame draws in
+// progress: a pass ahead is sampled for its pixels (which the frames keep),
+// and the tracks of a pass that ended go with it, not hours later when the
+// next one begins.
+TEST_F(RadarNextPassTest, OnlyTracksInProgressKeepTheirSamplesInTheInstance)
+{
+    Style(1, 1, false);
+    const auto at = [&](double date) {
+        view_->Time().SetPaused(false);
+        view_->Time().SetPaused(true, date);
+        const auto frame = SettleFrames(view_);
+        EXPECT_DOUBLE_EQ(frame->julianDate, date);
+    };
+    at(kDate);
+    EXPECT_EQ(instance_->GetTrack(true).GetCount(), 0u) << "the pass ahead";
+    EXPECT_EQ(instance_->GetTrack(false).GetCount(), 0u);
+    at((pass_.aosTime + pass_.losTime) / 2);
+    EXPECT_GT(instance_->GetTrack(true).GetCount(), 0u) << "in progress";
+    EXPECT_GT(instance_->GetTrack(false).GetCount(), 0u) << "in progress";
+    at(pass_.losTime + 2.0 / 1440);
+    EXPECT_EQ(instance_->GetTrack(true).GetCount(), 0u) << "after the pass";
+    EXPECT_EQ(instance_->GetTrack(false).GetCount(), 0u) << "after the pass";
+}
+
 // What a frame keeps for each sample of a track in progress (its pixel, its
 // azimuth and whether it lies near the nadir): a pass of hours keeps
 // thousands of them for each of thousands of objects.
 TEST(RadarKeptSamples, AProjectedSampleKeepsNoMoreThanItsPixelAndAzimuth)
 {
     EXPECT_LE(sizeof(radar_plot::ProjectedPoint), 24u);
+}
+
+namespace {
+
+// A track's samples by their index on the grid (the longitude holds it): a
+// pixel every 40 samples, a stretch near the nadir with azimuth jumps that
+// break the track, and a stretch without look angles.
+constexpr double kIndexDegrees = 0.001;
+radar_plot::ProjectedPoint ProjectIndex(const GeodeticPosition& position)
+{
+    const long i = std::lround(position.GetLongitudeDeg() / kIndexDegrees);
+    radar_plot::ProjectedPoint point;
+    point.finite = i < 1500 || i >= 1510;
+    if (!point.finite)
+        return point;
+    point.pixel = QPoint(int(i / 40), int(i / 400));
+    point.nearNadir = i >= 600 && i < 700;
+    point.azimuth = point.nearNadir ? double((i * 47) % 360) : double(i % 7);
+    return point;
+}
+
+PositionsInfoList IndexTrack(long first, long count)
+{
+    PositionsInfoList list;
+    list.SetStep(1.0 / 1440);
+    list.SetFirstTime(2460000.5 + double(first) / 1440);
+    for (long i = first; i < first + count; ++i) {
+        GeodeticPosition position;
+        position.SetLongitudeDeg(double(i) * kIndexDegrees);
+        list.AddTail(position);
+    }
+    return list;
+}
+
+void ExpectSameRuns(const radar_plot::KeptProjection& got, const radar_plot::KeptProjection& want)
+{
+    ASSERT_EQ(got.runs.size(), want.runs.size());
+    EXPECT_EQ(got.samples, want.samples);
+    for (size_t r = 0; r < want.runs.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(got.runs[r].pixel, want.runs[r].pixel);
+        EXPECT_EQ(got.runs[r].count, want.runs[r].count);
+        EXPECT_EQ(got.runs[r].finite, want.runs[r].finite);
+        EXPECT_EQ(got.runs[r].nearNadir, want.runs[r].nearNadir);
+        EXPECT_EQ(got.runs[r].firstAzimuth, want.runs[r].firstAzimuth);
+        EXPECT_EQ(got.runs[r].lastAzimuth, want.runs[r].lastAzimuth);
+    }
+}
+
+} // namespace
+
+// A pass of hours keeps thousands of samples on a few pixels: a frame keeps
+// one run a pixel (and one a break), not one entry a sample; moved with the
+// date, forward, back, longer and shorter, the kept runs are those of the
+// window projected afresh, and only the samples new to the window (and the
+// one at a cut end) are projected.
+TEST(RadarKeptSamples, ATrackKeepsARunAPixelAndMovesItsRunsInPlace)
+{
+    radar_plot::KeptProjection kept;
+    size_t projected = 0;
+    const radar_plot::KeptProjection::Projector counting = [&](const GeodeticPosition& position) {
+        ++projected;
+        return ProjectIndex(position);
+    };
+    kept.Update(IndexTrack(0, 2000), counting);
+    EXPECT_EQ(projected, 2000u);
+    EXPECT_EQ(kept.samples, 2000u);
+    // 50 pixels, 100 samples near the nadir that mostly break, a run
+    // without look angles joined to the one before.
+    EXPECT_LE(kept.runs.size(), 50u + 100u);
+    EXPECT_GE(kept.runs.size(), 50u);
+    struct Move {
+        long first, count;
+        size_t mostProjected;
+    };
+    // Each with the most projections it may take: the new samples and one
+    // at each end that cuts a run; a window starting without look angles
+    // is made anew (after the one sample that found it so).
+    const Move moves[] = {{0, 2000, 0},    {1, 2000, 2},     {7, 2000, 7},    {7, 2000, 0},     {3, 2004, 4},
+                          {3, 1990, 1},    {45, 1990, 43},   {20, 2100, 110}, {620, 500, 1},    {600, 530, 30},
+                          {1100, 500, 471}, {1495, 300, 196}, {1400, 300, 96}, {1503, 50, 51},   {1502, 60, 61},
+                          {1504, 60, 2},   {5000, 100, 100}};
+    for (const Move& move : moves) {
+        SCOPED_TRACE(testing::Message() << move.first << " + " << move.count);
+        const PositionsInfoList list = IndexTrack(move.first, move.count);
+        projected = 0;
+        kept.Update(list, counting);
+        EXPECT_LE(projected, move.mostProjected);
+        radar_plot::KeptProjection fresh;
+        fresh.Update(list, ProjectIndex);
+        ExpectSameRuns(kept, fresh);
+    }
 }
