@@ -770,35 +770,29 @@ bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInfo
             (rising ? pass.maskAosAzimuth : pass.maskLosAzimuth) = s.azimuth;
             (rising ? pass.maskAosElevation : pass.maskLosElevation) = s.elevation;
         };
-        if (firstVisible == aos) {
+        // From a hidden sample a second at a time towards the visible one:
+        // the last hidden second, with its sample.
+        const auto walkToVisible = [&](double from, double visibleAt, bool rising) {
+            const double step = rising ? kSecondDays : -kSecondDays;
+            double t = from;
+            Sample hidden = sampleAt(t);
+            for (double next = t + step; rising ? next < visibleAt : next > visibleAt; next += step) {
+                const Sample s = sampleAt(next);
+                if (visible(s))
+                    break;
+                t = next;
+                hidden = s;
+            }
+            hiddenEnd(t, hidden, rising);
+        };
+        if (firstVisible == aos)
             passAos();
-        } else {
-            // From the hidden sample to the first visible second.
-            double t = hiddenBefore;
-            Sample hidden = sampleAt(t);
-            for (double next = t + kSecondDays; next < firstVisible; next += kSecondDays) {
-                const Sample s = sampleAt(next);
-                if (visible(s))
-                    break;
-                t = next;
-                hidden = s;
-            }
-            hiddenEnd(t, hidden, true);
-        }
-        if (lastVisible == los) {
+        else
+            walkToVisible(hiddenBefore, firstVisible, true);
+        if (lastVisible == los)
             passLos();
-        } else {
-            double t = hiddenAfter;
-            Sample hidden = sampleAt(t);
-            for (double next = t - kSecondDays; next > lastVisible; next -= kSecondDays) {
-                const Sample s = sampleAt(next);
-                if (visible(s))
-                    break;
-                t = next;
-                hidden = s;
-            }
-            hiddenEnd(t, hidden, false);
-        }
+        else
+            walkToVisible(hiddenAfter, lastVisible, false);
         pass.aboveMask = true;
         return true;
     }
