@@ -161,6 +161,51 @@ QItemSelection WholeRowsOf(const QAbstractItemModel& model, const RowRuns& runs)
     return selection;
 }
 
+// ---- Rows by id ------------------------------------------------------------------------
+
+TextualRowIndex::TextualRowIndex(std::span<const ObjectId> ids) : of_(ids.data()), rows_(ids.size())
+{
+    // About four rows a bucket: a look-up reads one or two cache lines.
+    int bits = 1;
+    while ((size_t{1} << bits) < rows_ / 4)
+        ++bits;
+    shift_ = 64 - bits;
+    const size_t buckets = size_t{1} << bits;
+    starts_.assign(buckets + 1, 0);
+    uint64_t digest = rows_;
+    for (const ObjectId id : ids) {
+        ++starts_[Bucket(id) + 1];
+        digest += MixId(id);
+    }
+    digest_ = digest;
+    for (size_t b = 0; b < buckets; ++b)
+        starts_[b + 1] += starts_[b];
+    // Rows in order: each bucket's rows in row order.
+    std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+    entries_.resize(rows_);
+    for (size_t row = 0; row < rows_; ++row) {
+        const ObjectId id = ids[row];
+        entries_[next[Bucket(id)]++] = {id, static_cast<uint32_t>(row)};
+    }
+}
+
+void TextualRowIndex::AppendRowsOf(ObjectId id, std::vector<int>& rows) const
+{
+    const size_t bucket = Bucket(id);
+    for (uint32_t e = starts_[bucket]; e < starts_[bucket + 1]; ++e)
+        if (entries_[e].id == id)
+            rows.push_back(static_cast<int>(entries_[e].row));
+}
+
+int TextualRowIndex::FirstRowOf(ObjectId id) const
+{
+    const size_t bucket = Bucket(id);
+    for (uint32_t e = starts_[bucket]; e < starts_[bucket + 1]; ++e)
+        if (entries_[e].id == id)
+            return static_cast<int>(entries_[e].row);
+    return -1;
+}
+
 // ---- Ids of the rows -----------------------------------------------------------------
 
 TextualRowIds::TextualRowIds(const ViewBaseTextual& view, std::shared_ptr<const ViewResult> result,
@@ -171,6 +216,9 @@ TextualRowIds::TextualRowIds(const ViewBaseTextual& view, std::shared_ptr<const 
         const std::span<const ObjectId> ids = view.ResultRowIds(*result_);
         if (ids.size() >= rows_)
             ids_ = ids;
+        const auto* index = dynamic_cast<const TextualRowIndex*>(result_->windowIndex.get());
+        if (index && index->Of(ids) && ids.size() == rows_)
+            index_ = index;
     }
 }
 
@@ -181,6 +229,8 @@ ObjectId TextualRowIds::Read(size_t row) const
 
 uint64_t TextualRowIds::Digest() const
 {
+    if (index_)
+        return index_->Digest();
     uint64_t sum = rows_;
     for (size_t row = 0; row < rows_; ++row)
         sum += MixId((*this)[row]);
@@ -271,6 +321,8 @@ void TextualSelectionKeeper::Take(TextualSelectionModel& selection)
 
 uint64_t TextualSelectionKeeper::DigestOf(const TextualRowIds& rows)
 {
+    if (rows.Index())
+        return rows.Index()->Digest();
     if (rows.Result() && digestOf_.lock() == rows.Result() && digestRows_ == rows.Rows())
         return digest_;
     digest_ = rows.Digest();
@@ -279,10 +331,91 @@ uint64_t TextualSelectionKeeper::DigestOf(const TextualRowIds& rows)
     return digest_;
 }
 
+bool TextualSelectionKeeper::MapByIndex(const TextualRowIds& before, const TextualRowIds& now,
+                                        const std::vector<ObjectId>& find, std::vector<int>& found)
+{
+    const TextualRowIndex& index = *now.Index();
+    const int rows = static_cast<int>(now.Rows());
+    const size_t beforeRows = before.Rows();
+    // A look-up costs about as much as reading a few dozen rows.
+    const size_t mostIds = std::max<size_t>(now.Rows() / 32, 64);
+    RowRuns* const parts[2] = {&rest_, &current_};
+    bool complement[2] = {};
+    size_t ids = 0;
+    for (int p = 0; p < 2; ++p) {
+        const size_t in = RowsIn(*parts[p]);
+        complement[p] = !parts[p]->empty() && 2 * in > beforeRows;
+        ids += complement[p] ? beforeRows - in : in;
+    }
+    if (ids > mostIds)
+        return false;
+    // The rows not in a part are those of the ids not in it only when the
+    // rows now show the same ids as before.
+    if ((complement[0] || complement[1]) && DigestOf(before) != index.Digest())
+        return false;
+    RowRuns mapped[2];
+    std::vector<ObjectId> partIds;
+    std::vector<int> shown;
+    for (int p = 0; p < 2; ++p) {
+        const RowRuns& was = *parts[p];
+        if (was.empty())
+            continue;
+        partIds.clear();
+        if (complement[p]) {
+            size_t row = 0;
+            for (const RowRun& run : was) {
+                for (; row < static_cast<size_t>(run.first); ++row)
+                    partIds.push_back(before[row]);
+                row = static_cast<size_t>(run.last) + 1;
+            }
+            for (; row < beforeRows; ++row)
+                partIds.push_back(before[row]);
+        } else {
+            for (const RowRun& run : was)
+                for (int row = run.first; row <= run.last; ++row)
+                    partIds.push_back(before[static_cast<size_t>(row)]);
+        }
+        // Looked up in the index's order: neighbouring buckets, not a cache
+        // miss each.
+        const auto inIndexOrder = [](ObjectId a, ObjectId b) {
+            return a * 0x9E3779B97F4A7C15ull < b * 0x9E3779B97F4A7C15ull;
+        };
+        std::sort(partIds.begin(), partIds.end(), inIndexOrder);
+        partIds.erase(std::unique(partIds.begin(), partIds.end()), partIds.end());
+        shown.clear();
+        for (const ObjectId id : partIds)
+            index.AppendRowsOf(id, shown);
+        // Each row shows one id: no row twice.
+        std::sort(shown.begin(), shown.end());
+        RowRuns runs;
+        for (const int row : shown) {
+            if (!runs.empty() && runs.back().last + 1 == row)
+                runs.back().last = row;
+            else
+                runs.push_back({row, row});
+        }
+        if (complement[p])
+            mapped[p] = rows > 0 ? SubtractRuns({{0, rows - 1}}, runs) : RowRuns{};
+        else
+            mapped[p] = std::move(runs);
+    }
+    rest_ = std::move(mapped[0]);
+    current_ = std::move(mapped[1]);
+    found.resize(find.size());
+    for (size_t i = 0; i < find.size(); ++i)
+        found[i] = index.FirstRowOf(find[i]);
+    return true;
+}
+
 std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const TextualRowIds& now,
                                              const std::function<int(int)>& movedRow,
                                              const std::vector<ObjectId>& find)
 {
+    if (!movedRow && now.Index()) {
+        std::vector<int> found;
+        if (MapByIndex(before, now, find, found))
+            return found;
+    }
     const int rows = static_cast<int>(now.Rows());
     struct Part {
         const RowRuns* was;

@@ -407,6 +407,15 @@ TextualPrintSnapshot ViewBaseTextual::TakePrintSnapshot()
     return snapshot;
 }
 
+void ViewBaseTextual::IndexResult(const ViewResult& result) const
+{
+    if (!ResultRowOrder(result))
+        return;
+    const std::span<const ObjectId> ids = ResultRowIds(result);
+    if (ids.size() >= TextualRowIndex::kLeastRows && ids.size() == GetRowCount(result))
+        result.windowIndex = std::make_shared<const TextualRowIndex>(ids);
+}
+
 void ViewBaseTextual::OnResult()
 {
     TextualListCtrl* list = List();
