@@ -1192,20 +1192,12 @@ bool TextualListCtrl::CellSelected(const QModelIndex& index) const
 {
     if (!selection_)
         return false;
-    if (selectedRunsGeneration_ != selection_->Generation()) {
-        selectedRunsGeneration_ = selection_->Generation();
-        const QItemSelection selection = selection_->selection();
-        const int lastColumn = model_->columnCount() - 1;
-        wholeRowRuns_ = std::all_of(selection.begin(), selection.end(), [lastColumn](const QItemSelectionRange& range) {
-            return range.left() == 0 && range.right() == lastColumn;
-        });
-        selectedRuns_ = wholeRowRuns_ ? RunsOf(selection) : RowRuns{};
-    }
-    if (!wholeRowRuns_)
+    if (!selection_->WholeRows())
         return selection_->isSelected(index);
-    const auto run = std::upper_bound(selectedRuns_.begin(), selectedRuns_.end(), index.row(),
+    const RowRuns& runs = selection_->Rows();
+    const auto run = std::upper_bound(runs.begin(), runs.end(), index.row(),
                                       [](int row, const RowRun& r) { return row < r.first; });
-    return run != selectedRuns_.begin() && index.row() <= std::prev(run)->last;
+    return run != runs.begin() && index.row() <= std::prev(run)->last;
 }
 
 TextualListCtrl::~TextualListCtrl() = default;
@@ -1370,7 +1362,7 @@ std::vector<ObjectId> TextualListCtrl::SelectedIds() const
     if (!selectionModel())
         return ids;
     // By runs of rows: a selection of a million rows is a few ranges.
-    const RowRuns runs = RunsOf(selectionModel()->selection());
+    const RowRuns runs = selection_ ? selection_->Rows() : RunsOf(selectionModel()->selection());
     const TextualRowIds rows = model_->RowIds();
     ids.reserve(RowsIn(runs));
     for (const RowRun& run : runs)

@@ -261,14 +261,11 @@ private:
     bool quiet_ = false;
     std::vector<bool> fitted_; // by logical column
     bool widenPending_ = false;
+    // Cells are painted selected by its runs of rows (the selection model
+    // scans every range for each cell it is asked about: thousands after a
+    // sort scattered a selection); a range of some columns only is asked of
+    // the selection model.
     TextualSelectionModel* selection_ = nullptr;
-    // The selected rows, read from the selection once a change of it (the
-    // selection model scans every range for each cell it is asked about:
-    // thousands after a sort scattered a selection); null: a range of some
-    // columns only, asked of the selection model.
-    mutable RowRuns selectedRuns_;
-    mutable bool wholeRowRuns_ = true;
-    mutable uint64_t selectedRunsGeneration_ = ~uint64_t{0};
 
     // A drag of the selection: armed by a left press on a selected row,
     // started by a move past the drag distance; the release that ends it

@@ -287,11 +287,43 @@ void TextualSelectionModel::select(const QItemSelection& selection, QItemSelecti
     }
 }
 
+const RowRuns& TextualSelectionModel::Rows() const
+{
+    ReadRows();
+    return rows_;
+}
+
+bool TextualSelectionModel::WholeRows() const
+{
+    ReadRows();
+    return wholeRows_;
+}
+
+void TextualSelectionModel::ReadRows() const
+{
+    if (rowsGeneration_ == generation_)
+        return;
+    rowsGeneration_ = generation_;
+    const QItemSelection selection = this->selection();
+    const int lastColumn = model() ? model()->columnCount() - 1 : -1;
+    wholeRows_ = std::all_of(selection.begin(), selection.end(), [lastColumn](const QItemSelectionRange& range) {
+        return range.left() == 0 && range.right() == lastColumn;
+    });
+    rows_ = RunsOf(selection);
+}
+
+void TextualSelectionModel::KnowRows(RowRuns rows)
+{
+    rows_ = std::move(rows);
+    wholeRows_ = true;
+    rowsGeneration_ = generation_;
+}
+
 // ---- Keeping the selection ------------------------------------------------------------------
 
 void TextualSelectionKeeper::Take(TextualSelectionModel& selection)
 {
-    const RowRuns all = RunsOf(selection.selection());
+    const RowRuns all = selection.Rows();
     RowRuns current = selection.CurrentPart();
     const QItemSelectionModel::SelectionFlags command = selection.CurrentCommand();
     // The rest as the selection model holds it, when the current part is
@@ -570,4 +602,6 @@ void TextualSelectionKeeper::Apply(TextualSelectionModel& selection, const QAbst
                          (command_ & (QItemSelectionModel::Select | QItemSelectionModel::Deselect |
                                       QItemSelectionModel::Toggle)) |
                              QItemSelectionModel::Current);
+    if (model.columnCount() > 0)
+        selection.KnowRows(current.empty() ? std::move(rest) : Applied(rest, current, command_));
 }

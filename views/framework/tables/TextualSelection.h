@@ -152,11 +152,24 @@ public:
     const RowRuns& CurrentPart() const { return current_; }
     QItemSelectionModel::SelectionFlags CurrentCommand() const { return command_; }
     uint64_t Generation() const { return generation_; }
+    // The rows any range of the selection covers, and whether every range
+    // spans every column: read from the selection once a change of it (the
+    // selection model merges its current part into the rest, range by
+    // range, on every look at the whole).
+    const RowRuns& Rows() const;
+    bool WholeRows() const;
+    // The selection was just made of these whole rows: known without a look.
+    void KnowRows(RowRuns rows);
 
 private:
+    void ReadRows() const;
+
     RowRuns current_;
     QItemSelectionModel::SelectionFlags command_ = QItemSelectionModel::NoUpdate;
     uint64_t generation_ = 0;
+    mutable RowRuns rows_;
+    mutable bool wholeRows_ = true;
+    mutable uint64_t rowsGeneration_ = ~uint64_t{0};
 };
 
 // A selection carried across one move of the rows: taken as rows before
