@@ -599,6 +599,9 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::OnRowCountChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
+    // The rows moved: laid out at once, so that their repaint and the one
+    // the model asks for with new values are one paint.
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { executeDelayedItemsLayout(); });
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
     // A recalculation with the same rows brings new values in place.
     connect(model_, &QAbstractItemModel::dataChanged, this, &TextualListCtrl::ScheduleWiden);

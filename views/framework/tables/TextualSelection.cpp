@@ -86,6 +86,33 @@ RowRuns RunsOfBits(const std::vector<uint64_t>& bits, int rows)
 // pairs the list keeps one part, as after a plain click.
 constexpr size_t kMostRangePairs = size_t{1} << 16;
 
+// Rows ascending, each once: a radix sort, as many passes as the largest
+// row has digits of 11 bits.
+void SortUniqueRows(std::vector<int>& rows)
+{
+    if (rows.size() < 64) {
+        std::sort(rows.begin(), rows.end());
+    } else {
+        const int largest = *std::max_element(rows.begin(), rows.end());
+        std::vector<int> other(rows.size());
+        for (int shift = 0; shift < 31 && (largest >> shift) != 0; shift += 11) {
+            size_t counts[2049] = {};
+            for (const int row : rows)
+                ++counts[((row >> shift) & 2047) + 1];
+            for (size_t digit = 1; digit < 2049; ++digit)
+                counts[digit] += counts[digit - 1];
+            for (const int row : rows)
+                other[counts[(row >> shift) & 2047]++] = row;
+            rows.swap(other);
+        }
+    }
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+}
+
+// Looked up this many entries ahead: the loads of a look-up overlap those
+// of the next ones instead of waiting a cache miss each.
+constexpr size_t kAhead = 8;
+
 uint64_t MixId(ObjectId id)
 {
     // The finalizer of splitmix64: every bit of the id moves every bit.
@@ -189,12 +216,19 @@ TextualRowIndex::TextualRowIndex(std::span<const ObjectId> ids) : of_(ids.data()
     }
 }
 
-void TextualRowIndex::AppendRowsOf(ObjectId id, std::vector<int>& rows) const
+void TextualRowIndex::AppendRowsOf(std::span<const ObjectId> ids, std::vector<int>& rows) const
 {
-    const size_t bucket = Bucket(id);
-    for (uint32_t e = starts_[bucket]; e < starts_[bucket + 1]; ++e)
-        if (entries_[e].id == id)
-            rows.push_back(static_cast<int>(entries_[e].row));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i + 2 * kAhead < ids.size())
+            __builtin_prefetch(&starts_[Bucket(ids[i + 2 * kAhead])]);
+        if (i + kAhead < ids.size())
+            __builtin_prefetch(&entries_[starts_[Bucket(ids[i + kAhead])]]);
+        const ObjectId id = ids[i];
+        const size_t bucket = Bucket(id);
+        for (uint32_t e = starts_[bucket]; e < starts_[bucket + 1]; ++e)
+            if (entries_[e].id == id)
+                rows.push_back(static_cast<int>(entries_[e].row));
+    }
 }
 
 int TextualRowIndex::FirstRowOf(ObjectId id) const
@@ -219,6 +253,20 @@ TextualRowIds::TextualRowIds(const ViewBaseTextual& view, std::shared_ptr<const 
         const auto* index = dynamic_cast<const TextualRowIndex*>(result_->windowIndex.get());
         if (index && index->Of(ids) && ids.size() == rows_)
             index_ = index;
+    }
+}
+
+void TextualRowIds::AppendIdsOf(std::span<const int> rows, std::vector<ObjectId>& ids) const
+{
+    if (ids_.empty()) {
+        for (const int row : rows)
+            ids.push_back(Read(static_cast<size_t>(row)));
+        return;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + 2 * kAhead < rows.size())
+            __builtin_prefetch(&ids_[static_cast<size_t>(rows[i + 2 * kAhead])]);
+        ids.push_back(ids_[static_cast<size_t>(rows[i])]);
     }
 }
 
@@ -272,6 +320,13 @@ TextualSelectionModel::TextualSelectionModel(QAbstractItemModel* model, QObject*
     connect(model, &QAbstractItemModel::modelReset, this, moved);
 }
 
+void TextualSelectionModel::SelectRows(const RowRuns& rows, QItemSelectionModel::SelectionFlags command)
+{
+    selecting_ = &rows;
+    select(WholeRowsOf(*model(), rows), command);
+    selecting_ = nullptr;
+}
+
 void TextualSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
 {
     QItemSelectionModel::select(selection, command);
@@ -279,7 +334,7 @@ void TextualSelectionModel::select(const QItemSelection& selection, QItemSelecti
         return;
     ++generation_;
     if (command & (Select | Deselect | Toggle)) {
-        current_ = RunsOf(selection);
+        current_ = selecting_ && !(command & (QItemSelectionModel::Rows | QItemSelectionModel::Columns)) ? *selecting_ : RunsOf(selection);
         command_ = command;
     } else if ((command & Clear) || !(command & Current)) {
         current_.clear();
@@ -386,39 +441,35 @@ bool TextualSelectionKeeper::MapByIndex(const TextualRowIds& before, const Textu
     if ((complement[0] || complement[1]) && DigestOf(before) != index.Digest())
         return false;
     RowRuns mapped[2];
+    std::vector<int> rowsBefore;
     std::vector<ObjectId> partIds;
     std::vector<int> shown;
     for (int p = 0; p < 2; ++p) {
         const RowRuns& was = *parts[p];
         if (was.empty())
             continue;
-        partIds.clear();
+        // The rows in the part, or those not in it.
+        rowsBefore.clear();
         if (complement[p]) {
-            size_t row = 0;
+            int row = 0;
             for (const RowRun& run : was) {
-                for (; row < static_cast<size_t>(run.first); ++row)
-                    partIds.push_back(before[row]);
-                row = static_cast<size_t>(run.last) + 1;
+                for (; row < run.first; ++row)
+                    rowsBefore.push_back(row);
+                row = run.last + 1;
             }
-            for (; row < beforeRows; ++row)
-                partIds.push_back(before[row]);
+            for (; static_cast<size_t>(row) < beforeRows; ++row)
+                rowsBefore.push_back(row);
         } else {
             for (const RowRun& run : was)
                 for (int row = run.first; row <= run.last; ++row)
-                    partIds.push_back(before[static_cast<size_t>(row)]);
+                    rowsBefore.push_back(row);
         }
-        // Looked up in the index's order: neighbouring buckets, not a cache
-        // miss each.
-        const auto inIndexOrder = [](ObjectId a, ObjectId b) {
-            return a * 0x9E3779B97F4A7C15ull < b * 0x9E3779B97F4A7C15ull;
-        };
-        std::sort(partIds.begin(), partIds.end(), inIndexOrder);
-        partIds.erase(std::unique(partIds.begin(), partIds.end()), partIds.end());
+        partIds.clear();
+        before.AppendIdsOf(rowsBefore, partIds);
         shown.clear();
-        for (const ObjectId id : partIds)
-            index.AppendRowsOf(id, shown);
-        // Each row shows one id: no row twice.
-        std::sort(shown.begin(), shown.end());
+        index.AppendRowsOf(partIds, shown);
+        // An id twice brings its rows twice.
+        SortUniqueRows(shown);
         RowRuns runs;
         for (const int row : shown) {
             if (!runs.empty() && runs.back().last + 1 == row)
@@ -593,15 +644,14 @@ void TextualSelectionKeeper::Apply(TextualSelectionModel& selection, const QAbst
         return;
     const QSignalBlocker quiet(&selection);
     if (!rest.empty()) {
-        selection.select(WholeRowsOf(model, rest), QItemSelectionModel::Select);
+        selection.SelectRows(rest, QItemSelectionModel::Select);
         // Folded into the rest: the current part comes next.
         selection.select(QItemSelection(), QItemSelectionModel::Select);
     }
     if (!current.empty())
-        selection.select(WholeRowsOf(model, current),
-                         (command_ & (QItemSelectionModel::Select | QItemSelectionModel::Deselect |
-                                      QItemSelectionModel::Toggle)) |
-                             QItemSelectionModel::Current);
+        selection.SelectRows(current, (command_ & (QItemSelectionModel::Select | QItemSelectionModel::Deselect |
+                                                   QItemSelectionModel::Toggle)) |
+                                          QItemSelectionModel::Current);
     if (model.columnCount() > 0)
         selection.KnowRows(current.empty() ? std::move(rest) : Applied(rest, current, command_));
 }

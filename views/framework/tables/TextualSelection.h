@@ -60,8 +60,8 @@ public:
     size_t Rows() const { return rows_; }
     // The same for the same ids in any order (TextualRowIds::Digest).
     uint64_t Digest() const { return digest_; }
-    // The rows showing id, in row order, appended to rows.
-    void AppendRowsOf(ObjectId id, std::vector<int>& rows) const;
+    // The rows showing each of ids, appended to rows (no order).
+    void AppendRowsOf(std::span<const ObjectId> ids, std::vector<int>& rows) const;
     // The first row showing id, or -1.
     int FirstRowOf(ObjectId id) const;
     size_t Footprint() const { return starts_.capacity() * sizeof(uint32_t) + entries_.capacity() * sizeof(Entry); }
@@ -96,6 +96,8 @@ public:
 
     size_t Rows() const { return rows_; }
     ObjectId operator[](size_t row) const { return ids_.empty() ? Read(row) : ids_[row]; }
+    // The ids of rows (ascending), appended to ids.
+    void AppendIdsOf(std::span<const int> rows, std::vector<ObjectId>& ids) const;
     const std::shared_ptr<const ViewResult>& Result() const { return result_; }
     // The worker's index of these rows, or null (none made, or the rows
     // shown in another order than the result's).
@@ -148,6 +150,8 @@ public:
 
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+    // select of whole rows known as runs (not read back from the ranges).
+    void SelectRows(const RowRuns& rows, QItemSelectionModel::SelectionFlags command);
 
     const RowRuns& CurrentPart() const { return current_; }
     QItemSelectionModel::SelectionFlags CurrentCommand() const { return command_; }
@@ -167,6 +171,7 @@ private:
     RowRuns current_;
     QItemSelectionModel::SelectionFlags command_ = QItemSelectionModel::NoUpdate;
     uint64_t generation_ = 0;
+    const RowRuns* selecting_ = nullptr;
     mutable RowRuns rows_;
     mutable bool wholeRows_ = true;
     mutable uint64_t rowsGeneration_ = ~uint64_t{0};
