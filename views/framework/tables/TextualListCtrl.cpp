@@ -751,7 +751,10 @@ void TextualListCtrl::updateGeometries()
         height = std::max(header_->minimumHeight(), header_->sizeHint().height());
         height = std::min(height, header_->maximumHeight());
     }
-    setViewportMargins(0, height, 0, 0);
+    // Setting them lays the scroll bars out again and raises them, which
+    // repaints them and the frame: only when the header's height changed.
+    if (viewportMargins() != QMargins(0, height, 0, 0))
+        setViewportMargins(0, height, 0, 0);
     const QRect area = viewport()->geometry();
     header_->setGeometry(area.left(), area.top() - height, area.width(), height);
     if (header_->isHidden())
