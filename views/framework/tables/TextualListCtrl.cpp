@@ -1222,8 +1222,34 @@ void TextualListCtrl::FitColumnQuietly(int column, int width)
     if (static_cast<size_t>(column) >= fitted_.size())
         fitted_.resize(static_cast<size_t>(column) + 1, false);
     fitted_[static_cast<size_t>(column)] = true;
-    ResizeColumnQuietly(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
+    ResizeColumnQuietly(column, std::max(width, HeadingWidth(column)));
+    // The new column is measured on the whole sample.
+    widenedRows_ = -1;
     ScheduleWiden();
+}
+
+int TextualListCtrl::HeadingWidth(int column)
+{
+    if (column < 0)
+        return 0;
+    const QString heading = model_->headerData(column, Qt::Horizontal).toString();
+    if (static_cast<size_t>(column) >= headingWidths_.size())
+        headingWidths_.resize(static_cast<size_t>(column) + 1, {QString(), -1});
+    auto& [text, width] = headingWidths_[static_cast<size_t>(column)];
+    if (width < 0 || text != heading) {
+        text = heading;
+        width = horizontalHeader()->sectionSizeHint(column);
+    }
+    return width;
+}
+
+void TextualListCtrl::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        headingWidths_.clear();
+        widenedRows_ = -1;
+    }
+    QAbstractItemView::changeEvent(event);
 }
 
 void TextualListCtrl::ScheduleWiden()
@@ -1244,12 +1270,20 @@ void TextualListCtrl::WidenFittedColumns()
     constexpr int kSampleRows = 200;
     // A single long value does not push the other columns out of sight.
     constexpr int kMaximumFittedWidth = 600;
+    // Once a table of more rows was measured at its size, each later look
+    // takes every fourth of those rows, other ones each time: the new values
+    // of a recalculation every second are not measured all again each time.
+    constexpr int kSampleParts = 4;
     const int columns = std::min(model_->columnCount(), static_cast<int>(fitted_.size()));
     const int rows = model_->rowCount();
     std::vector<int> sample;
     const int step = std::max(1, rows / kSampleRows);
-    for (int row = 0; row < rows; row += step)
-        sample.push_back(row);
+    const bool partly = step > 1 && rows == widenedRows_;
+    const int part = static_cast<int>(widenRound_++ % kSampleParts);
+    for (int row = 0, spread = 0; row < rows; row += step, ++spread)
+        if (!partly || spread % kSampleParts == part)
+            sample.push_back(row);
+    widenedRows_ = rows;
     const int firstShown = rowAt(0);
     if (firstShown >= 0) {
         const int lastShown = rowAt(viewport()->height() - 1);
@@ -1289,7 +1323,7 @@ void TextualListCtrl::WidenFittedColumns()
     for (int column = 0; column < columns; ++column) {
         if (!fitted_[static_cast<size_t>(column)] || isColumnHidden(column))
             continue;
-        int widest = horizontalHeader()->sectionSizeHint(column);
+        int widest = HeadingWidth(column);
         for (int row : sample)
             widest = std::max(widest, width(model_->data(model_->index(row, column)).toString()) + margins);
         widest = std::min(widest, kMaximumFittedWidth);
