@@ -70,6 +70,16 @@ protected:
     SnapshotBuilder builder_;
 };
 
+// count passes at the epoch, rows of the observer's one tab.
+PassesRequest ZurichTabRequest(ObjectId observer, int count)
+{
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = count;
+    request.tabs.tabs = {{observer, "Zurich"}};
+    return request;
+}
+
 TEST_F(PassRowsTest, OneObserverAndTwoSatellitesGiveFiftyRowsEachInSnapshotOrder)
 {
     const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
@@ -394,11 +404,7 @@ TEST_F(PassRowsTest, AStopAnsweredWhileRowsAreMadeEndsThemAtOnce)
     for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "LOW-INCLINATION", "ISS-LIKE", "MOLNIYA-LIKE"})
         builder_.AddSatellite(name);
     UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
-    PassesRequest request;
-    request.julianDate = kEpoch;
-    request.count = 10;
-    request.tabs.tabs = {{observer, "Zurich"}};
-    request.tabsSatellitesOnHeader = false;
+    PassesRequest request = ZurichTabRequest(observer, 10);
     const struct {
         int stopAtAsk; // the ask that first answers true; 0: never
         int sortColumn;
@@ -620,10 +626,7 @@ TEST_F(PassRowsTest, ResultsMakeTheirRowsInTheStorageOfTheResultLetGo)
     for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "LOW-INCLINATION", "ISS-LIKE"})
         builder_.AddSatellite(name);
     UpdatePassCaches(builder_.snapshot, kEpoch, 20, false);
-    PassesRequest request;
-    request.julianDate = kEpoch;
-    request.count = 20;
-    request.tabs.tabs = {{observer, "Zurich"}};
+    PassesRequest request = ZurichTabRequest(observer, 20);
     request.sortColumn = kPassColumnAos;
     const std::shared_ptr<const PassesResult> fresh = PassesResultFromCaches(builder_.snapshot, request);
     ASSERT_TRUE(fresh);
