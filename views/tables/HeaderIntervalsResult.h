@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -106,10 +107,80 @@ protected:
     std::set<ObjectId> DropRemoved();
 };
 
+// The row storage of the last result a view let go of, for the next one it
+// makes: at a catalogue's size a result's rows take a hundred megabytes, and
+// a new block for every result would move the process's memory up and down
+// by as much each time (any thread).
+template <class Row>
+class RowStoragePool {
+public:
+    struct Storage {
+        std::vector<Row> rows;
+        std::vector<ObjectId> rowIds;
+    };
+
+    // The spare storage, empty, with its capacity; none when there is none.
+    Storage Take()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(spare_, Storage{});
+    }
+    // Keeps the storage when it holds more than the spare (the larger of
+    // the two is the one the next result wants).
+    void Give(Storage storage)
+    {
+        storage.rows.clear();
+        storage.rowIds.clear();
+        std::lock_guard lock(mutex_);
+        if (storage.rows.capacity() > spare_.rows.capacity())
+            std::swap(spare_, storage);
+    }
+    size_t SpareCapacity() const
+    {
+        std::lock_guard lock(mutex_);
+        return spare_.rows.capacity();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Storage spare_;
+};
+
+// Capacity for rows wanted: the storage's own, unless it is more than twice
+// as large (after a switch to a smaller tab its spare would stay unused).
+template <class Row>
+void ReserveRows(std::vector<Row>& rows, size_t wanted)
+{
+    rows.clear();
+    if (rows.capacity() / 2 > wanted)
+        std::vector<Row>().swap(rows);
+    rows.reserve(wanted);
+}
+
 template <class Row>
 class HeaderIntervalsResult : public HeaderIntervalsResultBase {
 public:
     std::vector<Row> rows;
+    // Where the rows' storage goes when this result goes, when set.
+    std::shared_ptr<RowStoragePool<Row>> rowPool;
+
+    ~HeaderIntervalsResult() override
+    {
+        if (rowPool)
+            rowPool->Give({std::move(rows), std::move(rowIds)});
+    }
+    HeaderIntervalsResult(const HeaderIntervalsResult&) = default;
+    HeaderIntervalsResult& operator=(const HeaderIntervalsResult&) = default;
+    // Storage from the pool, for rows to be added.
+    void TakeStorage(std::shared_ptr<RowStoragePool<Row>> pool)
+    {
+        rowPool = std::move(pool);
+        if (!rowPool)
+            return;
+        auto storage = rowPool->Take();
+        rows = std::move(storage.rows);
+        rowIds = std::move(storage.rowIds);
+    }
 
     size_t RowCount() const override { return rows.size(); }
     size_t Footprint() const override

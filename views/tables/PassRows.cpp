@@ -163,9 +163,12 @@ bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int
 }
 
 PassRows BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
-                       const std::function<bool()>& stop, std::shared_ptr<const ObjectNameTable> names)
+                       const std::function<bool()>& stop, std::shared_ptr<const ObjectNameTable> names,
+                       std::vector<PassRow> storage)
 {
     PassRows made;
+    made.rows = std::move(storage);
+    made.rows.clear();
     count = std::clamp(count, 0, kMaxIntervalCount);
     header = ClearIdSubIndex(header);
     if (!satellitesOnHeader) {
@@ -174,7 +177,7 @@ PassRows BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool
             return made;
         made.names = names ? std::move(names) : ObjectNamesOf(snapshot);
         std::vector<PassRow>& rows = made.rows;
-        rows.reserve((snapshot.satellites.size() + snapshot.bodies.size()) * static_cast<size_t>(count));
+        ReserveRows(rows, (snapshot.satellites.size() + snapshot.bodies.size()) * static_cast<size_t>(count));
         size_t objects = 0;
         const auto addRows = [&](const auto& entries) {
             for (const auto& entry : entries) {
@@ -206,7 +209,7 @@ PassRows BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool
             observerNames->Add(ClearIdSubIndex(observer.id), observer.object->GetDisplayName());
     observerNames->Finish();
     made.names = observerNames;
-    made.rows.reserve(snapshot.observers.size() * static_cast<size_t>(count));
+    ReserveRows(made.rows, snapshot.observers.size() * static_cast<size_t>(count));
     for (const auto& observer : snapshot.observers) {
         if (!observer.object)
             continue;
@@ -291,8 +294,8 @@ bool SortPassRows(std::vector<PassRow>& rows, int column, bool reverse, const st
         // The rank, the value (negated for the reverse order) and the place
         // as one key: a plain sort of small records, ties kept in place.
         struct Key {
-            int rank;
             double value;
+            int rank;
             uint32_t index;
         };
         std::vector<Key> keys(rows.size());
@@ -303,7 +306,7 @@ bool SortPassRows(std::vector<PassRow>& rows, int column, bool reverse, const st
             const int rank = ValueRank(rows[i], column, value);
             if (rank != 0)
                 value = 0.0;
-            keys[i] = {rank, reverse ? -value : value, i};
+            keys[i] = {reverse ? -value : value, rank, i};
         }
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
             if (a.rank != b.rank)
@@ -317,11 +320,22 @@ bool SortPassRows(std::vector<PassRow>& rows, int column, bool reverse, const st
     }
     if (stop && stop())
         return false;
-    std::vector<PassRow> sorted;
-    sorted.reserve(rows.size());
-    for (const uint32_t i : order)
-        sorted.push_back(std::move(rows[i]));
-    rows.swap(sorted);
+    // Rows moved along each cycle of the order, in place: a second vector of
+    // rows would be as large as the result.
+    for (uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        PassRow held = std::move(rows[start]);
+        uint32_t at = start;
+        while (order[at] != start) {
+            const uint32_t from = order[at];
+            rows[at] = std::move(rows[from]);
+            order[at] = at;
+            at = from;
+        }
+        rows[at] = std::move(held);
+        order[at] = at;
+    }
     return true;
 }
 
@@ -331,6 +345,7 @@ std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& s
 {
     const int count = ClampIntervalCount(request.count);
     auto result = std::make_shared<PassesResult>();
+    result->TakeStorage(request.rowPool);
     result->julianDate = request.julianDate;
     result->satellitesOnHeader = request.satellitesOnHeader;
     result->count = count;
@@ -342,7 +357,7 @@ std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& s
         result->tabs.Sync(wanted);
     result->TakeInstances(snapshot, std::move(names));
     PassRows made = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count, stop,
-                                  request.satellitesOnHeader ? nullptr : result->names);
+                                  request.satellitesOnHeader ? nullptr : result->names, std::move(result->rows));
     if (stop && stop())
         return nullptr;
     result->rowNames = std::move(made.names);

@@ -90,8 +90,10 @@ struct PassRows {
     std::shared_ptr<const ObjectNameTable> names;
     std::vector<PassRow> rows;
 };
+// storage: a vector whose capacity the rows may use.
 PassRows BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
-                       const std::function<bool()>& stop = {}, std::shared_ptr<const ObjectNameTable> names = {});
+                       const std::function<bool()>& stop = {}, std::shared_ptr<const ObjectNameTable> names = {},
+                       std::vector<PassRow> storage = {});
 
 // The text of a cell: the name, or the pass's times (short date and 24-hour
 // time, not rounded; local: in the computer's zone), azimuths as d:mm:ss,
@@ -146,6 +148,9 @@ struct PassesRequest {
     // The rows' order (SortPassRows); a column below 0 leaves them as made.
     int sortColumn = -1;
     bool sortReverse = false;
+    // Where results take their row storage from and give it back to; none
+    // makes new.
+    std::shared_ptr<RowStoragePool<PassRow>> rowPool;
 };
 using PassesResult = HeaderIntervalsResult<PassRow>;
 

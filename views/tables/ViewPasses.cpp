@@ -130,6 +130,7 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
         request = committed_;
         generation = committedGeneration_;
     }
+    request.rowPool = rowPool_;
     // The first search of a large catalogue takes a while: what is done is
     // shown as it comes, and the title's clock keeps going.
     const auto progress = [this, generation](std::shared_ptr<PassesResult> partial) {

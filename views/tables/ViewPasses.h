@@ -95,5 +95,7 @@ private:
         bool operator==(const RowsKey&) const = default;
     };
     std::optional<RowsKey> lastRowsKey_;
+    // The rows' storage, passed from result to result (worker and reclaimer).
+    const std::shared_ptr<RowStoragePool<PassRow>> rowPool_ = std::make_shared<RowStoragePool<PassRow>>();
     std::unique_ptr<ViewPassesPP> page_;
 };

@@ -70,6 +70,16 @@ protected:
     SnapshotBuilder builder_;
 };
 
+// count passes at the epoch, rows of the observer's one tab.
+PassesRequest ZurichTabRequest(ObjectId observer, int count)
+{
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = count;
+    request.tabs.tabs = {{observer, "Zurich"}};
+    return request;
+}
+
 TEST_F(PassRowsTest, OneObserverAndTwoSatellitesGiveFiftyRowsEachInSnapshotOrder)
 {
     const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
@@ -394,11 +404,7 @@ TEST_F(PassRowsTest, AStopAnsweredWhileRowsAreMadeEndsThemAtOnce)
     for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "LOW-INCLINATION", "ISS-LIKE", "MOLNIYA-LIKE"})
         builder_.AddSatellite(name);
     UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
-    PassesRequest request;
-    request.julianDate = kEpoch;
-    request.count = 10;
-    request.tabs.tabs = {{observer, "Zurich"}};
-    request.tabsSatellitesOnHeader = false;
+    PassesRequest request = ZurichTabRequest(observer, 10);
     const struct {
         int stopAtAsk; // the ask that first answers true; 0: never
         int sortColumn;
@@ -588,8 +594,13 @@ TEST(PassRowOrder, TheWorkersSortIsTheStableSortOfTheComparison)
             std::vector<PassRow> got = made;
             SortPassRows(got, column, reverse);
             ASSERT_EQ(got.size(), want.size());
-            for (size_t r = 0; r < got.size(); ++r)
+            for (size_t r = 0; r < got.size(); ++r) {
                 ASSERT_EQ(got[r].id, want[r].id) << "column " << column << " reverse " << reverse << " row " << r;
+                // Whole rows move, not their ids alone.
+                ASSERT_EQ(got[r].name, want[r].name) << r;
+                ASSERT_EQ(got[r].aos, want[r].aos) << r;
+                ASSERT_EQ(got[r].maxElevation, want[r].maxElevation) << r;
+            }
         }
     // A value that is not a number sorts as a pass without a valid
     // description, and the sort stays a strict order.
@@ -604,6 +615,52 @@ TEST(PassRowOrder, TheWorkersSortIsTheStableSortOfTheComparison)
     odd[2].hasPass = false;
     SortPassRows(odd, kPassColumnAos, false);
     EXPECT_EQ((std::vector<ObjectId>{odd[0].id, odd[1].id, odd[2].id}), (std::vector<ObjectId>{2, 1, 3}));
+}
+
+// A view's results pass their row storage on: the next result's rows are
+// made in the storage of the result let go of, the same rows as in a new
+// one; a spare far larger than the rows wanted is let go of.
+TEST_F(PassRowsTest, ResultsMakeTheirRowsInTheStorageOfTheResultLetGo)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
+    for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "LOW-INCLINATION", "ISS-LIKE"})
+        builder_.AddSatellite(name);
+    UpdatePassCaches(builder_.snapshot, kEpoch, 20, false);
+    PassesRequest request = ZurichTabRequest(observer, 20);
+    request.sortColumn = kPassColumnAos;
+    const std::shared_ptr<const PassesResult> fresh = PassesResultFromCaches(builder_.snapshot, request);
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(fresh->rows.size(), 80u);
+
+    request.rowPool = std::make_shared<RowStoragePool<PassRow>>();
+    std::shared_ptr<PassesResult> first = PassesResultFromCaches(builder_.snapshot, request);
+    ASSERT_TRUE(first);
+    const PassRow* storage = first->rows.data();
+    const ObjectId* idStorage = first->rowIds.data();
+    EXPECT_EQ(request.rowPool->SpareCapacity(), 0u);
+    first.reset();
+    EXPECT_GE(request.rowPool->SpareCapacity(), 80u);
+    for (const int sortColumn : {kPassColumnLos, kPassColumnAos}) {
+        request.sortColumn = sortColumn;
+        const std::shared_ptr<PassesResult> next = PassesResultFromCaches(builder_.snapshot, request);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->rows.data(), storage);
+        EXPECT_EQ(next->rowIds.data(), idStorage);
+        EXPECT_EQ(request.rowPool->SpareCapacity(), 0u);
+        if (sortColumn == kPassColumnAos) {
+            ASSERT_EQ(next->rows.size(), fresh->rows.size());
+            EXPECT_EQ(next->rowIds, fresh->rowIds);
+            for (size_t r = 0; r < next->rows.size(); ++r)
+                EXPECT_EQ(next->rows[r].los, fresh->rows[r].los) << r;
+        }
+    }
+    EXPECT_GE(request.rowPool->SpareCapacity(), 80u);
+    // Four rows a satellite: the spare of eighty is more than twice that.
+    request.count = 4;
+    const std::shared_ptr<PassesResult> fewer = PassesResultFromCaches(builder_.snapshot, request);
+    ASSERT_TRUE(fewer);
+    EXPECT_EQ(fewer->rows.size(), 16u);
+    EXPECT_LT(fewer->rows.capacity(), 80u);
 }
 
 TEST(PassCount, ClampsToOneTo255)
