@@ -136,6 +136,8 @@ RowRuns RunsOf(const QItemSelection& selection)
 
 RowRuns UniteRuns(const RowRuns& a, const RowRuns& b)
 {
+    if (a.empty() || b.empty())
+        return a.empty() ? b : a;
     std::vector<RowRun> all;
     all.reserve(a.size() + b.size());
     std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all),
