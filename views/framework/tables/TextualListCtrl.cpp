@@ -310,6 +310,16 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
     const std::vector<size_t> previousOrder = std::move(order_);
     const size_t previousRows = rows_;
     const TextualRowIds before(view_, previous, previousOrder, previousRows);
+    // The same ids in the same rows, as the worker's indexes tell without a
+    // look at the rows: only the values are new, nothing moves.
+    if (order.empty() && previousOrder.empty() && count == previousRows && before.Index()) {
+        const TextualRowIds now(view_, result, {}, count);
+        if (now.Index() && now.Index()->OrderDigest() == before.Index()->OrderDigest()) {
+            result_ = std::move(result);
+            RepaintAll();
+            return;
+        }
+    }
     if (selection_)
         keptSelection_.Take(*selection_);
     // The first rows, or fewer than before: start over, and put the

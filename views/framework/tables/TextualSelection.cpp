@@ -113,13 +113,18 @@ void SortUniqueRows(std::vector<int>& rows)
 // of the next ones instead of waiting a cache miss each.
 constexpr size_t kAhead = 8;
 
-uint64_t MixId(ObjectId id)
+uint64_t Mix(uint64_t x)
 {
-    // The finalizer of splitmix64: every bit of the id moves every bit.
-    uint64_t x = id + 0x9E3779B97F4A7C15ull;
+    // The finalizer of splitmix64: every bit of the key moves every bit.
+    x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
+}
+
+uint64_t MixId(ObjectId id)
+{
+    return Mix(id);
 }
 
 } // namespace
@@ -202,11 +207,15 @@ TextualRowIndex::TextualRowIndex(std::span<const ObjectId> ids) : of_(ids.data()
     const size_t buckets = size_t{1} << bits;
     starts_.assign(buckets + 1, 0);
     uint64_t digest = rows_;
-    for (const ObjectId id : ids) {
+    uint64_t orderDigest = rows_;
+    for (size_t row = 0; row < rows_; ++row) {
+        const ObjectId id = ids[row];
         ++starts_[Bucket(id) + 1];
         digest += MixId(id);
+        orderDigest += Mix((static_cast<uint64_t>(row) << 32) | id);
     }
     digest_ = digest;
+    orderDigest_ = orderDigest;
     for (size_t b = 0; b < buckets; ++b)
         starts_[b + 1] += starts_[b];
     // Rows in order: each bucket's rows in row order.

@@ -60,6 +60,8 @@ public:
     size_t Rows() const { return rows_; }
     // The same for the same ids in any order (TextualRowIds::Digest).
     uint64_t Digest() const { return digest_; }
+    // The same for the same ids in the same rows only.
+    uint64_t OrderDigest() const { return orderDigest_; }
     // The rows showing each of ids, appended to rows (no order).
     void AppendRowsOf(std::span<const ObjectId> ids, std::vector<int>& rows) const;
     // The first row showing id, or -1.
@@ -81,6 +83,7 @@ private:
     const ObjectId* of_ = nullptr;
     size_t rows_ = 0;
     uint64_t digest_ = 0;
+    uint64_t orderDigest_ = 0;
 };
 
 // The ids of the rows a table model shows, or showed before its rows moved:

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <span>
 
 using namespace tabletest;
@@ -700,9 +701,18 @@ TEST(TextualRowIndex, FindsEveryRowOfAnIdAndTellsTheSameIdsInAnyOrder)
         EXPECT_TRUE(none.empty());
         EXPECT_EQ(index.FirstRowOf(absent), -1);
 
+        EXPECT_EQ(TextualRowIndex(copy).OrderDigest(), index.OrderDigest());
         std::vector<ObjectId> shuffled = ids;
         std::shuffle(shuffled.begin(), shuffled.end(), random);
         EXPECT_EQ(TextualRowIndex(shuffled).Digest(), index.Digest());
+        if (std::set<ObjectId>(ids.begin(), ids.end()).size() > 1) {
+            // Two rows of different ids swapped.
+            std::vector<ObjectId> swapped = ids;
+            const auto other = std::find_if(swapped.begin(), swapped.end(), [&](ObjectId id) { return id != ids.front(); });
+            std::iter_swap(swapped.begin(), other);
+            EXPECT_NE(TextualRowIndex(swapped).OrderDigest(), index.OrderDigest());
+            EXPECT_EQ(TextualRowIndex(swapped).Digest(), index.Digest());
+        }
         shuffled.back() = absent;
         EXPECT_NE(TextualRowIndex(shuffled).Digest(), index.Digest());
         shuffled.push_back(ids.front());
@@ -734,6 +744,52 @@ TEST_F(TextualPublishTest, TheWorkerIndexesABigResultShownInItsOrder)
     auto unordered = IdResult(big->ids, false);
     view.IndexResult(*unordered);
     EXPECT_EQ(unordered->windowIndex, nullptr);
+}
+
+// A result with the same ids in the same rows, which the worker's indexes
+// tell: the values are new, and nothing moves or is laid out again; the
+// same ids in other rows move as ever.
+TEST_F(TextualPublishTest, TheSameIdsInTheSameRowsMoveNothing)
+{
+    IndexedView view;
+    TextualTableModel model(view);
+    TextualSelectionModel selection(&model);
+    model.FollowSelection(&selection);
+    std::vector<ObjectId> ids;
+    for (uint32_t n = 1; n <= 500; ++n)
+        ids.push_back(MakeSatelliteId(n * 7 % 501));
+    model.SetResult(IdResult(ids, true));
+    for (const int row : {3, 40, 41, 300})
+        selection.select(QItemSelection(model.index(row, 0), model.index(row, 1)), QItemSelectionModel::Select);
+    selection.setCurrentIndex(model.index(41, 1), QItemSelectionModel::NoUpdate);
+    const QItemSelection selected = selection.selection();
+    const uint64_t generation = selection.Generation();
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+
+    auto same = IdResult(ids, true);
+    model.SetResult(same);
+    EXPECT_EQ(model.Result(), same);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(repaints.count(), 1);
+    EXPECT_EQ(selection.Generation(), generation) << "the selection untouched";
+    EXPECT_EQ(selection.selection(), selected);
+    EXPECT_EQ(selection.currentIndex(), model.index(41, 1));
+
+    // Two rows swapped: the rows move, the selection with its ids.
+    std::swap(ids[40], ids[100]);
+    model.SetResult(IdResult(ids, true));
+    EXPECT_EQ(layouts.count(), 1);
+    EXPECT_TRUE(selection.isRowSelected(100, {}));
+    EXPECT_FALSE(selection.isRowSelected(40, {}));
+    EXPECT_EQ(selection.currentIndex(), model.index(41, 1));
+    // Without the worker's index the ids are not compared: the rows are
+    // laid out again.
+    model.SetResult(IdResult(ids, false));
+    EXPECT_EQ(layouts.count(), 2);
+    EXPECT_TRUE(selection.isRowSelected(100, {}));
 }
 
 // A new result that moves every row, changes ids or adds rows: the
