@@ -409,7 +409,8 @@ TextualPrintSnapshot ViewBaseTextual::TakePrintSnapshot()
 
 void ViewBaseTextual::IndexResult(const ViewResult& result) const
 {
-    if (!ResultRowOrder(result))
+    // A result published again keeps its index: the window may be reading it.
+    if (result.windowIndex || !ResultRowOrder(result))
         return;
     const std::span<const ObjectId> ids = ResultRowIds(result);
     if (ids.size() >= TextualRowIndex::kLeastRows && ids.size() == GetRowCount(result))
