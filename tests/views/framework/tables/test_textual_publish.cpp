@@ -734,6 +734,9 @@ TEST_F(TextualPublishTest, TheWorkerIndexesABigResultShownInItsOrder)
     ASSERT_NE(index, nullptr);
     EXPECT_TRUE(index->Of(big->ids));
     EXPECT_EQ(IndexedView::IdRows(*big).windowIndex, nullptr);
+    // Published again, it keeps the index the window may be reading.
+    view.IndexResult(*big);
+    EXPECT_EQ(big->windowIndex.get(), index);
 
     ids.pop_back();
     auto small = IdResult(ids, false);
