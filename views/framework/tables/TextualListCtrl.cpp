@@ -1280,9 +1280,9 @@ void TextualListCtrl::WidenFittedColumns()
     constexpr int kSampleRows = 200;
     // A single long value does not push the other columns out of sight.
     constexpr int kMaximumFittedWidth = 600;
-    // Once a table of more rows was measured at its size, each later look
-    // takes every fourth of those rows, other ones each time: the new values
-    // of a recalculation every second are not measured all again each time.
+    // A table of more rows, once measured at its size, is measured on every
+    // fourth of those spread rows at each later look, other ones each time:
+    // new values every second are not all measured again every second.
     constexpr int kSampleParts = 4;
     const int columns = std::min(model_->columnCount(), static_cast<int>(fitted_.size()));
     const int rows = model_->rowCount();

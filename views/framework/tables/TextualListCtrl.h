@@ -265,11 +265,12 @@ private:
     bool quiet_ = false;
     std::vector<bool> fitted_; // by logical column
     bool widenPending_ = false;
-    // The rows the last widening measured the table at, and its count.
+    // The row count the last widening measured the table at (-1: the next
+    // one measures the whole sample), and how many widenings there were.
     int widenedRows_ = -1;
     unsigned widenRound_ = 0;
     std::vector<std::pair<QString, int>> headingWidths_; // by logical column; -1: not measured
-    // Cells are painted selected by its runs of rows (the selection model
+    // Cells are painted selected by the selection's runs of rows (the selection model
     // scans every range for each cell it is asked about: thousands after a
     // sort scattered a selection); a range of some columns only is asked of
     // the selection model.

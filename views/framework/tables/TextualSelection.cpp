@@ -345,7 +345,8 @@ void TextualSelectionModel::select(const QItemSelection& selection, QItemSelecti
         return;
     ++generation_;
     if (command & (Select | Deselect | Toggle)) {
-        current_ = selecting_ && !(command & (QItemSelectionModel::Rows | QItemSelectionModel::Columns)) ? *selecting_ : RunsOf(selection);
+        const bool known = selecting_ && !(command & (QItemSelectionModel::Rows | QItemSelectionModel::Columns));
+        current_ = known ? *selecting_ : RunsOf(selection);
         command_ = command;
     } else if ((command & Clear) || !(command & Current)) {
         current_.clear();

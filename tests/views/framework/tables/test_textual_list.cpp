@@ -363,9 +363,10 @@ TEST_F(TextualListTest, WiderValuesOutOfSightAreMeasuredWithinFourLooks)
     ASSERT_LT(list->rowAt(list->viewport()->height() - 1), static_cast<int>(wideRows.front())) << "out of sight";
     view->SetRows(rows(true));
     ASSERT_TRUE(Recalculate(view));
-    for (size_t c = 0; c < wideRows.size(); ++c)
-        ASSERT_EQ(list->Model().data(list->Model().index(static_cast<int>(wideRows[c]), static_cast<int>(c) + 2)).toString(),
-                  QString(30, QLatin1Char('W')));
+    for (size_t c = 0; c < wideRows.size(); ++c) {
+        const QModelIndex cell = list->Model().index(static_cast<int>(wideRows[c]), static_cast<int>(c) + 2);
+        ASSERT_EQ(list->Model().data(cell).toString(), QString(30, QLatin1Char('W')));
+    }
     for (int look = 0; look < 4; ++look)
         list->WidenFittedColumns();
     for (int column = 2; column <= 5; ++column)

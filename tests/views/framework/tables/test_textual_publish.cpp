@@ -708,7 +708,8 @@ TEST(TextualRowIndex, FindsEveryRowOfAnIdAndTellsTheSameIdsInAnyOrder)
         if (std::set<ObjectId>(ids.begin(), ids.end()).size() > 1) {
             // Two rows of different ids swapped.
             std::vector<ObjectId> swapped = ids;
-            const auto other = std::find_if(swapped.begin(), swapped.end(), [&](ObjectId id) { return id != ids.front(); });
+            const auto other =
+                std::find_if(swapped.begin(), swapped.end(), [&](ObjectId id) { return id != ids.front(); });
             std::iter_swap(swapped.begin(), other);
             EXPECT_NE(TextualRowIndex(swapped).OrderDigest(), index.OrderDigest());
             EXPECT_EQ(TextualRowIndex(swapped).Digest(), index.Digest());
@@ -919,7 +920,8 @@ TEST_F(TextualPublishTest, SelectionsFollowTheirIdsThroughTheWorkersIndexAsThrou
             EXPECT_EQ(indexed.selection.CurrentCommand(), plain.selection.CurrentCommand());
             EXPECT_EQ(indexed.selection.Rows(), selected);
             ASSERT_TRUE(indexed.selection.currentIndex().isValid());
-            EXPECT_EQ(indexed.model.RowId(indexed.selection.currentIndex().row()), before[static_cast<size_t>(currentRow)]);
+            EXPECT_EQ(indexed.model.RowId(indexed.selection.currentIndex().row()),
+                      before[static_cast<size_t>(currentRow)]);
             EXPECT_EQ(indexed.selection.currentIndex(), indexed.model.index(plain.selection.currentIndex().row(), 1));
             // The ids selected are those selected before that are still shown.
             std::vector<ObjectId> selectedNow;
@@ -927,12 +929,15 @@ TEST_F(TextualPublishTest, SelectionsFollowTheirIdsThroughTheWorkersIndexAsThrou
                 for (int row = run.first; row <= run.last; ++row)
                     selectedNow.push_back(indexed.model.RowId(row));
             std::sort(selectedBefore.begin(), selectedBefore.end());
-            std::erase_if(selectedBefore, [&](ObjectId id) { return std::find(now.begin(), now.end(), id) == now.end(); });
+            const std::set<ObjectId> shownNow(now.begin(), now.end());
+            std::erase_if(selectedBefore, [&](ObjectId id) { return shownNow.count(id) == 0; });
             EXPECT_EQ(Sorted(selectedNow), selectedBefore);
             // A Shift+click replaces the same part in both.
-            for (List* list : {&indexed, &plain})
-                list->selection.select(all(list->model, std::min(shiftRow, list->model.rowCount() - 1), list->model.rowCount() - 1),
+            for (List* list : {&indexed, &plain}) {
+                const int last = list->model.rowCount() - 1;
+                list->selection.select(all(list->model, std::min(shiftRow, last), last),
                                        QItemSelectionModel::SelectCurrent);
+            }
             EXPECT_EQ(RunsOf(indexed.selection.selection()), RunsOf(plain.selection.selection()));
         }
     }
