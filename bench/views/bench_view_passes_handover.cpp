@@ -11,7 +11,8 @@
 // through the view's hand-over: so the time includes what becomes of the
 // result it replaces. The reclaimer's thread frees that one; it is waited
 // for between the hand-overs, outside the time, as results come seconds
-// apart.
+// apart. Publishing indexes the result's rows by id on the publishing
+// thread, as the worker does, outside the time too.
 //
 // - HandOverMovedRows: results an hour apart, alternately (passes ended
 //   between them, so every row's values and most rows' places change),
@@ -25,6 +26,9 @@
 // - SortChangeOnTheWorker: off the user-interface thread: the rows of the
 //   tab built from the caches and sorted for another column, what the
 //   worker does after a click on a heading.
+// - IndexOnTheWorker: off the user-interface thread too: the index of the
+//   rows by id that publishing a result makes (counter index_mb, its size),
+//   through which the window finds the rows of its selection.
 // - FirstHandOverCpu: the window thread's CPU time for the first big
 //   result: the list showed none of its rows (a result of the same tab
 //   without rows came before), and the time runs until the list holds
@@ -122,7 +126,7 @@ struct Scene {
     {
         Reclaimer::Instance().Drain();
         QCoreApplication::processEvents();
-        // What the worker does: it publishes (posts) the result.
+        // What the worker does: it publishes (indexes and posts) the result.
         auto fresh = std::make_shared<PassesResult>(*result);
         if (formerWay) {
             fresh->rowIds.clear();
@@ -259,6 +263,20 @@ void SortChangeOnTheWorker(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
 }
 BENCHMARK(SortChangeOnTheWorker)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void IndexOnTheWorker(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const TextualRowIndex index(scene.later->rowIds);
+        bytes = index.Footprint();
+        benchmark::DoNotOptimize(index.Digest());
+    }
+    state.counters["index_mb"] = static_cast<double>(bytes) / 1e6;
+    state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
+}
+BENCHMARK(IndexOnTheWorker)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The window CPU of each measured hand-over, reported per hand-over and at
 // its worst.

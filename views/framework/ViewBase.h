@@ -301,6 +301,9 @@ protected:
     // HandOver().Worker().StopRequested() between objects. Null publishes
     // nothing.
     virtual std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot);
+    // The publishing thread (the worker), before the result is posted:
+    // sets what the window will read the result by (its windowIndex).
+    virtual void IndexResult(const ViewResult& /*result*/) const {}
     // User-interface thread: the new result has been swapped in.
     virtual void OnResult() {}
 

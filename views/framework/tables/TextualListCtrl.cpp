@@ -310,6 +310,16 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
     const std::vector<size_t> previousOrder = std::move(order_);
     const size_t previousRows = rows_;
     const TextualRowIds before(view_, previous, previousOrder, previousRows);
+    // The same ids in the same rows, as the worker's indexes tell without a
+    // look at the rows: only the values are new, nothing moves.
+    if (order.empty() && previousOrder.empty() && count == previousRows && before.Index()) {
+        const TextualRowIds now(view_, result, {}, count);
+        if (now.Index() && now.Index()->OrderDigest() == before.Index()->OrderDigest()) {
+            result_ = std::move(result);
+            RepaintAll();
+            return;
+        }
+    }
     if (selection_)
         keptSelection_.Take(*selection_);
     // The first rows, or fewer than before: start over, and put the
@@ -599,6 +609,9 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::OnRowCountChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
+    // The rows moved: laid out at once, so that their repaint and the one
+    // the model asks for with new values are one paint.
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { executeDelayedItemsLayout(); });
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
     // A recalculation with the same rows brings new values in place.
     connect(model_, &QAbstractItemModel::dataChanged, this, &TextualListCtrl::ScheduleWiden);
@@ -748,7 +761,10 @@ void TextualListCtrl::updateGeometries()
         height = std::max(header_->minimumHeight(), header_->sizeHint().height());
         height = std::min(height, header_->maximumHeight());
     }
-    setViewportMargins(0, height, 0, 0);
+    // Setting them lays the scroll bars out again and raises them, which
+    // repaints them and the frame: only when the header's height changed.
+    if (viewportMargins() != QMargins(0, height, 0, 0))
+        setViewportMargins(0, height, 0, 0);
     const QRect area = viewport()->geometry();
     header_->setGeometry(area.left(), area.top() - height, area.width(), height);
     if (header_->isHidden())
@@ -1192,20 +1208,12 @@ bool TextualListCtrl::CellSelected(const QModelIndex& index) const
 {
     if (!selection_)
         return false;
-    if (selectedRunsGeneration_ != selection_->Generation()) {
-        selectedRunsGeneration_ = selection_->Generation();
-        const QItemSelection selection = selection_->selection();
-        const int lastColumn = model_->columnCount() - 1;
-        wholeRowRuns_ = std::all_of(selection.begin(), selection.end(), [lastColumn](const QItemSelectionRange& range) {
-            return range.left() == 0 && range.right() == lastColumn;
-        });
-        selectedRuns_ = wholeRowRuns_ ? RunsOf(selection) : RowRuns{};
-    }
-    if (!wholeRowRuns_)
+    if (!selection_->WholeRows())
         return selection_->isSelected(index);
-    const auto run = std::upper_bound(selectedRuns_.begin(), selectedRuns_.end(), index.row(),
+    const RowRuns& runs = selection_->Rows();
+    const auto run = std::upper_bound(runs.begin(), runs.end(), index.row(),
                                       [](int row, const RowRun& r) { return row < r.first; });
-    return run != selectedRuns_.begin() && index.row() <= std::prev(run)->last;
+    return run != runs.begin() && index.row() <= std::prev(run)->last;
 }
 
 TextualListCtrl::~TextualListCtrl() = default;
@@ -1224,8 +1232,34 @@ void TextualListCtrl::FitColumnQuietly(int column, int width)
     if (static_cast<size_t>(column) >= fitted_.size())
         fitted_.resize(static_cast<size_t>(column) + 1, false);
     fitted_[static_cast<size_t>(column)] = true;
-    ResizeColumnQuietly(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
+    ResizeColumnQuietly(column, std::max(width, HeadingWidth(column)));
+    // The new column is measured on the whole sample.
+    widenedRows_ = -1;
     ScheduleWiden();
+}
+
+int TextualListCtrl::HeadingWidth(int column)
+{
+    if (column < 0)
+        return 0;
+    const QString heading = model_->headerData(column, Qt::Horizontal).toString();
+    if (static_cast<size_t>(column) >= headingWidths_.size())
+        headingWidths_.resize(static_cast<size_t>(column) + 1, {QString(), -1});
+    auto& [text, width] = headingWidths_[static_cast<size_t>(column)];
+    if (width < 0 || text != heading) {
+        text = heading;
+        width = horizontalHeader()->sectionSizeHint(column);
+    }
+    return width;
+}
+
+void TextualListCtrl::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        headingWidths_.clear();
+        widenedRows_ = -1;
+    }
+    QAbstractItemView::changeEvent(event);
 }
 
 void TextualListCtrl::ScheduleWiden()
@@ -1246,12 +1280,20 @@ void TextualListCtrl::WidenFittedColumns()
     constexpr int kSampleRows = 200;
     // A single long value does not push the other columns out of sight.
     constexpr int kMaximumFittedWidth = 600;
+    // A table of more rows, once measured at its size, is measured on every
+    // fourth of those spread rows at each later look, other ones each time:
+    // new values every second are not all measured again every second.
+    constexpr int kSampleParts = 4;
     const int columns = std::min(model_->columnCount(), static_cast<int>(fitted_.size()));
     const int rows = model_->rowCount();
     std::vector<int> sample;
     const int step = std::max(1, rows / kSampleRows);
-    for (int row = 0; row < rows; row += step)
-        sample.push_back(row);
+    const bool partly = step > 1 && rows == widenedRows_;
+    const int part = static_cast<int>(widenRound_++ % kSampleParts);
+    for (int row = 0, spread = 0; row < rows; row += step, ++spread)
+        if (!partly || spread % kSampleParts == part)
+            sample.push_back(row);
+    widenedRows_ = rows;
     const int firstShown = rowAt(0);
     if (firstShown >= 0) {
         const int lastShown = rowAt(viewport()->height() - 1);
@@ -1291,7 +1333,7 @@ void TextualListCtrl::WidenFittedColumns()
     for (int column = 0; column < columns; ++column) {
         if (!fitted_[static_cast<size_t>(column)] || isColumnHidden(column))
             continue;
-        int widest = horizontalHeader()->sectionSizeHint(column);
+        int widest = HeadingWidth(column);
         for (int row : sample)
             widest = std::max(widest, width(model_->data(model_->index(row, column)).toString()) + margins);
         widest = std::min(widest, kMaximumFittedWidth);
@@ -1370,7 +1412,7 @@ std::vector<ObjectId> TextualListCtrl::SelectedIds() const
     if (!selectionModel())
         return ids;
     // By runs of rows: a selection of a million rows is a few ranges.
-    const RowRuns runs = RunsOf(selectionModel()->selection());
+    const RowRuns runs = selection_ ? selection_->Rows() : RunsOf(selectionModel()->selection());
     const TextualRowIds rows = model_->RowIds();
     ids.reserve(RowsIn(runs));
     for (const RowRun& run : runs)

@@ -201,6 +201,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // A press on a selected row and a move past the drag distance drag the
@@ -233,6 +234,9 @@ private:
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
     void ScheduleWiden();
+    // The width a heading asks (the header's size hint), kept until the
+    // heading, the font or the style changes.
+    int HeadingWidth(int column);
     void ResizeColumnQuietly(int column, int width);
     // The rows came or went: the scroll range follows.
     void OnRowCountChanged();
@@ -261,14 +265,16 @@ private:
     bool quiet_ = false;
     std::vector<bool> fitted_; // by logical column
     bool widenPending_ = false;
+    // The row count the last widening measured the table at (-1: the next
+    // one measures the whole sample), and how many widenings there were.
+    int widenedRows_ = -1;
+    unsigned widenRound_ = 0;
+    std::vector<std::pair<QString, int>> headingWidths_; // by logical column; -1: not measured
+    // Cells are painted selected by the selection's runs of rows (the selection model
+    // scans every range for each cell it is asked about: thousands after a
+    // sort scattered a selection); a range of some columns only is asked of
+    // the selection model.
     TextualSelectionModel* selection_ = nullptr;
-    // The selected rows, read from the selection once a change of it (the
-    // selection model scans every range for each cell it is asked about:
-    // thousands after a sort scattered a selection); null: a range of some
-    // columns only, asked of the selection model.
-    mutable RowRuns selectedRuns_;
-    mutable bool wholeRowRuns_ = true;
-    mutable uint64_t selectedRunsGeneration_ = ~uint64_t{0};
 
     // A drag of the selection: armed by a left press on a selected row,
     // started by a move past the drag distance; the release that ends it

@@ -86,13 +86,45 @@ RowRuns RunsOfBits(const std::vector<uint64_t>& bits, int rows)
 // pairs the list keeps one part, as after a plain click.
 constexpr size_t kMostRangePairs = size_t{1} << 16;
 
-uint64_t MixId(ObjectId id)
+// Rows ascending, each once: a radix sort, as many passes as the largest
+// row has digits of 11 bits.
+void SortUniqueRows(std::vector<int>& rows)
 {
-    // The finalizer of splitmix64: every bit of the id moves every bit.
-    uint64_t x = id + 0x9E3779B97F4A7C15ull;
+    if (rows.size() < 64) {
+        std::sort(rows.begin(), rows.end());
+    } else {
+        const int largest = *std::max_element(rows.begin(), rows.end());
+        std::vector<int> other(rows.size());
+        for (int shift = 0; shift < 31 && (largest >> shift) != 0; shift += 11) {
+            size_t counts[2049] = {};
+            for (const int row : rows)
+                ++counts[((row >> shift) & 2047) + 1];
+            for (size_t digit = 1; digit < 2049; ++digit)
+                counts[digit] += counts[digit - 1];
+            for (const int row : rows)
+                other[counts[(row >> shift) & 2047]++] = row;
+            rows.swap(other);
+        }
+    }
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+}
+
+// Looked up this many entries ahead: the loads of a look-up overlap those
+// of the next ones instead of waiting a cache miss each.
+constexpr size_t kAhead = 8;
+
+uint64_t Mix(uint64_t x)
+{
+    // The finalizer of splitmix64: every bit of the key moves every bit.
+    x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
+}
+
+uint64_t MixId(ObjectId id)
+{
+    return Mix(id);
 }
 
 } // namespace
@@ -109,6 +141,8 @@ RowRuns RunsOf(const QItemSelection& selection)
 
 RowRuns UniteRuns(const RowRuns& a, const RowRuns& b)
 {
+    if (a.empty() || b.empty())
+        return a.empty() ? b : a;
     std::vector<RowRun> all;
     all.reserve(a.size() + b.size());
     std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all),
@@ -161,6 +195,62 @@ QItemSelection WholeRowsOf(const QAbstractItemModel& model, const RowRuns& runs)
     return selection;
 }
 
+// ---- Rows by id ------------------------------------------------------------------------
+
+TextualRowIndex::TextualRowIndex(std::span<const ObjectId> ids) : of_(ids.data()), rows_(ids.size())
+{
+    // About four rows a bucket: a look-up reads one or two cache lines.
+    int bits = 1;
+    while ((size_t{1} << bits) < rows_ / 4)
+        ++bits;
+    shift_ = 64 - bits;
+    const size_t buckets = size_t{1} << bits;
+    starts_.assign(buckets + 1, 0);
+    uint64_t digest = rows_;
+    uint64_t orderDigest = rows_;
+    for (size_t row = 0; row < rows_; ++row) {
+        const ObjectId id = ids[row];
+        ++starts_[Bucket(id) + 1];
+        digest += MixId(id);
+        orderDigest += Mix((static_cast<uint64_t>(row) << 32) | id);
+    }
+    digest_ = digest;
+    orderDigest_ = orderDigest;
+    for (size_t b = 0; b < buckets; ++b)
+        starts_[b + 1] += starts_[b];
+    // Rows in order: each bucket's rows in row order.
+    std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+    entries_.resize(rows_);
+    for (size_t row = 0; row < rows_; ++row) {
+        const ObjectId id = ids[row];
+        entries_[next[Bucket(id)]++] = {id, static_cast<uint32_t>(row)};
+    }
+}
+
+void TextualRowIndex::AppendRowsOf(std::span<const ObjectId> ids, std::vector<int>& rows) const
+{
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i + 2 * kAhead < ids.size())
+            __builtin_prefetch(&starts_[Bucket(ids[i + 2 * kAhead])]);
+        if (i + kAhead < ids.size())
+            __builtin_prefetch(&entries_[starts_[Bucket(ids[i + kAhead])]]);
+        const ObjectId id = ids[i];
+        const size_t bucket = Bucket(id);
+        for (uint32_t e = starts_[bucket]; e < starts_[bucket + 1]; ++e)
+            if (entries_[e].id == id)
+                rows.push_back(static_cast<int>(entries_[e].row));
+    }
+}
+
+int TextualRowIndex::FirstRowOf(ObjectId id) const
+{
+    const size_t bucket = Bucket(id);
+    for (uint32_t e = starts_[bucket]; e < starts_[bucket + 1]; ++e)
+        if (entries_[e].id == id)
+            return static_cast<int>(entries_[e].row);
+    return -1;
+}
+
 // ---- Ids of the rows -----------------------------------------------------------------
 
 TextualRowIds::TextualRowIds(const ViewBaseTextual& view, std::shared_ptr<const ViewResult> result,
@@ -171,6 +261,23 @@ TextualRowIds::TextualRowIds(const ViewBaseTextual& view, std::shared_ptr<const 
         const std::span<const ObjectId> ids = view.ResultRowIds(*result_);
         if (ids.size() >= rows_)
             ids_ = ids;
+        const auto* index = dynamic_cast<const TextualRowIndex*>(result_->windowIndex.get());
+        if (index && index->Of(ids) && ids.size() == rows_)
+            index_ = index;
+    }
+}
+
+void TextualRowIds::AppendIdsOf(std::span<const int> rows, std::vector<ObjectId>& ids) const
+{
+    if (ids_.empty()) {
+        for (const int row : rows)
+            ids.push_back(Read(static_cast<size_t>(row)));
+        return;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + 2 * kAhead < rows.size())
+            __builtin_prefetch(&ids_[static_cast<size_t>(rows[i + 2 * kAhead])]);
+        ids.push_back(ids_[static_cast<size_t>(rows[i])]);
     }
 }
 
@@ -181,6 +288,8 @@ ObjectId TextualRowIds::Read(size_t row) const
 
 uint64_t TextualRowIds::Digest() const
 {
+    if (index_)
+        return index_->Digest();
     uint64_t sum = rows_;
     for (size_t row = 0; row < rows_; ++row)
         sum += MixId((*this)[row]);
@@ -222,6 +331,13 @@ TextualSelectionModel::TextualSelectionModel(QAbstractItemModel* model, QObject*
     connect(model, &QAbstractItemModel::modelReset, this, moved);
 }
 
+void TextualSelectionModel::SelectRows(const RowRuns& rows, QItemSelectionModel::SelectionFlags command)
+{
+    selecting_ = &rows;
+    select(WholeRowsOf(*model(), rows), command);
+    selecting_ = nullptr;
+}
+
 void TextualSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
 {
     QItemSelectionModel::select(selection, command);
@@ -229,7 +345,8 @@ void TextualSelectionModel::select(const QItemSelection& selection, QItemSelecti
         return;
     ++generation_;
     if (command & (Select | Deselect | Toggle)) {
-        current_ = RunsOf(selection);
+        const bool known = selecting_ && !(command & (QItemSelectionModel::Rows | QItemSelectionModel::Columns));
+        current_ = known ? *selecting_ : RunsOf(selection);
         command_ = command;
     } else if ((command & Clear) || !(command & Current)) {
         current_.clear();
@@ -237,11 +354,43 @@ void TextualSelectionModel::select(const QItemSelection& selection, QItemSelecti
     }
 }
 
+const RowRuns& TextualSelectionModel::Rows() const
+{
+    ReadRows();
+    return rows_;
+}
+
+bool TextualSelectionModel::WholeRows() const
+{
+    ReadRows();
+    return wholeRows_;
+}
+
+void TextualSelectionModel::ReadRows() const
+{
+    if (rowsGeneration_ == generation_)
+        return;
+    rowsGeneration_ = generation_;
+    const QItemSelection selection = this->selection();
+    const int lastColumn = model() ? model()->columnCount() - 1 : -1;
+    wholeRows_ = std::all_of(selection.begin(), selection.end(), [lastColumn](const QItemSelectionRange& range) {
+        return range.left() == 0 && range.right() == lastColumn;
+    });
+    rows_ = RunsOf(selection);
+}
+
+void TextualSelectionModel::KnowRows(RowRuns rows)
+{
+    rows_ = std::move(rows);
+    wholeRows_ = true;
+    rowsGeneration_ = generation_;
+}
+
 // ---- Keeping the selection ------------------------------------------------------------------
 
 void TextualSelectionKeeper::Take(TextualSelectionModel& selection)
 {
-    const RowRuns all = RunsOf(selection.selection());
+    const RowRuns all = selection.Rows();
     RowRuns current = selection.CurrentPart();
     const QItemSelectionModel::SelectionFlags command = selection.CurrentCommand();
     // The rest as the selection model holds it, when the current part is
@@ -271,6 +420,8 @@ void TextualSelectionKeeper::Take(TextualSelectionModel& selection)
 
 uint64_t TextualSelectionKeeper::DigestOf(const TextualRowIds& rows)
 {
+    if (rows.Index())
+        return rows.Index()->Digest();
     if (rows.Result() && digestOf_.lock() == rows.Result() && digestRows_ == rows.Rows())
         return digest_;
     digest_ = rows.Digest();
@@ -279,10 +430,87 @@ uint64_t TextualSelectionKeeper::DigestOf(const TextualRowIds& rows)
     return digest_;
 }
 
+bool TextualSelectionKeeper::MapByIndex(const TextualRowIds& before, const TextualRowIds& now,
+                                        const std::vector<ObjectId>& find, std::vector<int>& found)
+{
+    const TextualRowIndex& index = *now.Index();
+    const int rows = static_cast<int>(now.Rows());
+    const size_t beforeRows = before.Rows();
+    // A look-up costs about as much as reading a few dozen rows.
+    const size_t mostIds = std::max<size_t>(now.Rows() / 32, 64);
+    RowRuns* const parts[2] = {&rest_, &current_};
+    bool complement[2] = {};
+    size_t ids = 0;
+    for (int p = 0; p < 2; ++p) {
+        const size_t in = RowsIn(*parts[p]);
+        complement[p] = !parts[p]->empty() && 2 * in > beforeRows;
+        ids += complement[p] ? beforeRows - in : in;
+    }
+    if (ids > mostIds)
+        return false;
+    // The rows not in a part are those of the ids not in it only when the
+    // rows now show the same ids as before.
+    if ((complement[0] || complement[1]) && DigestOf(before) != index.Digest())
+        return false;
+    RowRuns mapped[2];
+    std::vector<int> rowsBefore;
+    std::vector<ObjectId> partIds;
+    std::vector<int> shown;
+    for (int p = 0; p < 2; ++p) {
+        const RowRuns& was = *parts[p];
+        if (was.empty())
+            continue;
+        // The rows in the part, or those not in it.
+        rowsBefore.clear();
+        if (complement[p]) {
+            int row = 0;
+            for (const RowRun& run : was) {
+                for (; row < run.first; ++row)
+                    rowsBefore.push_back(row);
+                row = run.last + 1;
+            }
+            for (; static_cast<size_t>(row) < beforeRows; ++row)
+                rowsBefore.push_back(row);
+        } else {
+            for (const RowRun& run : was)
+                for (int row = run.first; row <= run.last; ++row)
+                    rowsBefore.push_back(row);
+        }
+        partIds.clear();
+        before.AppendIdsOf(rowsBefore, partIds);
+        shown.clear();
+        index.AppendRowsOf(partIds, shown);
+        // An id twice brings its rows twice.
+        SortUniqueRows(shown);
+        RowRuns runs;
+        for (const int row : shown) {
+            if (!runs.empty() && runs.back().last + 1 == row)
+                runs.back().last = row;
+            else
+                runs.push_back({row, row});
+        }
+        if (complement[p])
+            mapped[p] = rows > 0 ? SubtractRuns({{0, rows - 1}}, runs) : RowRuns{};
+        else
+            mapped[p] = std::move(runs);
+    }
+    rest_ = std::move(mapped[0]);
+    current_ = std::move(mapped[1]);
+    found.resize(find.size());
+    for (size_t i = 0; i < find.size(); ++i)
+        found[i] = index.FirstRowOf(find[i]);
+    return true;
+}
+
 std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const TextualRowIds& now,
                                              const std::function<int(int)>& movedRow,
                                              const std::vector<ObjectId>& find)
 {
+    if (!movedRow && now.Index()) {
+        std::vector<int> found;
+        if (MapByIndex(before, now, find, found))
+            return found;
+    }
     const int rows = static_cast<int>(now.Rows());
     struct Part {
         const RowRuns* was;
@@ -428,13 +656,14 @@ void TextualSelectionKeeper::Apply(TextualSelectionModel& selection, const QAbst
         return;
     const QSignalBlocker quiet(&selection);
     if (!rest.empty()) {
-        selection.select(WholeRowsOf(model, rest), QItemSelectionModel::Select);
+        selection.SelectRows(rest, QItemSelectionModel::Select);
         // Folded into the rest: the current part comes next.
         selection.select(QItemSelection(), QItemSelectionModel::Select);
     }
     if (!current.empty())
-        selection.select(WholeRowsOf(model, current),
-                         (command_ & (QItemSelectionModel::Select | QItemSelectionModel::Deselect |
-                                      QItemSelectionModel::Toggle)) |
-                             QItemSelectionModel::Current);
+        selection.SelectRows(current, (command_ & (QItemSelectionModel::Select | QItemSelectionModel::Deselect |
+                                                   QItemSelectionModel::Toggle)) |
+                                          QItemSelectionModel::Current);
+    if (model.columnCount() > 0)
+        selection.KnowRows(current.empty() ? std::move(rest) : Applied(rest, current, command_));
 }

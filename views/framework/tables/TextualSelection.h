@@ -10,6 +10,7 @@
 // User-interface thread only.
 
 #include "model/core/ObjectId.h"
+#include "views/framework/worker/ViewResult.h"
 
 #include <QItemSelectionModel>
 
@@ -41,6 +42,50 @@ size_t RowsIn(const RowRuns& runs);
 // The runs as whole rows of the model, one range a run.
 QItemSelection WholeRowsOf(const QAbstractItemModel& model, const RowRuns& runs);
 
+// A result's rows by id, made on the worker for a result of many rows in
+// the order it is shown: the window finds the rows of the ids it carries
+// (selection, current row) and tells whether two results hold the same
+// ids without reading every row of either.
+class TextualRowIndex final : public ViewResultIndex {
+public:
+    // Fewer rows are read through on the window in less time than a
+    // cache-missing look-up per selected row costs.
+    static constexpr size_t kLeastRows = size_t{1} << 15;
+
+    // ids: the result's ids in row order; the index holds their address
+    // only to tell them (Of).
+    explicit TextualRowIndex(std::span<const ObjectId> ids);
+
+    bool Of(std::span<const ObjectId> ids) const { return ids.data() == of_ && ids.size() == rows_; }
+    size_t Rows() const { return rows_; }
+    // The same for the same ids in any order (TextualRowIds::Digest).
+    uint64_t Digest() const { return digest_; }
+    // The same for the same ids in the same rows only.
+    uint64_t OrderDigest() const { return orderDigest_; }
+    // The rows showing each of ids, appended to rows (no order).
+    void AppendRowsOf(std::span<const ObjectId> ids, std::vector<int>& rows) const;
+    // The first row showing id, or -1.
+    int FirstRowOf(ObjectId id) const;
+    size_t Footprint() const { return starts_.capacity() * sizeof(uint32_t) + entries_.capacity() * sizeof(Entry); }
+
+private:
+    struct Entry {
+        ObjectId id;
+        uint32_t row;
+    };
+    size_t Bucket(ObjectId id) const { return static_cast<size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_); }
+
+    // The entries of bucket b, each id's rows in row order: from starts_[b]
+    // to starts_[b + 1].
+    std::vector<uint32_t> starts_;
+    std::vector<Entry> entries_;
+    int shift_ = 63;
+    const ObjectId* of_ = nullptr;
+    size_t rows_ = 0;
+    uint64_t digest_ = 0;
+    uint64_t orderDigest_ = 0;
+};
+
 // The ids of the rows a table model shows, or showed before its rows moved:
 // read from the ids the worker laid out side by side when it did, else
 // asked of the view row by row.
@@ -54,7 +99,12 @@ public:
 
     size_t Rows() const { return rows_; }
     ObjectId operator[](size_t row) const { return ids_.empty() ? Read(row) : ids_[row]; }
+    // The ids of rows (ascending), appended to ids.
+    void AppendIdsOf(std::span<const int> rows, std::vector<ObjectId>& ids) const;
     const std::shared_ptr<const ViewResult>& Result() const { return result_; }
+    // The worker's index of these rows, or null (none made, or the rows
+    // shown in another order than the result's).
+    const TextualRowIndex* Index() const { return index_; }
     // The same for the same ids in any order, and for nothing else but by
     // a chance of one in 2^64.
     uint64_t Digest() const;
@@ -66,6 +116,7 @@ private:
     std::shared_ptr<const ViewResult> result_;
     std::span<const size_t> order_;
     std::span<const ObjectId> ids_;
+    const TextualRowIndex* index_ = nullptr;
     size_t rows_ = 0;
 };
 
@@ -102,15 +153,31 @@ public:
 
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+    // select of whole rows known as runs (not read back from the ranges).
+    void SelectRows(const RowRuns& rows, QItemSelectionModel::SelectionFlags command);
 
     const RowRuns& CurrentPart() const { return current_; }
     QItemSelectionModel::SelectionFlags CurrentCommand() const { return command_; }
     uint64_t Generation() const { return generation_; }
+    // The rows any range of the selection covers, and whether every range
+    // spans every column: read from the selection once a change of it (the
+    // selection model merges its current part into the rest, range by
+    // range, on every look at the whole).
+    const RowRuns& Rows() const;
+    bool WholeRows() const;
+    // The selection was just made of these whole rows: known without a look.
+    void KnowRows(RowRuns rows);
 
 private:
+    void ReadRows() const;
+
     RowRuns current_;
     QItemSelectionModel::SelectionFlags command_ = QItemSelectionModel::NoUpdate;
     uint64_t generation_ = 0;
+    const RowRuns* selecting_ = nullptr;
+    mutable RowRuns rows_;
+    mutable bool wholeRows_ = true;
+    mutable uint64_t rowsGeneration_ = ~uint64_t{0};
 };
 
 // A selection carried across one move of the rows: taken as rows before
@@ -133,6 +200,12 @@ public:
     void Apply(TextualSelectionModel& selection, const QAbstractItemModel& model);
 
 private:
+    // Map by the ids of the rows in each part, or of those not in it,
+    // looked up in the worker's index of the rows now: false, nothing
+    // changed, when that would cost more than reading every row now.
+    bool MapByIndex(const TextualRowIds& before, const TextualRowIds& now, const std::vector<ObjectId>& find,
+                    std::vector<int>& found);
+
     // The selection model's rest and current part, as rows shown before,
     // then as rows shown after Map.
     RowRuns rest_;

@@ -407,6 +407,16 @@ TextualPrintSnapshot ViewBaseTextual::TakePrintSnapshot()
     return snapshot;
 }
 
+void ViewBaseTextual::IndexResult(const ViewResult& result) const
+{
+    // A result published again keeps its index: the window may be reading it.
+    if (result.windowIndex || !ResultRowOrder(result))
+        return;
+    const std::span<const ObjectId> ids = ResultRowIds(result);
+    if (ids.size() >= TextualRowIndex::kLeastRows && ids.size() == GetRowCount(result))
+        result.windowIndex = std::make_shared<const TextualRowIndex>(ids);
+}
+
 void ViewBaseTextual::OnResult()
 {
     TextualListCtrl* list = List();

@@ -252,6 +252,9 @@ protected:
     // Waits for a print or save job, stops the worker and deletes the list.
     void ShutDownTable();
     void CommitEditedSettings() override;
+    // A result of many rows in the order shown gets the index the list
+    // carries its selection across results by (TextualRowIndex).
+    void IndexResult(const ViewResult& result) const override;
     void OnResult() override;
     void OnTimeChange() override;
     void resizeEvent(QResizeEvent* event) override;

@@ -12,8 +12,24 @@
 #include <memory>
 #include <vector>
 
+// What the window reads a result by (an index of its rows, say), made by the
+// thread that publishes the result before the window sees it.
+class ViewResultIndex {
+public:
+    virtual ~ViewResultIndex() = default;
+};
+
 class ViewResult {
 public:
+    ViewResult() = default;
+    // A copy (a filtered one, a result made from another) is indexed anew.
+    ViewResult(const ViewResult& other) : julianDate(other.julianDate) {}
+    ViewResult& operator=(const ViewResult& other)
+    {
+        julianDate = other.julianDate;
+        windowIndex.reset();
+        return *this;
+    }
     virtual ~ViewResult() = default;
     // True when a row belongs to an object removed meanwhile.
     virtual bool HasRemoved() const { return false; }
@@ -24,6 +40,10 @@ public:
     virtual size_t Footprint() const { return 0; }
 
     double julianDate = 0.0;
+    // Set by the publishing thread before the result is posted, read only
+    // after (ViewBase::IndexResult); freed with the result, off the window
+    // for a large one.
+    mutable std::shared_ptr<const ViewResultIndex> windowIndex;
 };
 
 // The result as published: the same object when nothing was removed.

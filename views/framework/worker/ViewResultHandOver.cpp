@@ -44,7 +44,10 @@ void ViewResultHandOver::Publish(std::shared_ptr<const ViewResult> result)
 {
     // Worker thread: the result travels in the refresh event; nothing here
     // waits for the window.
-    Target()->Post(UWM_RESULTS_READY, 0, 0, MessagePayload::Of(FreedOffTheWindow(FilterRemoved(std::move(result)))));
+    result = FilterRemoved(std::move(result));
+    if (result)
+        view_.IndexResult(*result);
+    Target()->Post(UWM_RESULTS_READY, 0, 0, MessagePayload::Of(FreedOffTheWindow(std::move(result))));
 }
 
 void ViewResultHandOver::PublishProgress(std::shared_ptr<const ViewResult> partial)

@@ -330,6 +330,88 @@ TEST_F(TextualListTest, ManyRowsAreSampledForTheirWidths)
     const QString firstShown = list->Model().data(list->Model().index(list->rowAt(0), 0)).toString();
     list->WidenFittedColumns();
     EXPECT_GE(list->columnWidth(0), QFontMetrics(list->font()).horizontalAdvance(firstShown));
+
+}
+
+// Once measured at its size, a big table is measured on a part of its
+// spread rows at each new result, another part each time: wider values out
+// of sight in rows of the spread sample are all measured within four looks.
+TEST_F(TextualListTest, WiderValuesOutOfSightAreMeasuredWithinFourLooks)
+{
+    constexpr uint32_t kRows = 30000;
+    // Rows 150 apart are measured; one of them in each part.
+    const std::vector<uint32_t> wideRows = {150, 300, 450, 600};
+    const auto rows = [&](bool wide) {
+        std::vector<FakeRow> made;
+        made.reserve(kRows);
+        for (uint32_t i = 0; i < kRows; ++i) {
+            // Column 1, the sort key, keeps the rows in their order.
+            QStringList cells = {"s", QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "x", "x", "x", "x"};
+            for (size_t c = 0; wide && c < wideRows.size(); ++c)
+                if (i == wideRows[c])
+                    cells[static_cast<int>(c) + 2] = QString(30, QLatin1Char('W'));
+            made.push_back(Row(i + 1, cells));
+        }
+        return made;
+    };
+    auto* view = MakeWithRows(rows(false), 6);
+    TextualListCtrl* list = view->List();
+    list->WidenFittedColumns();
+    const int wideWidth = QFontMetrics(list->font()).horizontalAdvance(QString(30, QLatin1Char('W')));
+    for (int column = 2; column <= 5; ++column)
+        ASSERT_LT(list->columnWidth(column), wideWidth);
+    ASSERT_LT(list->rowAt(list->viewport()->height() - 1), static_cast<int>(wideRows.front())) << "out of sight";
+    view->SetRows(rows(true));
+    ASSERT_TRUE(Recalculate(view));
+    for (size_t c = 0; c < wideRows.size(); ++c) {
+        const QModelIndex cell = list->Model().index(static_cast<int>(wideRows[c]), static_cast<int>(c) + 2);
+        ASSERT_EQ(list->Model().data(cell).toString(), QString(30, QLatin1Char('W')));
+    }
+    for (int look = 0; look < 4; ++look)
+        list->WidenFittedColumns();
+    for (int column = 2; column <= 5; ++column)
+        EXPECT_GE(list->columnWidth(column), wideWidth) << column;
+}
+
+// A new result that moves the rows repaints them, not the scroll bars and
+// the frame around them.
+TEST_F(TextualListTest, ANewResultRepaintsTheRowsNotTheScrollBars)
+{
+    std::vector<FakeRow> rows;
+    for (uint32_t i = 1; i <= 300; ++i)
+        rows.push_back(Row(i, {QStringLiteral("s%1").arg(i), QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))}));
+    auto* view = MakeWithRows(rows);
+    TextualListCtrl* list = view->List();
+    list->setColumnWidth(0, list->viewport()->width() + 200);
+    ASSERT_TRUE(PumpUntil([&] { return list->horizontalScrollBar()->isVisible(); }));
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    struct Paints final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    Paints bar;
+    Paints shown;
+    list->verticalScrollBar()->installEventFilter(&bar);
+    list->horizontalScrollBar()->installEventFilter(&bar);
+    list->viewport()->installEventFilter(&shown);
+    list->viewport()->update();
+    ASSERT_TRUE(PumpUntil([&] { return shown.count > 0; }));
+    QTest::qWait(50);
+    bar.count = 0;
+    shown.count = 0;
+    // The keys turned round: every row moves.
+    for (FakeRow& row : rows)
+        row.cells[1] = QStringLiteral("%1").arg(1000 - GetIdIndex(row.id), 6, 10, QLatin1Char('0'));
+    view->SetRows(rows);
+    ASSERT_TRUE(Recalculate(view));
+    ASSERT_EQ(Shown(view).front(), MakeSatelliteId(300));
+    ASSERT_TRUE(PumpUntil([&] { return shown.count > 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(bar.count, 0);
 }
 
 TEST_F(TextualListTest, WideTextEndsInDotsAndLowRowsShowDashes)

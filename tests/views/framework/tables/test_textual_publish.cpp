@@ -24,6 +24,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
+#include <span>
 
 using namespace tabletest;
 
@@ -620,6 +622,324 @@ TEST_F(TextualPublishTest, BigSelectionsFollowTheirIdsAsRunsThroughMovesAndReset
         view->OnColumnClick(0);
         expectSelectedAsRuns("sorted by name");
         Close(view);
+    }
+}
+
+// ---- A big result's index, made by the worker --------------------------------------------
+
+// A view whose worker puts its rows in the order shown and lays their ids
+// out side by side, as the views of a catalogue's size do.
+class IndexedView final : public ViewBaseTextual {
+public:
+    struct IdRows final : ViewResult {
+        std::vector<ObjectId> ids;
+        std::shared_ptr<const ViewResult> WithoutRemoved() const override { return std::make_shared<IdRows>(*this); }
+    };
+
+    ~IndexedView() override { ShutDownTable(); }
+    QString GetViewClassName() const override { return QStringLiteral("ViewIndexed"); }
+    void StartWorkerThread() override {}
+    int GetColumnCount() const override { return 2; }
+    QString GetColumnHeading(int column) const override { return QStringLiteral("Column %1").arg(column); }
+    size_t GetRowCount(const ViewResult& result) const override { return Of(result).ids.size(); }
+    ObjectId GetRowId(const ViewResult& result, size_t row) const override { return Of(result).ids[row]; }
+    QString GetCellText(const ViewResult& result, size_t row, int) const override
+    {
+        return QString::number(GetIdIndex(Of(result).ids[row]));
+    }
+    bool SortsOnWorker() const override { return true; }
+    std::optional<TextualRowOrder> ResultRowOrder(const ViewResult&) const override
+    {
+        return ordered ? std::optional<TextualRowOrder>(TextualRowOrder{}) : std::nullopt;
+    }
+    std::span<const ObjectId> ResultRowIds(const ViewResult& result) const override { return Of(result).ids; }
+    using ViewBaseTextual::IndexResult;
+
+    bool ordered = true;
+
+private:
+    static const IdRows& Of(const ViewResult& result) { return static_cast<const IdRows&>(result); }
+};
+
+std::shared_ptr<IndexedView::IdRows> IdResult(std::vector<ObjectId> ids, bool indexed)
+{
+    auto result = std::make_shared<IndexedView::IdRows>();
+    result->ids = std::move(ids);
+    if (indexed)
+        result->windowIndex = std::make_shared<const TextualRowIndex>(result->ids);
+    return result;
+}
+
+// Every id's rows are found, in whatever order the ids come and with ids
+// repeated; the digest tells the same ids in another order from others.
+TEST(TextualRowIndex, FindsEveryRowOfAnIdAndTellsTheSameIdsInAnyOrder)
+{
+    std::mt19937 random(3);
+    for (const size_t count : {size_t{1}, size_t{7}, size_t{1000}, size_t{40000}}) {
+        SCOPED_TRACE(count);
+        std::vector<ObjectId> ids(count);
+        // About one id in three repeated.
+        for (ObjectId& id : ids)
+            id = SetIdSubIndex(MakeSatelliteId(1 + random() % static_cast<uint32_t>(count)), random() % 2);
+        const TextualRowIndex index(ids);
+        EXPECT_TRUE(index.Of(ids));
+        const std::vector<ObjectId> copy = ids;
+        EXPECT_FALSE(index.Of(copy)) << "the index names the ids it was made of, not equal ones";
+        std::map<ObjectId, std::vector<int>> rowsOf;
+        for (size_t row = 0; row < ids.size(); ++row)
+            rowsOf[ids[row]].push_back(static_cast<int>(row));
+        for (const auto& [id, rows] : rowsOf) {
+            std::vector<int> found;
+            index.AppendRowsOf(std::span<const ObjectId>(&id, 1), found);
+            std::sort(found.begin(), found.end());
+            ASSERT_EQ(found, rows);
+            ASSERT_EQ(index.FirstRowOf(id), rows.front());
+        }
+        const ObjectId absent = MakeSatelliteId(static_cast<uint32_t>(count) + 5);
+        std::vector<int> none;
+        index.AppendRowsOf(std::span<const ObjectId>(&absent, 1), none);
+        EXPECT_TRUE(none.empty());
+        EXPECT_EQ(index.FirstRowOf(absent), -1);
+
+        EXPECT_EQ(TextualRowIndex(copy).OrderDigest(), index.OrderDigest());
+        std::vector<ObjectId> shuffled = ids;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        EXPECT_EQ(TextualRowIndex(shuffled).Digest(), index.Digest());
+        if (std::set<ObjectId>(ids.begin(), ids.end()).size() > 1) {
+            // Two rows of different ids swapped.
+            std::vector<ObjectId> swapped = ids;
+            const auto other =
+                std::find_if(swapped.begin(), swapped.end(), [&](ObjectId id) { return id != ids.front(); });
+            std::iter_swap(swapped.begin(), other);
+            EXPECT_NE(TextualRowIndex(swapped).OrderDigest(), index.OrderDigest());
+            EXPECT_EQ(TextualRowIndex(swapped).Digest(), index.Digest());
+        }
+        shuffled.back() = absent;
+        EXPECT_NE(TextualRowIndex(shuffled).Digest(), index.Digest());
+        shuffled.push_back(ids.front());
+        EXPECT_NE(TextualRowIndex(shuffled).Digest(), index.Digest());
+    }
+}
+
+// The worker indexes a result of many rows shown in its own order; not a
+// small one, not one the list sorts; a copy of a result is indexed anew.
+TEST_F(TextualPublishTest, TheWorkerIndexesABigResultShownInItsOrder)
+{
+    IndexedView view;
+    std::vector<ObjectId> ids;
+    for (uint32_t n = 1; n <= TextualRowIndex::kLeastRows; ++n)
+        ids.push_back(MakeSatelliteId(n));
+    auto big = IdResult(ids, false);
+    view.IndexResult(*big);
+    const auto* index = dynamic_cast<const TextualRowIndex*>(big->windowIndex.get());
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(index->Of(big->ids));
+    EXPECT_EQ(IndexedView::IdRows(*big).windowIndex, nullptr);
+    // Published again, it keeps the index the window may be reading.
+    view.IndexResult(*big);
+    EXPECT_EQ(big->windowIndex.get(), index);
+
+    ids.pop_back();
+    auto small = IdResult(ids, false);
+    view.IndexResult(*small);
+    EXPECT_EQ(small->windowIndex, nullptr);
+
+    view.ordered = false;
+    auto unordered = IdResult(big->ids, false);
+    view.IndexResult(*unordered);
+    EXPECT_EQ(unordered->windowIndex, nullptr);
+}
+
+// A result with the same ids in the same rows, which the worker's indexes
+// tell: the values are new, and nothing moves or is laid out again; the
+// same ids in other rows move as ever.
+TEST_F(TextualPublishTest, TheSameIdsInTheSameRowsMoveNothing)
+{
+    IndexedView view;
+    TextualTableModel model(view);
+    TextualSelectionModel selection(&model);
+    model.FollowSelection(&selection);
+    std::vector<ObjectId> ids;
+    for (uint32_t n = 1; n <= 500; ++n)
+        ids.push_back(MakeSatelliteId(n * 7 % 501));
+    model.SetResult(IdResult(ids, true));
+    for (const int row : {3, 40, 41, 300})
+        selection.select(QItemSelection(model.index(row, 0), model.index(row, 1)), QItemSelectionModel::Select);
+    selection.setCurrentIndex(model.index(41, 1), QItemSelectionModel::NoUpdate);
+    const QItemSelection selected = selection.selection();
+    const uint64_t generation = selection.Generation();
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+
+    auto same = IdResult(ids, true);
+    model.SetResult(same);
+    EXPECT_EQ(model.Result(), same);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(repaints.count(), 1);
+    EXPECT_EQ(selection.Generation(), generation) << "the selection untouched";
+    EXPECT_EQ(selection.selection(), selected);
+    EXPECT_EQ(selection.currentIndex(), model.index(41, 1));
+
+    // Two rows swapped: the rows move, the selection with its ids.
+    std::swap(ids[40], ids[100]);
+    model.SetResult(IdResult(ids, true));
+    EXPECT_EQ(layouts.count(), 1);
+    EXPECT_TRUE(selection.isRowSelected(100, {}));
+    EXPECT_FALSE(selection.isRowSelected(40, {}));
+    EXPECT_EQ(selection.currentIndex(), model.index(41, 1));
+    // Without the worker's index the ids are not compared: the rows are
+    // laid out again.
+    model.SetResult(IdResult(ids, false));
+    EXPECT_EQ(layouts.count(), 2);
+    EXPECT_TRUE(selection.isRowSelected(100, {}));
+}
+
+// A new result that moves every row, changes ids or adds rows: the
+// selection (its kept rest and the part a Shift+click replaces), the
+// current row and what a Shift+click then selects are the same whether
+// the list finds the selected ids through the worker's index of the rows
+// or reads every row for them.
+TEST_F(TextualPublishTest, SelectionsFollowTheirIdsThroughTheWorkersIndexAsThroughEveryRow)
+{
+    constexpr int kRows = 8000;
+    std::mt19937 random(109);
+    const auto numbered = [&](int first, int last) {
+        std::vector<ObjectId> ids;
+        for (int n = first; n <= last; ++n)
+            ids.push_back(MakeSatelliteId(static_cast<uint32_t>(n)));
+        std::shuffle(ids.begin(), ids.end(), random);
+        return ids;
+    };
+    const auto rowsOf = [](const TextualTableModel& model, const std::vector<int>& rows) {
+        QItemSelection selection;
+        for (const int row : rows)
+            selection.append(QItemSelectionRange(model.index(row, 0), model.index(row, model.columnCount() - 1)));
+        return selection;
+    };
+    // The rows a shape chooses: the same for both lists of a case.
+    std::mt19937 chosen;
+    const auto spread = [&](int count) {
+        std::vector<int> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(static_cast<int>(chosen() % kRows));
+        return rows;
+    };
+    const auto all = [](const TextualTableModel& model, int first, int last) {
+        return QItemSelection(model.index(first, 0), model.index(last, model.columnCount() - 1));
+    };
+    using Select = std::function<void(const TextualTableModel&, QItemSelectionModel&)>;
+    struct Shape {
+        const char* name;
+        Select select;
+    };
+    const std::vector<Shape> shapes = {
+        {"one row", [&](const TextualTableModel& m, QItemSelectionModel& s) {
+             s.select(rowsOf(m, {100}), QItemSelectionModel::ClearAndSelect);
+         }},
+        {"200 rows spread over the table",
+         [&](const TextualTableModel& m, QItemSelectionModel& s) {
+             s.select(rowsOf(m, spread(200)), QItemSelectionModel::ClearAndSelect);
+         }},
+        {"rows kept and a range after them",
+         [&](const TextualTableModel& m, QItemSelectionModel& s) {
+             s.select(rowsOf(m, spread(60)), QItemSelectionModel::ClearAndSelect);
+             s.select(all(m, 4000, 4090), QItemSelectionModel::Select);
+         }},
+        {"every row", [&](const TextualTableModel& m, QItemSelectionModel& s) {
+             s.select(all(m, 0, kRows - 1), QItemSelectionModel::SelectCurrent);
+         }},
+        {"every row but the last hundred", [&](const TextualTableModel& m, QItemSelectionModel& s) {
+             s.select(all(m, 0, kRows - 101), QItemSelectionModel::SelectCurrent);
+         }},
+        {"every row, then rows spread taken off",
+         [&](const TextualTableModel& m, QItemSelectionModel& s) {
+             s.select(all(m, 0, kRows - 1), QItemSelectionModel::ClearAndSelect);
+             s.select(rowsOf(m, spread(150)), QItemSelectionModel::Deselect);
+         }},
+        {"most rows, then rows spread toggled",
+         [&](const TextualTableModel& m, QItemSelectionModel& s) {
+             s.select(all(m, 50, kRows - 1), QItemSelectionModel::ClearAndSelect);
+             s.select(rowsOf(m, spread(100)), QItemSelectionModel::Toggle);
+         }},
+        {"half the rows (read through every row either way)",
+         [&](const TextualTableModel& m, QItemSelectionModel& s) {
+             s.select(all(m, 0, kRows / 2), QItemSelectionModel::ClearAndSelect);
+         }},
+    };
+    struct After {
+        const char* name;
+        std::function<std::vector<ObjectId>()> ids;
+    };
+    const std::vector<After> afters = {
+        {"every row moved", [&] { return numbered(1, kRows); }},
+        {"ids changed",
+         [&] {
+             std::vector<ObjectId> ids = numbered(1, kRows);
+             for (int i = 0; i < 3; ++i)
+                 ids[static_cast<size_t>(random() % kRows)] = MakeSatelliteId(static_cast<uint32_t>(kRows + 1 + i));
+             return ids;
+         }},
+        {"rows added", [&] { return numbered(1, kRows + 40); }},
+    };
+    IndexedView view;
+    for (const Shape& shape : shapes) {
+        for (const After& after : afters) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + after.name);
+            const std::vector<ObjectId> before = numbered(1, kRows);
+            const std::vector<ObjectId> now = after.ids();
+            const int currentRow = static_cast<int>(random() % kRows);
+            const int shiftRow = static_cast<int>(random() % kRows);
+            const unsigned seed = random();
+            struct List {
+                TextualTableModel model;
+                TextualSelectionModel selection;
+                explicit List(IndexedView& view) : model(view), selection(&model) { model.FollowSelection(&selection); }
+            };
+            List indexed(view);
+            List plain(view);
+            std::vector<ObjectId> selectedBefore;
+            for (List* list : {&indexed, &plain}) {
+                const bool withIndex = list == &indexed;
+                list->model.SetResult(IdResult(before, withIndex));
+                chosen.seed(seed);
+                shape.select(list->model, list->selection);
+                list->selection.setCurrentIndex(list->model.index(currentRow, 1), QItemSelectionModel::NoUpdate);
+                if (withIndex)
+                    for (const RowRun& run : RunsOf(list->selection.selection()))
+                        for (int row = run.first; row <= run.last; ++row)
+                            selectedBefore.push_back(list->model.RowId(row));
+                list->model.SetResult(IdResult(now, withIndex));
+            }
+            EXPECT_NE(indexed.model.RowIds().Index(), nullptr);
+            EXPECT_EQ(plain.model.RowIds().Index(), nullptr);
+            const RowRuns selected = RunsOf(indexed.selection.selection());
+            EXPECT_EQ(selected, RunsOf(plain.selection.selection()));
+            EXPECT_EQ(indexed.selection.CurrentPart(), plain.selection.CurrentPart());
+            EXPECT_EQ(indexed.selection.CurrentCommand(), plain.selection.CurrentCommand());
+            EXPECT_EQ(indexed.selection.Rows(), selected);
+            ASSERT_TRUE(indexed.selection.currentIndex().isValid());
+            EXPECT_EQ(indexed.model.RowId(indexed.selection.currentIndex().row()),
+                      before[static_cast<size_t>(currentRow)]);
+            EXPECT_EQ(indexed.selection.currentIndex(), indexed.model.index(plain.selection.currentIndex().row(), 1));
+            // The ids selected are those selected before that are still shown.
+            std::vector<ObjectId> selectedNow;
+            for (const RowRun& run : selected)
+                for (int row = run.first; row <= run.last; ++row)
+                    selectedNow.push_back(indexed.model.RowId(row));
+            std::sort(selectedBefore.begin(), selectedBefore.end());
+            const std::set<ObjectId> shownNow(now.begin(), now.end());
+            std::erase_if(selectedBefore, [&](ObjectId id) { return shownNow.count(id) == 0; });
+            EXPECT_EQ(Sorted(selectedNow), selectedBefore);
+            // A Shift+click replaces the same part in both.
+            for (List* list : {&indexed, &plain}) {
+                const int last = list->model.rowCount() - 1;
+                list->selection.select(all(list->model, std::min(shiftRow, last), last),
+                                       QItemSelectionModel::SelectCurrent);
+            }
+            EXPECT_EQ(RunsOf(indexed.selection.selection()), RunsOf(plain.selection.selection()));
+        }
     }
 }
 
