@@ -13,7 +13,9 @@
 // view worker's priority, as the search threads do, so that busy loops take
 // from it what they take from the running program. BM_RadarMemory reports
 // the heap the sky plot holds over 400 frames a second apart (a report, no
-// goal: it grows while the frames still find passes for the catalogue).
+// goal: it grows while the frames still find passes for the catalogue);
+// BM_RadarSettledFrames the frames of a view that has gone round the
+// catalogue, and the heap it then holds.
 
 #include "view_bench_scenes.h"
 
@@ -23,9 +25,12 @@
 #include "views/framework/worker/ParallelChunks.h"
 #include "views/graphics/radar/ViewRadar.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +41,9 @@ namespace {
 constexpr size_t kSatellites = 30000;
 // A view that has not found everything after this many frames has a fault.
 constexpr int64_t kMostFramesToSettle = 5000;
+// The frames a second apart in which a view of the catalogue goes round it
+// once (its first round is budgeted at 400 ms of new work a frame).
+constexpr int64_t kMostFramesOfARound = 300;
 
 class BenchRadar final : public ViewRadar {
 public:
@@ -176,6 +184,90 @@ void BM_RadarCatalogue(benchmark::State& state)
                                    : "40 frames later"));
 }
 
+// The frames of a running view once its first round through the catalogue
+// is done: frames a second of view time apart until one leaves nothing to
+// the next (every track and label made; in next-pass mode the searches of
+// the objects that never pass go on in every frame, so there it is the
+// frames of the first round, kMostFramesOfARound), then range(1) more, each
+// timed in wall time: their median, fastest and slowest (ms), and the heap
+// the view then holds (MB, glibc's count of every arena, less what the
+// scene held before the view), and the median frame's processor time on
+// every thread (ms). range(0): 1 next-pass mode, 0 tracks mode.
+// Goal: a median under 0.5 s on three free cores (taskset -c 5-7), under
+// 1 s with a busy loop on each; the heap of tracks mode under 1 GB.
+size_t HeapInUse();
+
+// The processor time of every thread of the process (ms).
+double ProcessCpuMs()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0 +
+           (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
+}
+
+void BM_RadarSettledFrames(benchmark::State& state)
+{
+    LowerThreadPriority();
+    const bool nextPass = state.range(0) != 0;
+    const auto timed = size_t(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>(kSatellites);
+        const size_t before = HeapInUse();
+        auto radar = MakeRadar(nextPass);
+        const auto nextSecond = [&radar] {
+            const double date = radar->Time().PausedJulianDate() + 1.0 / 86400.0;
+            radar->Time().SetPaused(false);
+            radar->Time().SetPaused(true, date);
+        };
+        int64_t frames = 0;
+        const auto settleStart = std::chrono::steady_clock::now();
+        for (; frames < kMostFramesOfARound; ++frames) {
+            radar->Frame(scene->snapshot);
+            const bool left = radar->LeftWork();
+            nextSecond();
+            if (!left)
+                break;
+        }
+        const double settleSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - settleStart).count();
+        std::vector<double> times;
+        state.ResumeTiming();
+        std::vector<double> cpu;
+        for (size_t f = 0; f < timed; ++f) {
+            if (f > 0)
+                nextSecond();
+            const double cpuStart = ProcessCpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(radar->Frame(scene->snapshot));
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpu.push_back(ProcessCpuMs() - cpuStart);
+            radar->LeftWork();
+        }
+        state.PauseTiming();
+        std::sort(times.begin(), times.end());
+        std::sort(cpu.begin(), cpu.end());
+        state.counters["median CPU ms"] = cpu[cpu.size() / 2];
+        state.counters["frames to settle"] = double(frames + 1);
+        state.counters["s to settle"] = settleSeconds;
+        state.counters["median ms"] = times[times.size() / 2];
+        state.counters["fastest ms"] = times.front();
+        state.counters["slowest ms"] = times.back();
+        state.counters["MB held"] = double(HeapInUse() - before) / 1048576.0;
+        radar.reset();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(nextPass ? "next-pass mode, settled" : "tracks mode, settled");
+}
+BENCHMARK(BM_RadarSettledFrames)
+    ->Args({1, 15})
+    ->Args({0, 15})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
 BENCHMARK(BM_RadarCatalogue)
     ->Args({1, 0, kSatellites})
     ->Args({1, 1, kSatellites})
@@ -198,10 +290,9 @@ BENCHMARK(BM_RadarCatalogue)
 // frames and after 400, and how much each 100 frames of the last 300 added
 // (on two cores the first round through the catalogue ends within about
 // 150 frames, and from then on the heap stays level).
-// What it keeps per object is bounded: the samples of a pass in progress in
-// the instance (24 bytes each, the sampling the drawing needs), their
-// projections (32 bytes a run of samples on one pixel) and the pixels
-// of the tracks drawn (8 bytes a distinct pixel).
+// What it keeps per object is bounded: the pixels of the tracks drawn (12
+// bytes a point of a track in progress, 8 a distinct pixel of a pass
+// ahead), no samples.
 size_t HeapInUse()
 {
     const struct mallinfo2 m = mallinfo2();

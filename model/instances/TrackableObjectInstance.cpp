@@ -718,3 +718,16 @@ PositionsInfoList TrackableObjectInstance::GetTrack(bool forward) const
     std::lock_guard guard(trackLock_);
     return forward ? forwardTrack_ : backwardTrack_;
 }
+
+void TrackableObjectInstance::ReleaseTracks()
+{
+    PositionsInfoList forward, backward;
+    {
+        std::lock_guard guard(trackLock_);
+        if (forwardTrack_.IsEmpty() && backwardTrack_.IsEmpty())
+            return;
+        std::swap(forward, forwardTrack_);
+        std::swap(backward, backwardTrack_);
+    }
+    // The samples are freed outside the lock.
+}

@@ -183,6 +183,9 @@ public:
                                            bool forward);
     bool GetTrackPosition(bool forward, int index, GeodeticPosition& position) const;
     PositionsInfoList GetTrack(bool forward) const;
+    // Lets both tracks' samples go (a drawing that keeps what it draws of
+    // them its own way).
+    void ReleaseTracks();
 
 protected:
     ~TrackableObjectInstance() override = default;

@@ -21,15 +21,32 @@
 
 namespace radar_plot {
 
+// A polyline of pixels held elsewhere (a kept track's).
+struct PixelSpan {
+    const QPoint* points = nullptr;
+    int count = 0;
+};
+
 // A track's pieces in a line style (LineStyle; 0 draws nothing) with the pen.
 // reach: the band a painter clipped to its rows keeps, with two pixels
 // around (null: the painter paints the whole picture). A solid piece is then
 // drawn as the runs of its segments that come within reach, each with two
 // segments more on either side (the first segment of a line takes its cap,
 // the next carries the pixel it ended on into the one after); a dashed
-// piece whole, its dashes counted from its start.
+// piece of an antialiased pen the same way, each run's dashes from where
+// its pattern stands at the run's first point (DashedPiecesDrawnByRuns),
+// else whole.
+// The painter's pen and brush are put back as they were.
 void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolygon>& pieces,
                 const QRect* reach = nullptr);
+void DrawPieces(QPainter& painter, QPen pen, int style, const PixelSpan* pieces, size_t count,
+                const QRect* reach = nullptr);
+
+// Whether a dashed piece is drawn by its runs in a band too, each from the
+// place its dash pattern reaches there: this program's line drawing steps
+// dash patterns as that expects (checked once). Otherwise it is drawn whole
+// in every band it reaches.
+bool DashedPiecesDrawnByRuns();
 
 // Clears the picture (ARGB32 premultiplied) to transparent and paints it
 // in bands of rows, each by a painter with the hints, translated by -origin

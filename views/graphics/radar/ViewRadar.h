@@ -19,6 +19,7 @@
 #include "model/instances/TrackableObjectInstance.h"
 #include "views/graphics/plots/ViewPlot.h"
 #include "views/graphics/radar/RadarSettings.h"
+#include "views/graphics/radar/TrackPixels.h"
 
 #include <pugixml.hpp>
 
@@ -37,59 +38,6 @@
 #include <utility>
 #include <vector>
 
-namespace radar_plot {
-
-// What a track's drawing needs of one sample: its pixel, its azimuth and
-// whether it lies near the nadir (elevation below -85 degrees), where the
-// track breaks before a jump in azimuth.
-struct ProjectedPoint {
-    QPoint pixel;
-    double azimuth = 0;
-    bool finite = false;
-    bool nearNadir = false;
-};
-// Consecutive samples of a track that draw as one: one pixel, and no break
-// before any of them but the first (a break comes before a sample near the
-// nadir whose azimuth jumps by more than 30 degrees from the sample before).
-// The drawing needs of them only the pixel, the first one's azimuth and
-// nadir mark and the last one's azimuth. Samples without look angles draw
-// nothing: they join the run before them (a run of them only at the start).
-struct ProjectedRun {
-    QPoint pixel;
-    double firstAzimuth = 0, lastAzimuth = 0;
-    uint32_t count = 0; // samples
-    bool finite = false;
-    bool nearNadir = false; // the first sample's
-};
-// The samples of one of an object's tracks as the screen frames
-// projected them, as runs of samples of one pixel, kept while the frame's
-// rectangle, centre and refraction stay: a frame projects only the samples
-// new to the list (a track moves a sample at a time with the date), and
-// moves the kept runs in place. A sample on the same grid time of the same
-// elements is the same position, so the elements stand for every sample's
-// source. A pass of hours lies on few pixels for thousands of samples.
-// Screen worker only.
-struct KeptProjection {
-    using Projector = std::function<ProjectedPoint(const GeodeticPosition&)>;
-    uint64_t revision = 0;
-    double firstTime = 0, step = 0;
-    MeanElements elements;
-    std::vector<ProjectedRun> runs;
-    size_t samples = 0; // the runs' counts summed
-    bool seen = false;
-    void Update(const PositionsInfoList& list, const Projector& project);
-
-private:
-    void Append(const ProjectedPoint& point);
-    // From the samples of the list as the runs stand for them (false: the
-    // runs are to be made anew).
-    bool DropHead(size_t count, const PositionsInfoList& list, const Projector& project);
-    bool DropTail(size_t count, const PositionsInfoList& list, const Projector& project);
-    bool AddHead(size_t count, const PositionsInfoList& list, const Projector& project);
-    void Rebuild(const PositionsInfoList& list, const Projector& project);
-};
-
-} // namespace radar_plot
 
 class ReferenceData;
 class ViewRadarPP;
@@ -133,6 +81,15 @@ public:
     QString FormatObjectTooltip(ObjectId id);
     // The tool tip of an object's tool: FormatObjectTooltip.
     QString ObjectToolTipText(ObjectId id) override;
+
+    // What the window's frames keep of the objects' tracks: the tracks
+    // kept, the samples they stand for, their points and the bytes those
+    // take, and the pixels of passes ahead. The screen worker's: read
+    // between frames (tests, benchmarks).
+    struct KeptTracks {
+        size_t tracks = 0, samples = 0, points = 0, bytes = 0, aheadPixels = 0;
+    };
+    KeptTracks KeptTrackTotals() const;
 
 protected:
     PlotQuality FrameQuality() const override { return PlotQuality::HighQuality; }
@@ -184,6 +141,7 @@ private:
         CSharedPtr<HorizonMask> mask;
         HorizonMaskEntryList maskEntries;
         FrameBudget* budget = nullptr; // null: an output, done whole
+        bool releaseSamples = false;   // no recording keeps samples in the instances
     };
     // The pixels of a pass still ahead of a window frame, kept while the
     // pass, the drawing's rectangle, centre and refraction stay (the date
@@ -197,11 +155,12 @@ private:
         std::vector<QPolygon> pieces;
         QRect bounds; // of the pieces' points
     };
-    // What the screen frames keep of an object between them: the
-    // projections of its tracks and its pass ahead. Screen worker only; each
-    // object's by the one thread that works on it in a frame.
+    // What the screen frames keep of an object between them: the pixels of
+    // its tracks and of its pass ahead. Screen worker only; each object's by
+    // the one thread that works on it in a frame.
     struct KeptObject {
-        radar_plot::KeptProjection forward, backward;
+        radar_plot::TrackPixels forward, backward;
+        bool forwardSeen = false, backwardSeen = false; // drawn by the frame being drawn
         AheadTrack ahead;
         uint64_t frame = 0; // the last frame that had the object
     };
@@ -216,8 +175,11 @@ private:
         const LabelLayouts::Label* label = nullptr; // a window frame's, kept
         struct Track {
             int style = 0;
-            std::vector<QPolygon> pieces;
-            QRect bounds; // of the pieces' points
+            std::vector<QPolygon> pieces; // made for this drawing
+            // What is painted: the pieces', or the kept pixels of a window
+            // frame's track (valid through the frame).
+            std::vector<radar_plot::PixelSpan> spans;
+            QRect bounds; // of the pixels the spans can draw
         };
         std::vector<Track> tracks;
         const AheadTrack* ahead = nullptr; // in the layer of passes ahead

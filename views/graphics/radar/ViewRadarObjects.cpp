@@ -45,12 +45,9 @@ QPoint Pixel(const LookAngles& angles, const QRect& rect)
     return {altitude_plot::RoundPixel(rect.left() + p.x), altitude_plot::RoundPixel(rect.top() + p.y)};
 }
 
-radar_plot::ProjectedPoint Project(const GeodeticPosition& position, const GeodeticPosition& center, bool refraction,
-                                  const QRect& rect)
+radar_plot::ProjectedPoint Projected(const LookAngles& angles, const QRect& rect)
 {
     radar_plot::ProjectedPoint point;
-    LookAngles angles;
-    ComputeLookAngles(center, position, angles.elevation, angles.azimuth, refraction);
     point.finite = std::isfinite(angles.elevation) && std::isfinite(angles.azimuth);
     if (point.finite) {
         point.azimuth = angles.azimuth;
@@ -60,199 +57,24 @@ radar_plot::ProjectedPoint Project(const GeodeticPosition& position, const Geode
     return point;
 }
 
-} // namespace
-
-namespace radar_plot {
-
-namespace {
-
-// Whether the track breaks before a sample that follows one at that azimuth.
-bool Breaks(const ProjectedPoint& point, double previousAzimuth)
+radar_plot::ProjectedPoint Project(const GeodeticPosition& position, const GeodeticPosition& center, bool refraction,
+                                  const QRect& rect)
 {
-    return point.nearNadir && std::fabs(point.azimuth - previousAzimuth) > 30;
+    LookAngles angles;
+    ComputeLookAngles(center, position, angles.elevation, angles.azimuth, refraction);
+    return Projected(angles, rect);
 }
 
 } // namespace
-
-void KeptProjection::Update(const PositionsInfoList& list, const Projector& project)
-{
-    seen = true;
-    if (revision != 0 && list.Revision() == revision)
-        return;
-    // The samples still in the window keep their place on the grid: the runs
-    // of samples at grid times kept before, of the same elements, stay, and
-    // only the samples new to the window are projected (a run cut at an end
-    // takes that end's sample's azimuth anew).
-    const size_t count = list.GetCount();
-    const bool sameGrid = step > 0 && list.GetStep() == step && SameMeanElements(list.GetMeanElements(), elements);
-    const double shift = sameGrid ? (list.GetFirstTime() - firstTime) / step : 0.5;
-    const double offset = std::round(shift);
-    bool kept = std::fabs(shift - offset) < 1e-6 && std::fabs(offset) < 1e9;
-    if (kept && offset >= 0) {
-        if (size_t(offset) >= samples) {
-            runs.clear();
-            samples = 0;
-        } else {
-            kept = DropHead(size_t(offset), list, project);
-        }
-    } else if (kept) {
-        const auto head = size_t(-offset);
-        if (head >= count) {
-            runs.clear();
-            samples = 0;
-        } else {
-            kept = AddHead(head, list, project);
-        }
-    }
-    if (kept && samples > count)
-        kept = DropTail(samples - count, list, project);
-    GeodeticPosition position;
-    for (size_t i = samples; kept && i < count; ++i) {
-        if (list.GetPosition(int(i), position))
-            Append(project(position));
-        else
-            kept = false;
-    }
-    bool whole = true;
-    if (!kept) {
-        // Made anew: a sample without its position leaves the ones that
-        // have it, in order, and the runs then do not follow the grid.
-        runs.clear();
-        samples = 0;
-        for (size_t i = 0; i < count; ++i) {
-            if (list.GetPosition(int(i), position))
-                Append(project(position));
-            else
-                whole = false;
-        }
-    }
-    step = whole ? list.GetStep() : 0;
-    firstTime = list.GetFirstTime();
-    elements = list.GetMeanElements();
-    revision = list.Revision();
-}
-
-void KeptProjection::Append(const ProjectedPoint& point)
-{
-    ++samples;
-    if (!runs.empty() && (!point.finite || (runs.back().finite && runs.back().pixel == point.pixel &&
-                                            !Breaks(point, runs.back().lastAzimuth)))) {
-        ++runs.back().count;
-        if (point.finite)
-            runs.back().lastAzimuth = point.azimuth;
-        return;
-    }
-    ProjectedRun& run = runs.emplace_back();
-    run.count = 1;
-    run.finite = point.finite;
-    if (point.finite) {
-        run.pixel = point.pixel;
-        run.firstAzimuth = run.lastAzimuth = point.azimuth;
-        run.nearNadir = point.nearNadir;
-    }
-}
-
-bool KeptProjection::DropHead(size_t count, const PositionsInfoList& list, const Projector& project)
-{
-    size_t whole = 0;
-    while (whole < runs.size() && runs[whole].count <= count) {
-        count -= runs[whole].count;
-        samples -= runs[whole].count;
-        ++whole;
-    }
-    runs.erase(runs.begin(), runs.begin() + std::ptrdiff_t(whole));
-    if (count == 0 || runs.empty())
-        return true;
-    ProjectedRun& first = runs.front();
-    first.count -= uint32_t(count);
-    samples -= count;
-    if (!first.finite)
-        return true;
-    // The list's first sample begins the run.
-    GeodeticPosition position;
-    if (!list.GetPosition(0, position))
-        return false;
-    const ProjectedPoint point = project(position);
-    if (!point.finite || point.pixel != first.pixel)
-        return false;
-    first.firstAzimuth = point.azimuth;
-    first.nearNadir = point.nearNadir;
-    return true;
-}
-
-bool KeptProjection::DropTail(size_t count, const PositionsInfoList& list, const Projector& project)
-{
-    while (!runs.empty() && runs.back().count <= count) {
-        count -= runs.back().count;
-        samples -= runs.back().count;
-        runs.pop_back();
-    }
-    if (count == 0 || runs.empty())
-        return true;
-    ProjectedRun& last = runs.back();
-    last.count -= uint32_t(count);
-    samples -= count;
-    if (!last.finite)
-        return true;
-    // The list's sample at the new end closes the run.
-    GeodeticPosition position;
-    if (!list.GetPosition(int(samples - 1), position))
-        return false;
-    const ProjectedPoint point = project(position);
-    if (!point.finite || point.pixel != last.pixel)
-        return false;
-    last.lastAzimuth = point.azimuth;
-    return true;
-}
-
-bool KeptProjection::AddHead(size_t count, const PositionsInfoList& list, const Projector& project)
-{
-    std::vector<ProjectedRun> after = std::move(runs);
-    const size_t afterSamples = samples;
-    runs.clear();
-    samples = 0;
-    GeodeticPosition position;
-    for (size_t i = 0; i < count; ++i) {
-        if (!list.GetPosition(int(i), position))
-            return false;
-        Append(project(position));
-    }
-    if (after.empty())
-        return true;
-    // The first run kept follows the new samples: it joins the last of them
-    // when it would have as one list.
-    const ProjectedRun& next = after.front();
-    if (!next.finite)
-        return false;
-    ProjectedRun& last = runs.back();
-    ProjectedPoint first;
-    first.finite = true;
-    first.pixel = next.pixel;
-    first.azimuth = next.firstAzimuth;
-    first.nearNadir = next.nearNadir;
-    size_t from = 0;
-    if (last.finite && last.pixel == next.pixel && !Breaks(first, last.lastAzimuth)) {
-        last.count += next.count;
-        last.lastAzimuth = next.lastAzimuth;
-        from = 1;
-    }
-    runs.insert(runs.end(), after.begin() + std::ptrdiff_t(from), after.end());
-    samples += afterSamples;
-    return true;
-}
-
-} // namespace radar_plot
 
 namespace {
 
 // One track window in pixels: the position at from, the samples, the
 // position at to, broken before a point near the nadir whose azimuth jumps by
 // more than 30 degrees (the projection spreads the nadir over the outer
-// circle). Pieces of a single pixel are left out. kept: the samples as a
-// frame before projected them (null: projected here).
+// circle). Pieces of a single pixel are left out.
 std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoList& samples, double from, double to,
-                                  const GeodeticPosition& center, bool refraction, const QRect& rect,
-                                  radar_plot::KeptProjection* kept = nullptr)
+                                  const GeodeticPosition& center, bool refraction, const QRect& rect)
 {
     std::vector<QPolygon> pieces;
     // The path is gathered in the thread's own list and each piece kept at
@@ -267,39 +89,35 @@ std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoLi
             pieces.emplace_back(QList<QPoint>(path.begin(), path.end()));
         path.clear();
     };
-    // A run of samples on one pixel: the first one's break, the pixel, and
-    // the last one's azimuth for the next break.
-    const auto addRun = [&](const QPoint& pixel, double firstAzimuth, double lastAzimuth, bool nearNadir) {
-        if (any && std::fabs(firstAzimuth - previousAzimuth) > 30 && nearNadir)
-            flush();
-        if (path.empty() || path.back() != pixel)
-            path.push_back(pixel);
-        previousAzimuth = lastAzimuth;
-        any = true;
-    };
     const auto add = [&](const radar_plot::ProjectedPoint& point) {
-        if (point.finite)
-            addRun(point.pixel, point.azimuth, point.azimuth, point.nearNadir);
+        if (!point.finite)
+            return;
+        if (any && radar_plot::BreaksAfter(point, previousAzimuth))
+            flush();
+        if (path.empty() || path.back() != point.pixel)
+            path.push_back(point.pixel);
+        previousAzimuth = point.azimuth;
+        any = true;
     };
     GeodeticPosition position;
     if (object.GetGeodeticPosition(from, position))
         add(Project(position, center, refraction, rect));
-    if (kept) {
-        kept->Update(samples, [&](const GeodeticPosition& p) { return Project(p, center, refraction, rect); });
-        for (const radar_plot::ProjectedRun& run : kept->runs)
-            if (run.finite)
-                addRun(run.pixel, run.firstAzimuth, run.lastAzimuth, run.nearNadir);
-    } else {
-        for (size_t i = 0; i < samples.GetCount(); ++i)
-            if (samples.GetPosition(int(i), position))
-                add(Project(position, center, refraction, rect));
-    }
+    for (size_t i = 0; i < samples.GetCount(); ++i)
+        if (samples.GetPosition(int(i), position))
+            add(Project(position, center, refraction, rect));
     if (object.GetGeodeticPosition(to, position))
         add(Project(position, center, refraction, rect));
     flush();
     return pieces;
 }
 
+// The spans that paint pieces made for one drawing.
+void SpansOf(const std::vector<QPolygon>& pieces, std::vector<radar_plot::PixelSpan>& spans)
+{
+    spans.clear();
+    for (const QPolygon& piece : pieces)
+        spans.push_back({piece.constData(), int(piece.size())});
+}
 
 bool SameEpoch(const SystemTime& a, const SystemTime& b)
 {
@@ -340,18 +158,6 @@ PositionsInfoList SampleWindow(TrackableObject& object, double from, double to, 
         list.AddTail(position);
     }
     return list;
-}
-
-// Whether the instance holds samples of this track window already, so that
-// bringing them up to date costs a few new samples, not the whole window.
-bool TrackKept(const TrackableObjectInstance& instance, bool forward, double from, double to, double step)
-{
-    const PositionsInfoList kept = instance.GetTrack(forward);
-    if (kept.IsEmpty() || kept.GetStep() != step)
-        return false;
-    const double first = kept.GetFirstTime();
-    const double last = first + double(kept.GetCount() - 1) * step;
-    return first <= to && last >= from;
 }
 
 // Screen frames of a catalogue larger than kWholeCatalogue spend about
@@ -423,8 +229,10 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     }
     const bool onScreen = drawing.OnScreen();
     const bool nextPass = settings.options.showNextPassOnly;
-    if (onScreen)
+    if (onScreen) {
         context.budget = &budget;
+        context.releaseSamples = Output().RecordIdleEvent().IsSet();
+    }
     if (nextPass && GetCenterObserverHorizonMask(context.mask) && context.mask)
         context.mask->GetEntries(context.maskEntries);
     context.halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
@@ -652,35 +460,30 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
                               const ObjectContext& context, TrackableObjectInstance& instance,
                               TrackableObject& object, size_t index, KeptObject* kept, ObjectWork& work)
 {
-    // Tracks and passes the frame before kept and this one does not draw go,
-    // and so do the instance's samples of a track no longer drawn (the
-    // track behind a pass that ended would stay until the next pass begins:
-    // hours, for every object that passed).
+    // Tracks and passes the frame before kept and this one does not draw go
+    // (the track behind a pass that ended would stay until the next pass
+    // begins: hours, for every object that passed).
     struct Forget {
         KeptObject* kept;
-        TrackableObjectInstance& instance;
-        TrackableObject& object;
-        double date;
-        void Release(radar_plot::KeptProjection& projection, bool forward)
-        {
-            if (projection.seen)
-                return;
-            if (projection.revision != 0)
-                instance.UpdateTrackPositions(object, date, date, projection.step > 0 ? projection.step : 1.0, forward);
-            projection = {};
-        }
         ~Forget()
         {
             if (!kept)
                 return;
-            Release(kept->forward, true);
-            Release(kept->backward, false);
+            if (!kept->forwardSeen)
+                kept->forward.Clear();
+            if (!kept->backwardSeen)
+                kept->backward.Clear();
             if (!kept->ahead.seen)
                 kept->ahead = {};
         }
-    } forget{kept, instance, object, drawing.julianDate};
-    if (kept)
-        kept->forward.seen = kept->backward.seen = kept->ahead.seen = false;
+    } forget{kept};
+    if (kept) {
+        kept->forwardSeen = kept->backwardSeen = kept->ahead.seen = false;
+        // The window's frames keep pixels, not samples: samples a
+        // recording left in the instance go once it ends.
+        if (context.releaseSamples)
+            instance.ReleaseTracks();
+    }
 
     if (!work.known) {
         work.attributes = instance.GetAttributes();
@@ -720,22 +523,51 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
     const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
     const GeodeticPosition& center = drawing.center;
 
-    // A track the instance does not hold yet waits for a frame with time
-    // to sample it.
+    // A track the frames do not hold yet waits for a frame with time to
+    // sample it.
     const auto trackDue = [&](bool forward, double from, double to) {
-        return !context.budget || TrackKept(instance, forward, from, to, step) || context.budget->Grant(index);
+        return !context.budget || (forward ? kept->forward : kept->backward).Holds(from, to, step) ||
+               context.budget->Grant(index);
     };
-    // One track window, projected (the screen's kept projection when there
-    // is one) for painting.
+    // The projected position at a date (the object's own at the frame's).
+    const radar_plot::ProjectedPoint nowPoint = Projected(now, rect);
+    const auto end = [&](double at) {
+        GeodeticPosition there;
+        if (at == date)
+            return nowPoint;
+        return object.GetGeodeticPosition(at, there) ? Project(there, center, context.refraction, rect)
+                                                     : radar_plot::ProjectedPoint{};
+    };
+    const radar_plot::TrackPixels::Sampler sample = [&](double at, radar_plot::ProjectedPoint& point) {
+        GeodeticPosition there;
+        if (!object.GetGeodeticPosition(at, there))
+            return false;
+        point = Project(there, center, context.refraction, rect);
+        return true;
+    };
+    // One track window for painting: a window frame's from the pixels it
+    // keeps (moved on by the samples new to the window), an output's from
+    // samples (a movie's kept in the instance from one picture to the
+    // next).
     const auto track = [&](int style, bool forward, double from, double to) {
         if (style == 0)
             return;
-        radar_plot::KeptProjection* projection = kept ? (forward ? &kept->forward : &kept->backward) : nullptr;
         ObjectWork::Track& made = work.tracks.emplace_back();
         made.style = style;
-        made.pieces = TrackPieces(object, instance.UpdateTrackPositions(object, from, to, step, forward), from, to,
-                                  center, context.refraction, rect, projection);
+        if (kept) {
+            radar_plot::TrackPixels& pixels = forward ? kept->forward : kept->backward;
+            (forward ? kept->forwardSeen : kept->backwardSeen) = true;
+            if (pixels.Update(from, to, step, object.GetMeanElements(), rect, sample)) {
+                pixels.Pieces(end(from), end(to), sample, made.spans, made.bounds);
+                return;
+            }
+        }
+        const PositionsInfoList samples = drawing.target == DrawingContext::Target::Movie
+                                              ? instance.UpdateTrackPositions(object, from, to, step, forward)
+                                              : SampleWindow(object, from, to, step);
+        made.pieces = TrackPieces(object, samples, from, to, center, context.refraction, rect);
         made.bounds = PiecesBounds(made.pieces);
+        SpansOf(made.pieces, made.spans);
     };
     if (!settings.options.showNextPassOnly) {
         const double unit = instance.GetTrackUnitDays(period);
@@ -872,7 +704,7 @@ void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingC
         const QPen pen(ColorFromRef(work.attributes.color), 1);
         for (const ObjectWork::Track& track : work.tracks)
             if (!reach || track.bounds.intersects(*reach))
-                radar_plot::DrawPieces(painter, pen, track.style, track.pieces, reach);
+                radar_plot::DrawPieces(painter, pen, track.style, track.spans.data(), track.spans.size(), reach);
         const QRect losReach(work.losAt.x() - halfSize - 2, work.losAt.y() - halfSize - 2, 2 * halfSize + 5,
                              2 * halfSize + 5);
         if (work.losMarker && (!reach || losReach.intersects(*reach)))
@@ -887,6 +719,24 @@ void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingC
         unregistered.frame = nullptr;
         DrawMark(painter, rect, unregistered, id, instance, work.name, work.markAt, halfSize);
     }
+}
+
+ViewRadar::KeptTracks ViewRadar::KeptTrackTotals() const
+{
+    KeptTracks totals;
+    for (const auto& [id, object] : kept_) {
+        for (const radar_plot::TrackPixels* track : {&object.forward, &object.backward}) {
+            if (track->Samples() == 0 && track->Points() == 0)
+                continue;
+            ++totals.tracks;
+            totals.samples += track->Samples();
+            totals.points += track->Points();
+            totals.bytes += track->HeapBytes();
+        }
+        for (const QPolygon& piece : object.ahead.pieces)
+            totals.aheadPixels += size_t(piece.size());
+    }
+    return totals;
 }
 
 QString ViewRadar::ObjectToolTipText(ObjectId id)

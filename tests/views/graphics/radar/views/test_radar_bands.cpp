@@ -1,7 +1,8 @@
 // Tracks painted by bands of rows at once give the pixels one painter of the
-// whole picture gives: many random antialiased polylines, solid (drawn by the
-// runs of segments that reach a band) and dashed (drawn whole), crossing the
-// bands' edges again and again, some running off the picture.
+// whole picture gives: many random antialiased polylines, solid and dashed
+// (each drawn by the runs of segments that reach a band, a dashed run from
+// where its pattern stands there), crossing the bands' edges again and
+// again, some running off the picture.
 
 #include "views/graphics/radar/TrackBands.h"
 
@@ -88,6 +89,8 @@ QImage Banded(const std::vector<Track>& tracks, const QSize& size, const QPoint&
 
 int DifferingPixels(const QImage& a, const QImage& b)
 {
+    if (a == b)
+        return 0;
     int differing = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
@@ -97,6 +100,9 @@ int DifferingPixels(const QImage& a, const QImage& b)
 
 TEST(RadarBands, BandsPaintThePixelsOfOnePainter)
 {
+    // This program's line drawing steps dash patterns as the bands expect:
+    // a band draws only the runs of a dashed track that reach it.
+    EXPECT_TRUE(radar_plot::DashedPiecesDrawnByRuns());
     const QSize size(600, 600);
     // The seed's tracks include the rare lines whose pixels in a band depend
     // on the two segments before they reach it.
@@ -111,6 +117,18 @@ TEST(RadarBands, BandsPaintThePixelsOfOnePainter)
                     << "pixels that differ from one painter's";
             }
         }
+    }
+    // The same lines, every one dashed in one of the patterns, in and out
+    // of the picture: each band's runs start where the whole line's pattern
+    // stands.
+    std::vector<Track> dashed = RandomTracks(1, 1500);
+    for (size_t k = 0; k < dashed.size(); ++k)
+        dashed[k].style = int(LineDash) + int(k % 4);
+    const QImage whole = Whole(dashed, size, QPoint(13, -7));
+    for (const size_t bands : {size_t(3), size_t(7)}) {
+        SCOPED_TRACE(testing::Message() << "all dashed, bands " << bands);
+        EXPECT_EQ(DifferingPixels(whole, Banded(dashed, size, QPoint(13, -7), bands)), 0)
+            << "pixels that differ from one painter's";
     }
 }
 

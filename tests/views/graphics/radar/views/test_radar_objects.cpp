@@ -540,8 +540,8 @@ TEST_F(RadarNextPassTest, KeptTrackFollowsTheCentre)
 }
 
 // A pass in progress drawn frame after frame, the date moving on by one
-// sampling step, several, none and back: each frame moves the kept samples
-// and their projections in place and draws the picture a view that keeps
+// sampling step, several, none and back: each frame moves the kept pixels
+// by the samples new to the window and draws the picture a view that keeps
 // nothing draws at that date. The dates lie on the grid of the samples
 // from the pass's AOS (which the frames of the pass ahead sampled and the
 // tracks in progress go on with), as a view that starts at the date
@@ -582,11 +582,69 @@ TEST_F(RadarNextPassTest, TracksInProgressFrameAfterFrameAreAFreshViewsTracks)
     }
 }
 
-// The instance holds samples only of the tracks a window frame draws in
-// progress: a pass ahead is sampled for its pixels (which the frames keep),
-// and the tracks of a pass that ended go with it, not hours later when the
-// next one begins.
-TEST_F(RadarNextPassTest, OnlyTracksInProgressKeepTheirSamplesInTheInstance)
+// Tracks mode, an orbit forward (solid) and back (dashed) that runs below
+// the horizon and off the picture, frame after frame with the date moving
+// on by sampling steps (one, several, none, across a good part of the
+// orbit) and back: each frame draws the picture a view that keeps nothing
+// draws at that date, pixel for pixel; the frames keep a point for each
+// pixel on the picture and a few for each run off it, and nothing in the
+// instance.
+TEST_F(RadarObjectsTest, TracksFrameAfterFrameAreAFreshViewsTracks)
+{
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.lineForward = 1;
+    attributes.lineBackward = 2;
+    attributes.numTracksForward = attributes.numTracksBackward = 1;
+    style->SetAttributes(attributes);
+    const double step = std::max(0.0001, (1 - Find(5)->GetEccentricity()) * Find(5)->GetPeriodDays() * 0.0005);
+    const auto placed = [&](double at) {
+        ViewRadar* view = Place(500, 400);
+        view->Time().SetPaused(true, at);
+        {
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
+            view->EditedCenter().SetFixedPosition(8.5, 47.4, 0);
+        }
+        view->SetEditedSettings(ObjectsOnly(false));
+        {
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
+            EXPECT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
+        }
+        return view;
+    };
+    double date = kDate;
+    ViewRadar* view = placed(date);
+    for (int steps : {0, 1, 5, 0, 12, 400, 3, -3, -9, -250}) {
+        SCOPED_TRACE(steps);
+        date += steps * step;
+        view->Time().SetPaused(false);
+        view->Time().SetPaused(true, date);
+        const auto frame = SettleFrames(view);
+        ASSERT_DOUBLE_EQ(frame->julianDate, date);
+        ViewRadar* fresh = placed(date);
+        const QImage expected = SettleFrames(fresh)->image;
+        fresh->parentWidget()->close();
+        Drain();
+        int differ = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                differ += frame->image.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+        const ViewRadar::KeptTracks kept = view->KeptTrackTotals();
+        EXPECT_EQ(kept.tracks, 2u);
+        EXPECT_GT(kept.samples, 1200u) << "two orbits";
+        EXPECT_LT(kept.points, kept.samples / 3) << "a point a pixel on the picture, a few off it";
+        const CSharedPtr<SatelliteInstance> instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
+        ASSERT_TRUE(instance);
+        EXPECT_EQ(instance->GetTrack(true).GetCount() + instance->GetTrack(false).GetCount(), 0u);
+    }
+}
+
+// A window frame keeps no samples in the instance: of a pass ahead it keeps
+// the pixels, of a pass in progress the pixels of its two tracks (each
+// standing for its samples), and the tracks of a pass that ended go with
+// it, not hours later when the next one begins.
+TEST_F(RadarNextPassTest, WindowFramesKeepTheTracksPixelsNotTheirSamples)
 {
     Style(1, 1, false);
     const auto at = [&](double date) {
@@ -594,114 +652,19 @@ TEST_F(RadarNextPassTest, OnlyTracksInProgressKeepTheirSamplesInTheInstance)
         view_->Time().SetPaused(true, date);
         const auto frame = SettleFrames(view_);
         EXPECT_DOUBLE_EQ(frame->julianDate, date);
+        EXPECT_EQ(instance_->GetTrack(true).GetCount(), 0u);
+        EXPECT_EQ(instance_->GetTrack(false).GetCount(), 0u);
+        return view_->KeptTrackTotals();
     };
-    at(kDate);
-    EXPECT_EQ(instance_->GetTrack(true).GetCount(), 0u) << "the pass ahead";
-    EXPECT_EQ(instance_->GetTrack(false).GetCount(), 0u);
-    at((pass_.aosTime + pass_.losTime) / 2);
-    EXPECT_GT(instance_->GetTrack(true).GetCount(), 0u) << "in progress";
-    EXPECT_GT(instance_->GetTrack(false).GetCount(), 0u) << "in progress";
-    at(pass_.losTime + 2.0 / 1440);
-    EXPECT_EQ(instance_->GetTrack(true).GetCount(), 0u) << "after the pass";
-    EXPECT_EQ(instance_->GetTrack(false).GetCount(), 0u) << "after the pass";
-}
-
-// What a frame keeps for each sample of a track in progress (its pixel, its
-// azimuth and whether it lies near the nadir): a pass of hours keeps
-// thousands of them for each of thousands of objects.
-TEST(RadarKeptSamples, AProjectedSampleKeepsNoMoreThanItsPixelAndAzimuth)
-{
-    EXPECT_LE(sizeof(radar_plot::ProjectedPoint), 24u);
-}
-
-namespace {
-
-// A track's samples by their index on the grid (the longitude holds it): a
-// pixel every 40 samples, a stretch near the nadir with azimuth jumps that
-// break the track, and a stretch without look angles.
-constexpr double kIndexDegrees = 0.001;
-radar_plot::ProjectedPoint ProjectIndex(const GeodeticPosition& position)
-{
-    const long i = std::lround(position.GetLongitudeDeg() / kIndexDegrees);
-    radar_plot::ProjectedPoint point;
-    point.finite = i < 1500 || i >= 1510;
-    if (!point.finite)
-        return point;
-    point.pixel = QPoint(int(i / 40), int(i / 400));
-    point.nearNadir = i >= 600 && i < 700;
-    point.azimuth = point.nearNadir ? double((i * 47) % 360) : double(i % 7);
-    return point;
-}
-
-PositionsInfoList IndexTrack(long first, long count)
-{
-    PositionsInfoList list;
-    list.SetStep(1.0 / 1440);
-    list.SetFirstTime(2460000.5 + double(first) / 1440);
-    for (long i = first; i < first + count; ++i) {
-        GeodeticPosition position;
-        position.SetLongitudeDeg(double(i) * kIndexDegrees);
-        list.AddTail(position);
-    }
-    return list;
-}
-
-void ExpectSameRuns(const radar_plot::KeptProjection& got, const radar_plot::KeptProjection& want)
-{
-    ASSERT_EQ(got.runs.size(), want.runs.size());
-    EXPECT_EQ(got.samples, want.samples);
-    for (size_t r = 0; r < want.runs.size(); ++r) {
-        SCOPED_TRACE(r);
-        EXPECT_EQ(got.runs[r].pixel, want.runs[r].pixel);
-        EXPECT_EQ(got.runs[r].count, want.runs[r].count);
-        EXPECT_EQ(got.runs[r].finite, want.runs[r].finite);
-        EXPECT_EQ(got.runs[r].nearNadir, want.runs[r].nearNadir);
-        EXPECT_EQ(got.runs[r].firstAzimuth, want.runs[r].firstAzimuth);
-        EXPECT_EQ(got.runs[r].lastAzimuth, want.runs[r].lastAzimuth);
-    }
-}
-
-} // namespace
-
-// A pass of hours keeps thousands of samples on a few pixels: a frame keeps
-// one run a pixel (and one a break), not one entry a sample; moved with the
-// date, forward, back, longer and shorter, the kept runs are those of the
-// window projected afresh, and only the samples new to the window (and the
-// one at a cut end) are projected.
-TEST(RadarKeptSamples, ATrackKeepsARunAPixelAndMovesItsRunsInPlace)
-{
-    radar_plot::KeptProjection kept;
-    size_t projected = 0;
-    const radar_plot::KeptProjection::Projector counting = [&](const GeodeticPosition& position) {
-        ++projected;
-        return ProjectIndex(position);
-    };
-    kept.Update(IndexTrack(0, 2000), counting);
-    EXPECT_EQ(projected, 2000u);
-    EXPECT_EQ(kept.samples, 2000u);
-    // 50 pixels, 100 samples near the nadir that mostly break, a run
-    // without look angles joined to the one before.
-    EXPECT_LE(kept.runs.size(), 50u + 100u);
-    EXPECT_GE(kept.runs.size(), 50u);
-    struct Move {
-        long first, count;
-        size_t mostProjected;
-    };
-    // Each with the most projections it may take: the new samples and one
-    // at each end that cuts a run; a window starting without look angles
-    // is made anew (after the one sample that found it so).
-    const Move moves[] = {{0, 2000, 0},    {1, 2000, 2},     {7, 2000, 7},    {7, 2000, 0},     {3, 2004, 4},
-                          {3, 1990, 1},    {45, 1990, 43},   {20, 2100, 110}, {620, 500, 1},    {600, 530, 30},
-                          {1100, 500, 471}, {1495, 300, 196}, {1400, 300, 96}, {1503, 50, 51},   {1502, 60, 61},
-                          {1504, 60, 2},   {5000, 100, 100}};
-    for (const Move& move : moves) {
-        SCOPED_TRACE(testing::Message() << move.first << " + " << move.count);
-        const PositionsInfoList list = IndexTrack(move.first, move.count);
-        projected = 0;
-        kept.Update(list, counting);
-        EXPECT_LE(projected, move.mostProjected);
-        radar_plot::KeptProjection fresh;
-        fresh.Update(list, ProjectIndex);
-        ExpectSameRuns(kept, fresh);
-    }
+    ViewRadar::KeptTracks kept = at(kDate);
+    EXPECT_EQ(kept.tracks, 0u) << "the pass ahead";
+    EXPECT_GT(kept.aheadPixels, 1u) << "the pass ahead";
+    kept = at((pass_.aosTime + pass_.losTime) / 2);
+    EXPECT_EQ(kept.tracks, 2u) << "in progress";
+    EXPECT_GT(kept.samples, 20u) << "in progress";
+    EXPECT_GT(kept.points, 2u) << "in progress";
+    EXPECT_LE(kept.points, kept.samples) << "in progress";
+    EXPECT_EQ(kept.aheadPixels, 0u) << "in progress";
+    kept = at(pass_.losTime + 2.0 / 1440);
+    EXPECT_EQ(kept.tracks, 0u) << "after the pass";
 }
