@@ -39,6 +39,9 @@ packages=(
   xvfb xauth
   # printed tables are read back from PDF by the table tests
   poppler-utils
+  # a screen reader's client hears the tables over AT-SPI: the accessibility
+  # bus and registry, a private session bus with dbus-send, and pyatspi
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi
   # the Debian package's test: CPack finds the programs to scan for their
   # library dependencies with file(1)
   file

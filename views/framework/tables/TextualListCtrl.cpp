@@ -6,6 +6,7 @@
 #include "ui/ColorRefs.h"
 #include "views/framework/ViewServices.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -342,8 +343,7 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         const std::vector<int> found = keptSelection_.Map(before, RowIds(), {}, find);
         keptSelection_.Apply(*selection_, *this);
         if (!found.empty() && found.front() >= 0 && columns_ > 0)
-            selection_->setCurrentIndex(index(found.front(), std::min(currentColumn, columns_ - 1)),
-                                        QItemSelectionModel::NoUpdate);
+            RestoreCurrent(index(found.front(), std::min(currentColumn, columns_ - 1)));
         return;
     }
     const bool grows = count > rows_;
@@ -436,8 +436,14 @@ void TextualTableModel::ResetKeepingSelection(const std::function<void()>& chang
     keptSelection_.Map({}, RowIds(), [](int row) { return row; }, {});
     keptSelection_.Apply(*selection_, *this);
     if (currentRow >= 0 && currentRow < rowCount() && columns_ > 0)
-        selection_->setCurrentIndex(index(currentRow, std::min(currentColumn, columns_ - 1)),
-                                    QItemSelectionModel::NoUpdate);
+        RestoreCurrent(index(currentRow, std::min(currentColumn, columns_ - 1)));
+}
+
+void TextualTableModel::RestoreCurrent(const QModelIndex& current)
+{
+    restoringCurrent_ = true;
+    selection_->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    restoringCurrent_ = false;
 }
 
 void TextualTableModel::RepaintAll()
@@ -615,6 +621,32 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
     // A recalculation with the same rows brings new values in place.
     connect(model_, &QAbstractItemModel::dataChanged, this, &TextualListCtrl::ScheduleWiden);
+    // The screen reader's interface, once asked for, hears of rows, columns
+    // and values from the list.
+    const auto rowsChanged = [this] {
+        if (reader_)
+            reader_->OnRowsChanged();
+    };
+    const auto valuesChanged = [this] {
+        if (reader_)
+            reader_->OnValuesChanged();
+    };
+    connect(model_, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::columnsInserted, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, rowsChanged);
+    connect(header, &QHeaderView::sectionMoved, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::dataChanged, this, valuesChanged);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, valuesChanged);
+    // A reader listening while the list was made may have asked for its
+    // interface before the list was one (the item view's generic table,
+    // which tells nothing of the cells): dropped, so the next question
+    // makes the list's own.
+    if (QAccessible::isActive() && !reader_)
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this); made && !reader_)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 // ---- Geometry: one height for every row -------------------------------------------------
@@ -725,6 +757,21 @@ void TextualListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex&
         return;
     }
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void TextualListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (!model_->RestoringCurrent())
+        if (TextualListAccessible* reader = TextualListAccessible::Listening(this))
+            reader->OnCurrentChanged(current);
+}
+
+void TextualListCtrl::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (TextualListAccessible* reader = TextualListAccessible::Listening(this))
+        reader->OnSelectionChanged(selected, deselected);
 }
 
 void TextualListCtrl::OnRowCountChanged()
@@ -1216,7 +1263,11 @@ bool TextualListCtrl::CellSelected(const QModelIndex& index) const
     return run != runs.begin() && index.row() <= std::prev(run)->last;
 }
 
-TextualListCtrl::~TextualListCtrl() = default;
+TextualListCtrl::~TextualListCtrl()
+{
+    if (reader_)
+        reader_->OnListGone();
+}
 
 void TextualListCtrl::ApplyFont(const QFont& font)
 {

@@ -30,6 +30,8 @@
 #include <memory>
 #include <vector>
 
+class TextualListAccessible;
+
 class TextualTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -58,6 +60,9 @@ public:
     void FollowSelection(TextualSelectionModel* selection) { selection_ = selection; }
     // The rows shown are in the order the worker gave them.
     bool InWorkerOrder() const { return workerOrder_; }
+    // The current row is being put back on its id after the rows changed
+    // (a result, a reset): no move of the user's.
+    bool RestoringCurrent() const { return restoringCurrent_; }
     // Stable sort of the shown order with the view's comparison (not of
     // rows in the worker's order).
     void Sort();
@@ -92,6 +97,8 @@ private:
     // the result's own order of count rows, kept without an index: a
     // million-row result arrives many times over).
     void TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count);
+    // The current row set again as it was before the rows changed.
+    void RestoreCurrent(const QModelIndex& current);
 
     ViewBaseTextual& view_;
     std::shared_ptr<const ViewResult> result_;
@@ -100,6 +107,7 @@ private:
     // Rows in the list.
     size_t rows_ = 0;
     bool workerOrder_ = false;
+    bool restoringCurrent_ = false;
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
     std::vector<QString> headings_;
@@ -228,8 +236,12 @@ protected:
     // each cell of the range.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
+    // The user's moves and selections, told to a screen reader too.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    friend class TextualListAccessible;
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
@@ -282,4 +294,8 @@ private:
     bool dragArmed_ = false;
     bool dragged_ = false;
     QPoint dragPressPoint_;
+
+    // The screen reader's interface of the list, once one was asked for (it
+    // sets and clears this itself).
+    TextualListAccessible* reader_ = nullptr;
 };
