@@ -759,6 +759,22 @@ void TextualListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex&
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
+QItemSelectionModel::SelectionFlags TextualListCtrl::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const
+{
+    // The item view moves the current cell alone with Ctrl held; to the
+    // first or last row with Shift too it selects the rows on the way, as
+    // Shift+Home and Shift+End do in a table's row.
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && (key->modifiers() & both) == both &&
+            selectionMode() == QAbstractItemView::ExtendedSelection)
+            return QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows;
+    }
+    return QAbstractItemView::selectionCommand(index, event);
+}
+
 void TextualListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QAbstractItemView::currentChanged(current, previous);

@@ -554,6 +554,38 @@ TEST_F(TextualListTest, KeysMoveTheCurrentRowAsInATable)
     EXPECT_EQ(list->currentIndex(), model.index(5, 2));
 }
 
+// Ctrl+Shift+End and Ctrl+Shift+Home select from the anchor to the last and
+// first rows, as in a table; with Ctrl alone only the current cell moves.
+TEST_F(TextualListTest, CtrlShiftEndAndHomeSelectToTheLastAndFirstRows)
+{
+    constexpr int kRows = 300;
+    std::vector<FakeRow> rows;
+    for (uint32_t i = 0; i < kRows; ++i)
+        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("x")}));
+    auto* view = MakeWithRows(std::move(rows));
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    list->setFocus();
+    const auto span = [&](int first, int last) {
+        std::vector<ObjectId> ids;
+        for (int row = first; row <= last; ++row)
+            ids.push_back(model.RowId(row));
+        return ids;
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(model.index(5, 1)).center());
+    ASSERT_EQ(list->SelectedIds(), span(5, 5));
+    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(list->currentIndex(), model.index(kRows - 1, 2));
+    EXPECT_EQ(list->SelectedIds(), span(5, kRows - 1)) << "to the last row";
+    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(list->currentIndex(), model.index(0, 0));
+    EXPECT_EQ(list->SelectedIds(), span(0, 5)) << "from the same row to the first";
+    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(list->currentIndex(), model.index(kRows - 1, 2));
+    EXPECT_EQ(list->SelectedIds(), span(0, 5)) << "Ctrl alone moves the current cell only";
+}
+
 // Clicks select a row; Shift extends to the clicked row, Ctrl adds or takes
 // one, and a drag with the button held selects the rows it passes.
 TEST_F(TextualListTest, ClicksAndDragsSelectRows)
