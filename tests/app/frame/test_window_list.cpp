@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -256,6 +257,44 @@ TEST_F(WindowListTest, SelectWindowIsAsWideAsItsTitlesWithinTheScreen)
     const QRect screen = list->window()->screen()->availableGeometry();
     EXPECT_LE(list->window()->frameGeometry().width(), screen.width());
     EXPECT_GE(list->viewport()->width(), screen.width() * 3 / 4) << "as wide as it can be";
+    QTest::keyClick(list, Qt::Key_Escape);
+    DrainEvents();
+}
+
+// "Select Window" is as tall as its list, within the screen: every title in
+// sight when they fit, else as many as the screen's height holds.
+TEST_F(WindowListTest, SelectWindowIsAsTallAsItsListWithinTheScreen)
+{
+    auto windows = OpenViews(12);
+    const auto open = [&] {
+        QMenu* menu = WindowMenu();
+        menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
+        DrainEvents();
+        QTest::keyClick(menu, Qt::Key_M);
+        DrainEvents();
+        auto* dialog = frame_->findChild<QDialog*>(QStringLiteral("SelectWindow"));
+        return dialog ? dialog->findChild<QListWidget*>(QStringLiteral("Windows")) : nullptr;
+    };
+    QListWidget* list = open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 12);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "every title in sight";
+    EXPECT_LE(list->visualItemRect(list->item(11)).bottom(), list->viewport()->height() - 1);
+    QTest::keyClick(list, Qt::Key_Escape);
+    DrainEvents();
+
+    // More than the screen holds: the dialog stays on it, as tall as it can.
+    for (int i = 13; i <= 60; ++i)
+        windows.push_back(frame_->AddMdiView(new TestView(QStringLiteral("v%1").arg(i))));
+    DrainEvents();
+    list = open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 60);
+    const QRect screen = list->window()->screen()->availableGeometry();
+    const int rowHeight = list->visualItemRect(list->item(0)).height();
+    ASSERT_GT(60 * rowHeight, screen.height()) << "the screen is to be too low for them all";
+    EXPECT_LE(list->window()->frameGeometry().height(), screen.height());
+    EXPECT_GE(list->window()->frameGeometry().height(), screen.height() * 3 / 4) << "as tall as it can be";
     QTest::keyClick(list, Qt::Key_Escape);
     DrainEvents();
 }
