@@ -462,19 +462,16 @@ TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& met
     layout.textRect = layout.rightToLeft ? cell.adjusted(ascent / 4, 0, -(ascent / 2), 0)
                                          : cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
     // A row lower than the font shows a dash per character.
-    layout.text = cell.height() < metrics.ascent() + metrics.descent()
-                      ? QString(text.size(), QChar(0x2014))
-                      : text;
-    layout.ellipsis = metrics.horizontalAdvance(layout.text) > layout.textRect.width();
+    const QString shown = cell.height() < metrics.ascent() + metrics.descent()
+                              ? QString(text.size(), QChar(0x2014))
+                              : text;
+    layout.ellipsis = metrics.horizontalAdvance(shown) > layout.textRect.width();
+    // Cut in the text's logical order, never at its visual end: drawn
+    // clipped with dots over its right end, a left-to-right name ending in
+    // a Hebrew or Arabic run lost that run's first words.
+    layout.text = layout.ellipsis ? metrics.elidedText(shown, Qt::ElideRight, std::max(layout.textRect.width(), 0))
+                                  : shown;
     return layout;
-}
-
-QRect TextualCellLayout::EllipsisRect(const QRect& cell, int ellipsisWidth) const
-{
-    if (rightToLeft)
-        return {cell.left(), cell.top(), textRect.left() - cell.left() + ellipsisWidth, cell.height()};
-    return {textRect.right() - ellipsisWidth + 1, cell.top(), ellipsisWidth + (cell.right() - textRect.right()),
-            cell.height()};
 }
 
 TextualCellDelegate::TextualCellDelegate(ViewBaseTextual& view, QObject* parent)
@@ -513,15 +510,6 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             text.setWrapMode(QTextOption::NoWrap);
             text.setTextDirection(layout.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
             painter->drawText(QRectF(layout.textRect), layout.text, text);
-            if (layout.ellipsis) {
-                // "..." over the end of the text, on the cell's background.
-                const QString dots = QStringLiteral("...");
-                painter->fillRect(layout.EllipsisRect(cell, metrics.horizontalAdvance(dots)), background);
-                QTextOption end((layout.rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
-                                Qt::AlignVCenter);
-                end.setWrapMode(QTextOption::NoWrap);
-                painter->drawText(QRectF(layout.textRect), dots, end);
-            }
             painter->setClipping(false);
         }
         // One-pixel grid at the right and bottom of each cell (the table's

@@ -2,8 +2,8 @@
 // The report list of every table view: a list over a model that holds the
 // view's published result and the order its rows are shown in, a delegate
 // that paints each cell with the view's colours (one-pixel grid in the
-// button-face colour, "..." over the end of a text too wide for its cell,
-// em dashes when the row is lower than the font), and a header whose moved
+// button-face colour, a text too wide for its cell cut at its end with an
+// ellipsis, em dashes when the row is lower than the font), and a header whose moved
 // and resized sections mark the document modified (never narrower than 10
 // pixels; a section dropped back where it was marks nothing).
 // Every row has the one height the font gives, so the list keeps nothing
@@ -116,13 +116,16 @@ private:
 };
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it
-// has characters when the rectangle is lower than the font; ellipsis when
-// the text is wider than the indented cell. A text runs from its own start:
-// a right-to-left one (its first strong letter Arabic, Hebrew, ...) is
-// aligned right, indented half the ascent there and a quarter at the left,
-// and cut at the left with the "...".
+// has characters when the rectangle is lower than the font. A text wider
+// than the indented cell is cut at its logical end by its own layout and
+// ends in an ellipsis, so that it keeps its start whatever its directions:
+// a name that mixes left-to-right and right-to-left words keeps its first
+// words of either. A text runs from its own start: a right-to-left one (its
+// first strong letter Arabic, Hebrew, ...) is aligned right, indented half
+// the ascent there and a quarter at the left, and its ellipsis stands at
+// the left.
 struct TextualCellLayout {
-    QString text;
+    QString text; // what is drawn, the ellipsis included
     QRect textRect;
     bool ellipsis = false;
     bool rightToLeft = false;
@@ -131,8 +134,6 @@ struct TextualCellLayout {
     {
         return (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     }
-    // Where the "..." goes: over the end of the text, at the cell's edge.
-    QRect EllipsisRect(const QRect& cell, int ellipsisWidth) const;
 };
 TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& metrics, const QRect& cell);
 

@@ -86,6 +86,50 @@ TEST(TextualCellLayout, EllipsisAndDashes)
     EXPECT_EQ(exact.text, QStringLiteral("ISS"));
 }
 
+// A text too wide for its cell is cut at its logical end, whatever its
+// directions: the drawn text is the text's start and an ellipsis, and fits.
+// A left-to-right name ending in Hebrew keeps the Hebrew run's first word
+// (cut at its visual end, it lost it), a Hebrew name its first words.
+TEST(TextualCellLayout, ACutTextKeepsItsStartInEveryDirection)
+{
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFontMetrics metrics(font);
+    const int height = metrics.height() + 4;
+    const int indents = metrics.ascent() / 2 + metrics.ascent() / 4;
+    struct Case {
+        const char* name;
+        QString text;
+        QString kept; // a start the cut must keep
+        bool rightToLeft;
+    };
+    const std::vector<Case> cases = {
+        {"left to right", QStringLiteral("A rather long satellite name"), QStringLiteral("A rather long"), false},
+        {"right to left",
+         QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "
+                           "\xD7\x92\xD7\x93\xD7\x95\xD7\x9C \xD7\x9E\xD7\x90\xD7\x95\xD7\x93"),
+         QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"), true},
+        {"mixed",
+         QString::fromUtf8("GOES 13 \xD7\x9C\xD7\x95\xD7\x95\xD7\x99\xD7\x99\xD7\x9F "
+                           "\xD7\x9E\xD7\x96\xD7\x92 \xD7\x90\xD7\x95\xD7\x95\xD7\x99\xD7\xA8"),
+         QString::fromUtf8("GOES 13 \xD7\x9C\xD7\x95\xD7\x95\xD7\x99\xD7\x99\xD7\x9F"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Room for the start to keep and an ellipsis, not for the whole text.
+        const int width = indents + metrics.horizontalAdvance(c.kept) + metrics.horizontalAdvance(QChar(0x2026)) + 4;
+        ASSERT_GT(metrics.horizontalAdvance(c.text), width - indents);
+        const TextualCellLayout layout = LayoutTextualCell(c.text, metrics, QRect(0, 0, width, height));
+        EXPECT_EQ(layout.rightToLeft, c.rightToLeft);
+        EXPECT_TRUE(layout.ellipsis);
+        ASSERT_TRUE(layout.text.endsWith(QChar(0x2026)) || layout.text.endsWith(QStringLiteral("...")))
+            << layout.text.toStdString();
+        const QString start = layout.text.endsWith(QChar(0x2026)) ? layout.text.chopped(1) : layout.text.chopped(3);
+        EXPECT_TRUE(c.text.startsWith(start)) << layout.text.toStdString();
+        EXPECT_TRUE(start.startsWith(c.kept)) << layout.text.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(layout.text), layout.textRect.width());
+    }
+}
+
 TEST_F(TextualListTest, RowsSortStablyAndThePrintOrderFollows)
 {
     auto* view = MakeWithRows({Row(3, {"b", "x", "1"}), Row(1, {"a", "x", "2"}), Row(2, {"c", "y", "3"}),
