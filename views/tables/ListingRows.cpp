@@ -250,6 +250,14 @@ int CompareListingRows(const ListingRow& a, const ListingRow& b, int column, boo
     return CompareNoCase(a.name, b.name);
 }
 
+void SortListingRows(std::vector<ListingRow>& rows, int column, bool reverse)
+{
+    std::stable_sort(rows.begin(), rows.end(), [column, reverse](const ListingRow& a, const ListingRow& b) {
+        const int order = CompareListingRows(a, b, column, reverse);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+}
+
 std::shared_ptr<const ViewResult> ListingResult::WithoutRemoved() const
 {
     auto copy = std::make_shared<ListingResult>(*this);
