@@ -72,6 +72,19 @@ protected:
 
     QMdiSubWindow* Active() const { return frame_->MdiArea()->currentSubWindow(); }
 
+    // Window > More Windows... as the keys choose it: the list of "Select
+    // Window", or null when it did not open.
+    QListWidget* OpenSelectWindow()
+    {
+        QMenu* menu = WindowMenu();
+        menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
+        DrainEvents();
+        QTest::keyClick(menu, Qt::Key_M);
+        DrainEvents();
+        auto* dialog = frame_->findChild<QDialog*>(QStringLiteral("SelectWindow"));
+        return dialog ? dialog->findChild<QListWidget*>(QStringLiteral("Windows")) : nullptr;
+    }
+
     // The key goes where a user's key goes: to the widget with the focus.
     void Press(const QKeySequence& key)
     {
@@ -233,16 +246,7 @@ TEST_F(WindowListTest, SelectWindowIsAsWideAsItsTitlesWithinTheScreen)
     auto windows = OpenViews(12);
     const QString longTitle = QStringLiteral("Passes - Zurich, Quito, Tromso and Sydney - 2025-03-14 12:00:00 UTC");
     windows[3]->setWindowTitle(longTitle);
-    const auto open = [&] {
-        QMenu* menu = WindowMenu();
-        menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
-        DrainEvents();
-        QTest::keyClick(menu, Qt::Key_M);
-        DrainEvents();
-        auto* dialog = frame_->findChild<QDialog*>(QStringLiteral("SelectWindow"));
-        return dialog ? dialog->findChild<QListWidget*>(QStringLiteral("Windows")) : nullptr;
-    };
-    QListWidget* list = open();
+    QListWidget* list = OpenSelectWindow();
     ASSERT_NE(list, nullptr);
     const int titleWidth = list->fontMetrics().horizontalAdvance(longTitle);
     EXPECT_GE(list->visualItemRect(list->item(3)).width(), titleWidth) << "the whole title shows";
@@ -252,7 +256,7 @@ TEST_F(WindowListTest, SelectWindowIsAsWideAsItsTitlesWithinTheScreen)
 
     // Far longer than the screen: the dialog stays on it.
     windows[3]->setWindowTitle(longTitle.repeated(20));
-    list = open();
+    list = OpenSelectWindow();
     ASSERT_NE(list, nullptr);
     const QRect screen = list->window()->screen()->availableGeometry();
     EXPECT_LE(list->window()->frameGeometry().width(), screen.width());
@@ -266,16 +270,7 @@ TEST_F(WindowListTest, SelectWindowIsAsWideAsItsTitlesWithinTheScreen)
 TEST_F(WindowListTest, SelectWindowIsAsTallAsItsListWithinTheScreen)
 {
     auto windows = OpenViews(12);
-    const auto open = [&] {
-        QMenu* menu = WindowMenu();
-        menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
-        DrainEvents();
-        QTest::keyClick(menu, Qt::Key_M);
-        DrainEvents();
-        auto* dialog = frame_->findChild<QDialog*>(QStringLiteral("SelectWindow"));
-        return dialog ? dialog->findChild<QListWidget*>(QStringLiteral("Windows")) : nullptr;
-    };
-    QListWidget* list = open();
+    QListWidget* list = OpenSelectWindow();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 12);
     EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "every title in sight";
@@ -287,7 +282,7 @@ TEST_F(WindowListTest, SelectWindowIsAsTallAsItsListWithinTheScreen)
     for (int i = 13; i <= 60; ++i)
         windows.push_back(frame_->AddMdiView(new TestView(QStringLiteral("v%1").arg(i))));
     DrainEvents();
-    list = open();
+    list = OpenSelectWindow();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 60);
     const QRect screen = list->window()->screen()->availableGeometry();

@@ -208,20 +208,6 @@ protected:
         return ids;
     }
 
-    // Each row the table shows as the CSV line of its cells, the columns in
-    // the order shown.
-    static std::vector<std::string> ShownLines(ViewBaseTextual& view)
-    {
-        std::vector<std::string> lines;
-        const std::vector<int> columns = view.List()->ColumnOrder();
-        for (int r = 0; r < Rows(view); ++r) {
-            std::string line;
-            for (size_t c = 0; c < columns.size(); ++c)
-                line += (c ? "," : "") + tabletest::CsvField(Cell(view, r, columns[c]).toStdString());
-            lines.push_back(line);
-        }
-        return lines;
-    }
     // Every tab's table as the view shows it when the tab is selected, tab
     // by tab, with the tab shown at the end selected again; empty after a
     // failure.
@@ -232,7 +218,7 @@ protected:
             view.SelectTab(tab);
             if (!Settle(view))
                 return {};
-            tabs.push_back(ShownLines(view));
+            tabs.push_back(tabletest::ShownCsvLines(view));
         }
         view.SelectTab(shown);
         if (!Settle(view))

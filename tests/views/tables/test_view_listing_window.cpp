@@ -219,16 +219,7 @@ TEST_F(ListingView, EveryTabIsSavedAndPrintedAsItsOwnTable)
             const std::vector<std::vector<std::string>> tabs = EveryTabShown(*view, shown);
             ASSERT_EQ(tabs.size(), 2u);
             ASSERT_EQ(tabs[0].size(), 6u);
-            QTemporaryDir folder;
-            const QString path = folder.filePath("listing.csv");
-            ASSERT_TRUE(view->StartSaveTableCsv(path));
-            view->WaitForTableJob();
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(tabletest::CsvSectionRows(file.readAll().toStdString()), tabs) << "the file";
-            TextualTable table;
-            ASSERT_TRUE(view->BuildPrintableTable(view->TakePrintSnapshot(), table));
-            EXPECT_EQ(tabletest::PrintedSectionRows(table), tabs) << "the print";
+            tabletest::ExpectSavedAndPrintedAs(*view, tabs);
         }
     }
 }

@@ -470,17 +470,6 @@ TEST_F(NearCollisionViewTest, EveryTabIsSavedAndPrintedAsItsOwnTable)
 {
     ViewNearCollisions* view = MakeView({kA, kC});
     ASSERT_EQ(view->Tabs()->count(), 2);
-    const auto shownLines = [&] {
-        std::vector<std::string> lines;
-        const std::vector<int> columns = view->List()->ColumnOrder();
-        for (int row = 0; row < view->List()->Model().rowCount(); ++row) {
-            std::string line;
-            for (size_t c = 0; c < columns.size(); ++c)
-                line += (c ? "," : "") + tabletest::CsvField(Cell(view, row, columns[c]).toStdString());
-            lines.push_back(line);
-        }
-        return lines;
-    };
     for (const NearCollisionColumn column : {NearCollisionColumn::Time, NearCollisionColumn::Distance}) {
         view->SetSortColumn(static_cast<int>(column));
         if (!view->SortReverse())
@@ -490,7 +479,7 @@ TEST_F(NearCollisionViewTest, EveryTabIsSavedAndPrintedAsItsOwnTable)
         for (int tab = 0; tab < 2; ++tab) {
             view->Tabs()->setCurrentIndex(tab);
             Drain();
-            tabs.push_back(shownLines());
+            tabs.push_back(tabletest::ShownCsvLines(*view));
             ASSERT_EQ(tabs.back().size(), 50u);
         }
         ASSERT_NE(tabs[0], tabs[1]);
@@ -498,16 +487,7 @@ TEST_F(NearCollisionViewTest, EveryTabIsSavedAndPrintedAsItsOwnTable)
             SCOPED_TRACE("column " + std::to_string(static_cast<int>(column)) + ", tab " + std::to_string(shown));
             view->Tabs()->setCurrentIndex(shown);
             Drain();
-            QTemporaryDir folder;
-            const QString path = folder.filePath("approaches.csv");
-            ASSERT_TRUE(view->StartSaveTableCsv(path));
-            view->WaitForTableJob();
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(tabletest::CsvSectionRows(file.readAll().toStdString()), tabs) << "the file";
-            TextualTable table;
-            ASSERT_TRUE(view->BuildPrintableTable(view->TakePrintSnapshot(), table));
-            EXPECT_EQ(tabletest::PrintedSectionRows(table), tabs) << "the print";
+            tabletest::ExpectSavedAndPrintedAs(*view, tabs);
         }
     }
 }

@@ -26,8 +26,6 @@
 #include <thread>
 
 using namespace passes_test;
-using tabletest::CsvSectionRows;
-using tabletest::PrintedSectionRows;
 
 namespace {
 
@@ -387,14 +385,7 @@ TEST_F(PassesView, EveryTabIsSavedAndPrintedInItsOwnTablesOrder)
             ASSERT_EQ(tabs.size(), 2u);
             ASSERT_EQ(tabs[0].size(), 16u);
             ASSERT_NE(tabs[0], tabs[1]);
-            QTemporaryDir folder;
-            const QString path = folder.filePath("passes.csv");
-            ASSERT_TRUE(view->StartSaveTableCsv(path));
-            view->WaitForTableJob();
-            EXPECT_EQ(CsvSectionRows(ReadAll(path)), tabs) << "the file";
-            TextualTable table;
-            ASSERT_TRUE(view->BuildPrintableTable(view->TakePrintSnapshot(), table));
-            EXPECT_EQ(PrintedSectionRows(table), tabs) << "the print";
+            tabletest::ExpectSavedAndPrintedAs(*view, tabs);
         }
     }
 }

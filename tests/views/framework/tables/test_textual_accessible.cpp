@@ -56,6 +56,15 @@ protected:
         return iface ? iface->tableInterface() : nullptr;
     }
     static QString Text(QAccessibleInterface* iface) { return iface ? iface->text(QAccessible::Name) : QString("null"); }
+    // The list's window active and the list with the focus, as after a click.
+    static bool Focus(TextualListCtrl* list)
+    {
+        QWidget* window = list->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        list->setFocus();
+        return apptest::PumpUntil([&] { return list->hasFocus(); });
+    }
 
     std::vector<std::pair<QAccessible::Event, int>> events_;
     static inline TextualAccessibleTest* recorder_ = nullptr;
@@ -122,11 +131,7 @@ TEST_F(TextualAccessibleTest, TheSelectionAndTheCurrentCellAreReadAndTold)
     FakeTableView* view = MakeEight();
     TextualListCtrl* list = view->List();
     TextualTableModel& model = list->Model();
-    QWidget* window = list->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    list->setFocus();
-    ASSERT_TRUE(apptest::PumpUntil([&] { return list->hasFocus(); }));
+    ASSERT_TRUE(Focus(list));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
     QAccessibleTableInterface* table = Table(list);
     ASSERT_NE(table, nullptr) << "no accessible table";
@@ -183,11 +188,7 @@ TEST_F(TextualAccessibleTest, WithColumnsMovedEveryAnswerNamesTheCellShown)
     FakeTableView* view = MakeEight();
     TextualListCtrl* list = view->List();
     TextualTableModel& model = list->Model();
-    QWidget* window = list->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    list->setFocus();
-    ASSERT_TRUE(apptest::PumpUntil([&] { return list->hasFocus(); }));
+    ASSERT_TRUE(Focus(list));
     // Shown: Letter, Name, Number.
     list->horizontalHeader()->moveSection(2, 0);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);

@@ -47,6 +47,17 @@ FakeRow Row(uint32_t number, QStringList cells, bool highlighted = false)
     return {MakeSatelliteId(number), std::move(cells), highlighted};
 }
 
+// Rows 1 to count named "n0".. with their number in four digits, shown in
+// that order.
+std::vector<FakeRow> NumberedRows(int count)
+{
+    std::vector<FakeRow> rows;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i)
+        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("x")}));
+    return rows;
+}
+
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint point, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, point, widget->mapToGlobal(point), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -509,11 +520,7 @@ TEST_F(TextualListTest, EmptyViewCannotPrint)
 TEST_F(TextualListTest, KeysMoveTheCurrentRowAsInATable)
 {
     constexpr int kRows = 300;
-    std::vector<FakeRow> rows;
-    for (uint32_t i = 0; i < kRows; ++i)
-        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
-                                   QStringLiteral("x")}));
-    auto* view = MakeWithRows(std::move(rows));
+    auto* view = MakeWithRows(NumberedRows(kRows));
     TextualListCtrl* list = view->List();
     TextualTableModel& model = list->Model();
     ASSERT_EQ(model.rowCount(), kRows);
@@ -603,11 +610,7 @@ TEST_F(TextualListTest, KeysMoveTheCurrentRowAsInATable)
 TEST_F(TextualListTest, CtrlShiftEndAndHomeSelectToTheLastAndFirstRows)
 {
     constexpr int kRows = 300;
-    std::vector<FakeRow> rows;
-    for (uint32_t i = 0; i < kRows; ++i)
-        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
-                                   QStringLiteral("x")}));
-    auto* view = MakeWithRows(std::move(rows));
+    auto* view = MakeWithRows(NumberedRows(kRows));
     TextualListCtrl* list = view->List();
     TextualTableModel& model = list->Model();
     list->setFocus();

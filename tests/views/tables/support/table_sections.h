@@ -2,7 +2,14 @@
 // The rows of a table's printed and saved sections as lines of their cells
 // as the CSV file writes them, to compare with what the table shows.
 
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/framework/tables/TextualTable.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -64,6 +71,38 @@ inline std::vector<std::vector<std::string>> PrintedSectionRows(const TextualTab
         }
     }
     return sections;
+}
+
+// Each row the view's table shows as the CSV line of its cells, the
+// columns in the order shown.
+inline std::vector<std::string> ShownCsvLines(ViewBaseTextual& view)
+{
+    std::vector<std::string> lines;
+    TextualTableModel& model = view.List()->Model();
+    const std::vector<int> columns = view.List()->ColumnOrder();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        std::string line;
+        for (size_t c = 0; c < columns.size(); ++c)
+            line += (c ? "," : "") + CsvField(model.data(model.index(row, columns[c])).toString().toStdString());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The view's CSV file (Save Active View) and its printable table (Print
+// Active View), each section against the lines of its tab's own table.
+inline void ExpectSavedAndPrintedAs(ViewBaseTextual& view, const std::vector<std::vector<std::string>>& tabs)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("table.csv"));
+    ASSERT_TRUE(view.StartSaveTableCsv(path));
+    view.WaitForTableJob();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(CsvSectionRows(file.readAll().toStdString()), tabs) << "the file";
+    TextualTable table;
+    ASSERT_TRUE(view.BuildPrintableTable(view.TakePrintSnapshot(), table));
+    EXPECT_EQ(PrintedSectionRows(table), tabs) << "the print";
 }
 
 } // namespace tabletest
