@@ -1053,7 +1053,8 @@ TEST_F(CatalogueNumberTexts, KeywordFormatsRefuseAllButDigits)
     };
     const Case cases[] = {
         {"2.5544E+04", 0, true}, {"2.5544e4", 0, true}, {"1e308", 0, true},      {"2E0", 0, true},
-        {"25544abc", 0, false},  {"25544.9", 0, true},  {"25544.0", 0, true},    {"+25544", 0, false},
+        {"25544abc", 0, false},  {"25544.9", 0, true},  {"25544.01", 0, true},   {"+25544", 0, false},
+        {"25544.0", 25544, true}, {"2554.00", 2554, true}, {"1.", 1, false},
         {"-1", 0, true},         {"0", 0, true},        {"4194303", 0, true},    {"99999999999", 0, true},
         {"", 0, false},          {"0x63C8", 0, false},  {" 25544", 25544, true}, {"25544 ", 25544, true},
         {"00002", 2, false},
@@ -1122,6 +1123,10 @@ TEST_F(CatalogueNumberTexts, TwoAndThreeLineSetsRefuseAllButTheirColumns)
     const Case cases[] = {
         {"2.5E4", 0}, {"2E0  ", 0}, {"2554X", 0}, {"A001X", 0}, {"A1   ", 0}, {"+2554", 0},
         {"25544", 25544}, {"02554", 2554}, {"A0001", 100001},
+        // Right-aligned with blanks before it, as older sets write it: the
+        // number (the field scan took the classification for it, and the
+        // pair was dropped without a word). Blanks elsewhere are no number.
+        {" 2554", 2554}, {"    2", 2}, {"25 44", 0}, {"2554 ", 0}, {"     ", 0}, {" A001", 0}, {"25.00", 0},
     };
     for (const bool withName : {true, false}) {
         for (const Case& c : cases) {
