@@ -5,6 +5,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/objects/SatelliteCatalog.h"
+#include "model/objects/SatelliteGroup.h"
 #include "model/core/StringTable.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/core/Xml.h"
@@ -283,10 +284,10 @@ bool GPTextLines::Next(std::string_view& line)
 
 // ---- Base ----------------------------------------------------------------------
 
-GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog)
+GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog, SatelliteGroupMap* groups)
 {
-    return [&catalog](const OrbitMeanElementsMessageNameId& record) {
-        return catalog.UpdateFromElements(record, true, true);
+    return [&catalog, groups](const OrbitMeanElementsMessageNameId& record) {
+        return ApplyReceivedElementSet(catalog, groups, record, true, true);
     };
 }
 

@@ -28,16 +28,19 @@
 #include <vector>
 
 class SatelliteCatalog;
+class SatelliteGroupMap;
 
 // Takes one valid record that carries a catalogue number; true when it
 // changed what it keeps.
 using GPRecordSink = std::function<bool(const OrbitMeanElementsMessageNameId& record)>;
 
-// The catalogue as a sink: UpdateFromElements respecting the frozen mark and
-// forcing the update (imported element sets replace even newer ones). Sets
-// that SGP4 cannot take are refused there with a warning, so even a forced
-// import never replaces a good set with one that cannot be propagated.
-GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog);
+// The catalogue as a sink: ApplyReceivedElementSet respecting the frozen mark
+// and forcing the update (imported element sets replace even newer ones), so
+// a satellite new to the catalogue joins the root group of groups (when
+// given): a file names no group. Sets that SGP4 cannot take are refused there
+// with a warning, so even a forced import never replaces a good set with one
+// that cannot be propagated.
+GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog, SatelliteGroupMap* groups = nullptr);
 
 struct GPImportCounts {
     int updated = 0; // element sets that changed the sink
