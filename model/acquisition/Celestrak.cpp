@@ -496,7 +496,8 @@ void CCelestrak::UpdateFromUrlList()
             continue;
         }
         ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, rest.c_str()));
-        if (GPReadFromFile::ImportText(reply, CatalogRecordSink(*environment_.catalog, environment_.groups), &cancel_))
+        if (GPReadFromFile::ImportText(reply, CatalogRecordSink(*environment_.catalog, environment_.groups), &cancel_,
+                                       nullptr, rest))
             anyImported = true;
         else if (!IsCancelled())
             ReportInformation(LoadStringText(IDS_GP_NONE_FOUND));
