@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <strings.h>
 
 namespace {
 
@@ -37,8 +36,7 @@ int CompareKeys(NearCollisionColumn column, const NearCollisionRecord& a, const 
     case NearCollisionColumn::Satellite: {
         if (!a.partnerKnown || !b.partnerKnown)
             return a.partnerKnown ? -1 : (b.partnerKnown ? 1 : 0);
-        const int c = strcasecmp(a.partnerName.c_str(), b.partnerName.c_str());
-        order = c < 0 ? -1 : (c > 0 ? 1 : 0);
+        order = CompareNamesNoCase(a.partnerName, b.partnerName);
         break;
     }
     case NearCollisionColumn::CatalogNumber: {
