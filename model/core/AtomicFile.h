@@ -66,9 +66,10 @@ struct AtomicWriteOptions {
     // the moment it is made until it has taken the target's place, whose
     // writers first remove the ones of the same target that no writer holds
     // (left by a writer killed during its save; a live one, of this process
-    // or another, even on another computer sharing the folder, holds its
-    // lock). Only the target's own are looked at: the exact name, a regular
-    // file, the writer's owner.
+    // or another, holds its lock, as does one on another computer where the
+    // file system shares locks; where it has none, nothing is removed).
+    // Only the target's own are looked at: the exact name, a regular file,
+    // the writer's owner.
     enum class Temporary { Hidden, Numbered, Locked } temporary = Temporary::Hidden;
     // Also flushes the folder's entry after the rename.
     bool syncFolder = false;

@@ -483,9 +483,7 @@ TEST(EndSignals, AClosedTerminalAsksInsteadOfLosingTheChange)
 
     remotetest::ThreadPeer client(port);
     ASSERT_TRUE(client.Connected());
-    ASSERT_EQ(client.Read(), "100 Login:");
-    client.Send("user,pass,terminal");
-    ASSERT_EQ(client.Read().rfind("300 ", 0), 0u);
+    ASSERT_TRUE(client.LogIn("user,pass,terminal"));
     client.Send("Passes|ADD_SATELLITE|2");
     ASSERT_EQ(client.Read(), "1|Passes|OK|ADD_SATELLITE|2");
 

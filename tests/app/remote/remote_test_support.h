@@ -153,6 +153,14 @@ public:
         return message;
     }
     void Send(const std::string& message) { ::send(fd_, message.c_str(), message.size() + 1, MSG_NOSIGNAL); }
+    // Reads the prompt and answers it; true when the login was accepted.
+    bool LogIn(const std::string& answer)
+    {
+        if (Read() != "100 Login:")
+            return false;
+        Send(answer);
+        return Read().rfind("300 ", 0) == 0;
+    }
     // Every byte, blocking while the system's buffer is full.
     bool SendBytes(std::string_view bytes)
     {

@@ -273,10 +273,7 @@ TEST_F(RemoteViewCommands, RepliesToCommandsHeldDuringAnOpeningAllArriveInOrder)
     std::atomic<int> replies{0}, outOfOrder{0};
     std::string firstWrong;
     std::thread reader([&] {
-        if (peer.Read() != "100 Login:")
-            return;
-        peer.Send("user,pass,opening");
-        if (peer.Read().rfind("300 ", 0) != 0)
+        if (!peer.LogIn("user,pass,opening"))
             return;
         // A small queue: the burst of held replies must not depend on it.
         peer.Send("QUEUE|LIMIT|100");
