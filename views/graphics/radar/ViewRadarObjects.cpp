@@ -734,14 +734,21 @@ void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingC
     if (!work.mark)
         return;
     if (!work.tracks.empty() || work.losMarker) {
-        const QPen pen(ColorFromRef(work.attributes.color), 1);
+        // Most objects reach none of a band's rows: the pen is made for
+        // those that do.
+        std::optional<QPen> pen;
+        const auto penOf = [&]() -> const QPen& {
+            if (!pen)
+                pen.emplace(ColorFromRef(work.attributes.color), 1);
+            return *pen;
+        };
         for (const ObjectWork::Track& track : work.tracks)
             if (!reach || track.bounds.intersects(*reach))
-                radar_plot::DrawPieces(painter, pen, track.style, track.spans.data(), track.spans.size(), reach);
+                radar_plot::DrawPieces(painter, penOf(), track.style, track.spans.data(), track.spans.size(), reach);
         const QRect losReach(work.losAt.x() - halfSize - 2, work.losAt.y() - halfSize - 2, 2 * halfSize + 5,
                              2 * halfSize + 5);
         if (work.losMarker && (!reach || losReach.intersects(*reach)))
-            DrawWholePixelMarker(painter, pen, work.losAt.x(), work.losAt.y(), work.attributes.shape, halfSize);
+            DrawWholePixelMarker(painter, penOf(), work.losAt.x(), work.losAt.y(), work.attributes.shape, halfSize);
     }
     if (mark) {
         PaintMark(painter, rect, *mark, reach, font);

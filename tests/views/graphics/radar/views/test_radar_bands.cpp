@@ -4,6 +4,7 @@
 // where its pattern stands there), crossing the bands' edges again and
 // again, some running off the picture.
 
+#include "differing_pixels.h"
 #include "views/graphics/radar/TrackBands.h"
 
 #include "ui/MarkerShapes.h"
@@ -19,6 +20,8 @@
 
 // Named: the folder's tests build as one unit.
 namespace radar_bands {
+
+using viewtest::DifferingPixels;
 
 struct Track {
     std::vector<QPolygon> pieces;
@@ -85,17 +88,6 @@ QImage Banded(const std::vector<Track>& tracks, const QSize& size, const QPoint&
             radar_plot::DrawPieces(painter, QPen(track.color, 1), track.style, track.pieces, reach);
     });
     return picture;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b)
-{
-    if (a == b)
-        return 0;
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return differing;
 }
 
 TEST(RadarBands, BandsPaintThePixelsOfOnePainter)

@@ -5,6 +5,7 @@
 // only the samples new to the window (and one or two more); and where the
 // track runs off the picture it keeps a few points for the whole run.
 
+#include "differing_pixels.h"
 #include "views/graphics/radar/TrackBands.h"
 #include "views/graphics/radar/TrackPixels.h"
 
@@ -21,6 +22,8 @@
 
 // Named: the folder's tests build as one unit.
 namespace radar_track_pixels {
+
+using viewtest::DifferingPixels;
 
 using radar_plot::ProjectedPoint;
 using radar_plot::TrackPixels;
@@ -92,17 +95,6 @@ QImage Draw(int style, const std::function<void(QPainter&, const QPen&, const QR
     }
     (void)style;
     return picture;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b)
-{
-    if (a == b)
-        return 0;
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return differing;
 }
 
 struct Window {
