@@ -19,8 +19,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
-#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,15 +131,16 @@ inline std::vector<std::pair<const QWidget*, std::string>> UnnamedInputs(QWidget
     return unnamed;
 }
 
-// The unnamed inputs found so far, by window; an input seen twice (a tab
-// shown again) is listed once.
+// The unnamed inputs found so far, by the window they were first found in;
+// an input seen twice (a tab shown again, a window walked again) is listed
+// once.
 class Survey {
 public:
     void Walk(const std::string& window, QWidget* root)
     {
         auto& found = byWindow_[window];
         for (auto& input : UnnamedInputs(root))
-            if (std::find(found.begin(), found.end(), input) == found.end())
+            if (seen_.insert(input.first).second)
                 found.push_back(std::move(input));
         ++walked_;
     }
@@ -167,6 +168,7 @@ public:
 
 private:
     std::map<std::string, std::vector<std::pair<const QWidget*, std::string>>> byWindow_;
+    std::set<const QWidget*> seen_;
     int walked_ = 0;
 };
 
