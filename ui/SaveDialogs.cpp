@@ -345,6 +345,7 @@ void SaveImageDlg::AddTimestampGroup(QWidget* panel)
     c.fontSizeLabel->setBuddy(c.fontSize);
     c.color = new ColorButton(group);
     c.color->setObjectName(QStringLiteral("timestampColor"));
+    c.color->NameAfter(group->title());
     c.color->SetColor(options_.timestampColor);
     grid->addWidget(c.timestamp, 0, 0, 1, 2);
     grid->addWidget(c.fontSizeLabel, 1, 0);
