@@ -209,6 +209,7 @@ ObserverEditEdit::ObserverEditEdit(ObserverEdit& editor, const HorizonMasks* mas
     connect(mask_, &QComboBox::activated, this, [this] { OnMaskChosen(); });
     selectMask_ = new QPushButton(QStringLiteral("..."), this);
     selectMask_->setObjectName(QStringLiteral("1208"));
+    selectMask_->setAccessibleName(AccessibleText(IDS_OBSEDIT_EDIT_MASK));
     selectMask_->setGeometry(mask_->geometry().right() + kLeft, mask_->y(), 30, kRowHeight - 2);
     connect(selectMask_, &QPushButton::clicked, this, [this] { OnSelectMask(); });
     cancel_ = new QPushButton(Text(IDS_OBSEDIT_CANCEL), this);
