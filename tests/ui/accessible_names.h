@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -62,8 +63,14 @@ inline const char* InputKind(const QWidget* widget)
         return edit->isReadOnly() ? nullptr : "text edit";
     if (qobject_cast<const QAbstractSlider*>(widget))
         return "slider";
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return QString(button->text()).remove(QLatin1Char('&')).trimmed().isEmpty() ? "button without text" : nullptr;
+    if (widget->inherits("ColorButton"))
+        return "colour swatch";
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        // "..." says nothing to a reader either.
+        const QString text = button->text();
+        const bool words = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        return words ? nullptr : "button without text";
+    }
     return nullptr;
 }
 
@@ -76,11 +83,18 @@ inline QString AccessibleName(QWidget* widget)
 
 // Whether the input has a name. A list box on Linux is named by its current
 // entry; its label reaches the reader as a relation (a label whose buddy it
-// is) or, without one, as its own accessible name when it is empty.
+// is) or, without one, as its own accessible name when it is empty. A colour
+// swatch must be a button to the reader, not a panel.
 inline bool HasName(QWidget* widget)
 {
-    if (AccessibleName(widget).isEmpty())
+    // Only marks ("...") name nothing.
+    const QString name = AccessibleName(widget);
+    if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); }))
         return false;
+    if (widget->inherits("ColorButton")) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible && accessible->role() == QAccessible::Button;
+    }
     if (!qobject_cast<QComboBox*>(widget) || !widget->accessibleName().trimmed().isEmpty())
         return true;
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
@@ -101,14 +115,15 @@ inline std::string Describe(const QWidget* widget)
     return text.toStdString();
 }
 
-// Whether the widget is one of the controls Qt's file dialog makes itself
-// (the panel of controls the program adds to it is the program's).
-inline bool IsInQtFileDialog(const QWidget* widget)
+// Whether the widget is one of the controls Qt's own file and print dialogs
+// make themselves (the panel of controls the program adds to a file dialog
+// is the program's).
+inline bool IsInQtDialog(const QWidget* widget)
 {
     for (const QWidget* up = widget; up; up = up->parentWidget()) {
         if (up->objectName() == QLatin1String("customControls"))
             return false;
-        if (up->inherits("QFileDialog"))
+        if (up->inherits("QFileDialog") || up->inherits("QAbstractPrintDialog") || up->inherits("QPageSetupDialog"))
             return true;
     }
     return false;
@@ -123,7 +138,7 @@ inline std::vector<std::pair<const QWidget*, std::string>> UnnamedInputs(QWidget
     widgets.prepend(root);
     for (QWidget* widget : widgets) {
         const char* kind = InputKind(widget);
-        if (!kind || widget->window() != root->window() || IsPartOfAControl(widget) || IsInQtFileDialog(widget) ||
+        if (!kind || widget->window() != root->window() || IsPartOfAControl(widget) || IsInQtDialog(widget) ||
             HasName(widget))
             continue;
         unnamed.emplace_back(widget, std::string(kind) + ": " + Describe(widget));

@@ -6,7 +6,6 @@
 // bridge sends.
 
 #include "app/application/ApplicationCommands.h"
-#include "app/application/ViewFactoryRegistry.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/HelpSearch.h"
 #include "app/frame/InstalledTools.h"
@@ -16,6 +15,7 @@
 #include "app/workspace/Workspace.h"
 #include "app_test_support.h"
 #include "catalog_fixture.h"
+#include "every_view_kind.h"
 #include "model/observers/Observer.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -23,17 +23,9 @@
 #include "started_program.h"
 #include "tests/app/event_pump.h"
 #include "tests/ui/accessible_names.h"
-#include "tracking/view/TrackingViews.h"
 #include "ui/CommandIds.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/properties/ViewProperties.h"
-#include "views/graphics/clocks/ViewClocks.h"
-#include "views/graphics/globe/GlobeViews.h"
-#include "views/graphics/maps/WorldMapRegistrations.h"
-#include "views/graphics/plots/PlotViews.h"
-#include "views/graphics/radar/RadarViews.h"
-#include "views/spaceweather/ViewSpaceWeather.h"
-#include "views/tables/TableViews.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -111,20 +103,8 @@ protected:
     {
         apptest::WriteQuietStartSettings();
         std::ofstream(folders_.User() / "Websites.xml") << "<Websites/>";
-        // Every kind as the program registers it (the space-weather view and
-        // tool without their downloads' settings: no request leaves the
-        // machine).
-        const ViewRegistrations families[] = {
-            WorldMapRegistrations(),  PlotViewRegistrations(),  RadarViewRegistrations(nullptr),
-            GlobeViewRegistrations(), ClockViewRegistrations(), TableViewRegistrations(),
-            TrackingViewRegistrations(), SpaceWeatherViewRegistrations(),
-        };
-        for (const ViewRegistrations& family : families)
-            for (const ViewRegistration& view : family)
-                if (view.commandId != 0) {
-                    ViewFactoryRegistry::Instance().Register(view);
-                    registered_.push_back(view);
-                }
+        registered_ = apptest::RegisterEveryViewKind();
+        // The space-weather tool without its downloads' settings.
         InstallSpaceWeather(nullptr);
         frame_ = apptest::StartProgram(app_);
         ASSERT_NE(frame_, nullptr);
@@ -145,8 +125,7 @@ protected:
     {
         apptest::StopProgram(app_);
         UninstallSpaceWeather();
-        for (const ViewRegistration& view : registered_)
-            ViewFactoryRegistry::Instance().Unregister(view.elementName);
+        apptest::UnregisterViewKinds(registered_);
     }
 
     ViewBase* NewView(const ViewRegistration& registration)
@@ -263,12 +242,16 @@ TEST_F(AccessibleNamesTest, EveryInputOfEveryWindowAndDialogHasAName)
     EXPECT_EQ(survey.Count(), 0) << survey.Report();
 }
 
-// What a screen reader hears on the observer editor's page and in the list
-// bars: the names the labels and bars show.
-TEST_F(AccessibleNamesTest, TheObserverFieldsAndTheListBarsListsAreNamedAsShown)
+// What a screen reader hears on the observer editor's page, in the list bars
+// and on a colour swatch: the names the labels, bars and boxes show.
+TEST_F(AccessibleNamesTest, TheObserverFieldsListBarsAndSwatchesAreNamedAsShown)
 {
     QWidget* editor = ToolWindow(*frame_, kObservers);
     ASSERT_NE(editor, nullptr);
+    // The settings' display defaults for observers: swatches beside the
+    // boxes whose colours they hold.
+    QWidget* settings = ToolWindow(*frame_, kGlobalSettings);
+    ASSERT_NE(settings, nullptr);
     const struct {
         QWidget* window;
         const char* objectName;
@@ -283,6 +266,8 @@ TEST_F(AccessibleNamesTest, TheObserverFieldsAndTheListBarsListsAreNamedAsShown)
         {frame_, "SatelliteListBar/1057", "Satellites"},
         {frame_, "ObserverListBar/1052", "Observer groups:"},
         {frame_, "ObserverListBar/1061", "Observers"},
+        {settings, "166/1090", "Display color"},
+        {settings, "166/1185", "Background color"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.objectName);
@@ -291,6 +276,8 @@ TEST_F(AccessibleNamesTest, TheObserverFieldsAndTheListBarsListsAreNamedAsShown)
             widget = widget ? widget->findChild<QWidget*>(part) : nullptr;
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(accessible_names::AccessibleName(widget).toStdString(), c.name);
+        if (widget->inherits("ColorButton"))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->role(), QAccessible::Button);
     }
     // A list box is named by its entry; its label reaches the reader as the
     // label it is "labelled by".
