@@ -276,8 +276,9 @@ TEST_F(AccessibleNamesTest, TheObserverFieldsListBarsAndSwatchesAreNamedAsShown)
             widget = widget ? widget->findChild<QWidget*>(part) : nullptr;
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(accessible_names::AccessibleName(widget).toStdString(), c.name);
-        if (widget->inherits("ColorButton"))
+        if (widget->inherits("ColorButton")) {
             EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->role(), QAccessible::Button);
+        }
     }
     // A list box is named by its entry; its label reaches the reader as the
     // label it is "labelled by".
