@@ -2,6 +2,7 @@
 
 #include "model/core/StringTable.h"
 #include "ui/AppText.h"
+#include "ui/ControlRows.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -18,31 +19,13 @@
 
 namespace {
 
-// The layout that holds the widget, searched from its parent's, and the
-// widget's index there; null when none does.
-QLayout* HoldingLayout(QLayout* layout, const QWidget* widget, int& index)
-{
-    if (!layout)
-        return nullptr;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == widget) {
-            index = i;
-            return layout;
-        }
-        if (QLayout* found = HoldingLayout(item->layout(), widget, index))
-            return found;
-    }
-    return nullptr;
-}
-
 // The widgets before the swatch in its row of a grid or box layout, nearest
 // first.
 std::vector<QWidget*> WidgetsBefore(const QWidget* swatch)
 {
     std::vector<QWidget*> before;
     int index = -1;
-    QLayout* layout = HoldingLayout(swatch->parentWidget() ? swatch->parentWidget()->layout() : nullptr, swatch, index);
+    QLayout* layout = HoldingLayout(swatch, index);
     if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
         grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
