@@ -128,21 +128,7 @@ protected:
         apptest::UnregisterViewKinds(registered_);
     }
 
-    ViewBase* NewView(const ViewRegistration& registration)
-    {
-        const std::vector<ViewBase*> before = frame_->GetWorkspace().MdiViews();
-        app_->Commands().UpdateActions();
-        QAction* action = app_->Commands().Action(registration.commandId);
-        EXPECT_TRUE(action && action->isEnabled());
-        if (!action)
-            return nullptr;
-        action->trigger();
-        DrainEvents();
-        for (ViewBase* view : frame_->GetWorkspace().MdiViews())
-            if (std::find(before.begin(), before.end(), view) == before.end())
-                return view;
-        return nullptr;
-    }
+    ViewBase* NewView(const ViewRegistration& registration) { return apptest::NewView(*app_, *frame_, registration); }
 
     apptest::TestFolders folders_{"accessible-names"};
     std::unique_ptr<CSkyvaneApp> app_;

@@ -136,27 +136,12 @@ protected:
         return resolved;
     }
 
-    // The view that the action (or the maker) added to the workspace.
     template <class Make>
     ViewBase* MakeOne(Make make)
     {
-        const std::vector<ViewBase*> before = frame_->GetWorkspace().MdiViews();
-        make();
-        DrainEvents();
-        for (ViewBase* view : frame_->GetWorkspace().MdiViews())
-            if (std::find(before.begin(), before.end(), view) == before.end())
-                return view;
-        return nullptr;
+        return apptest::AddedView(*frame_, make);
     }
-    ViewBase* NewView(const ViewRegistration& registration)
-    {
-        app_->Commands().UpdateActions();
-        QAction* action = app_->Commands().Action(registration.commandId);
-        EXPECT_TRUE(action && action->isEnabled());
-        if (!action)
-            return nullptr;
-        return MakeOne([action] { action->trigger(); });
-    }
+    ViewBase* NewView(const ViewRegistration& registration) { return apptest::NewView(*app_, *frame_, registration); }
     static void Close(ViewBase* view)
     {
         QPointer<QWidget> frame = FrameOf(view)->FrameWidget();
