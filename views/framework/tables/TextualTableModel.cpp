@@ -4,94 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
-#include <span>
 #include <utility>
-
-namespace {
-
-// Rows by ObjectId for one publication: open addressing over a power-of-two
-// table of (id, row) pairs, a fraction of a node-based map's cost for the
-// hundreds of thousands of rows of the largest tables. The first row
-// inserted for an id stays.
-class RowsById {
-public:
-    static constexpr uint32_t kNone = 0xFFFFFFFFu;
-
-    explicit RowsById(size_t count)
-    {
-        size_t capacity = 16;
-        int bits = 4;
-        while (capacity < 2 * count) {
-            capacity *= 2;
-            ++bits;
-        }
-        slots_.assign(capacity, Slot{});
-        mask_ = capacity - 1;
-        shift_ = 64 - bits;
-    }
-    void Insert(ObjectId id, size_t row)
-    {
-        for (size_t i = Home(id);; i = (i + 1) & mask_) {
-            Slot& slot = slots_[i];
-            if (slot.row == kNone) {
-                slot.id = id;
-                slot.row = static_cast<uint32_t>(row);
-                return;
-            }
-            if (slot.id == id)
-                return;
-        }
-    }
-    // The row of an id, or kNone.
-    uint32_t Find(ObjectId id) const
-    {
-        for (size_t i = Home(id);; i = (i + 1) & mask_) {
-            const Slot& slot = slots_[i];
-            if (slot.row == kNone || slot.id == id)
-                return slot.row;
-        }
-    }
-
-private:
-    struct Slot {
-        ObjectId id = 0;
-        uint32_t row = kNone;
-    };
-    // Fibonacci hashing: neighbouring ids land far apart.
-    size_t Home(ObjectId id) const { return static_cast<size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_); }
-
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
-    int shift_ = 60;
-};
-
-// The first row of each wanted id among the ids given row by row (-1 for an
-// id not there): one pass over the rows, the wanted ones in a small table.
-template <typename IdOfRow>
-std::vector<int> FirstRowsAmong(const std::vector<ObjectId>& wanted, size_t rows, IdOfRow idOfRow)
-{
-    std::vector<int> found(wanted.size(), -1);
-    if (wanted.empty())
-        return found;
-    RowsById index(wanted.size());
-    for (size_t i = 0; i < wanted.size(); ++i)
-        index.Insert(wanted[i], i);
-    std::vector<int> rowOfSlot(wanted.size(), -1);
-    size_t missing = wanted.size();
-    for (size_t row = 0; row < rows && missing > 0; ++row) {
-        const uint32_t slot = index.Find(idOfRow(row));
-        if (slot != RowsById::kNone && rowOfSlot[slot] < 0) {
-            rowOfSlot[slot] = static_cast<int>(row);
-            --missing;
-        }
-    }
-    // Repeated wanted ids share the slot of their first mention.
-    for (size_t i = 0; i < wanted.size(); ++i)
-        found[i] = rowOfSlot[index.Find(wanted[i])];
-    return found;
-}
-
-} // namespace
 
 TextualTableModel::TextualTableModel(ViewBaseTextual& view, QObject* parent)
     : QAbstractTableModel(parent), view_(view), columns_(view.GetColumnCount())
@@ -191,23 +104,12 @@ ObjectId TextualTableModel::RowId(int row) const
 
 int TextualTableModel::RowOf(ObjectId id) const
 {
-    for (int row = 0; row < rowCount(); ++row)
-        if (RowId(row) == id)
-            return row;
-    return -1;
+    return FirstRowsOf({id}).front();
 }
 
 std::vector<int> TextualTableModel::FirstRowsOf(const std::vector<ObjectId>& ids) const
 {
-    if (!result_)
-        return std::vector<int>(ids.size(), -1);
-    // The worker's ids side by side, when it kept them: a few megabytes to
-    // read instead of every row.
-    const std::span<const ObjectId> rowIds =
-        order_.empty() ? view_.ResultRowIds(*result_) : std::span<const ObjectId>();
-    if (rowIds.size() == rows_)
-        return FirstRowsAmong(ids, rows_, [rowIds](size_t row) { return rowIds[row]; });
-    return FirstRowsAmong(ids, rows_, [this](size_t row) { return RowId(static_cast<int>(row)); });
+    return RowIds().FirstRowsOf(ids);
 }
 
 void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
@@ -234,23 +136,24 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
         }
     }
 
-    // Where each id was shown before.
-    RowsById previous(rows_);
+    // Where each id was first shown before.
+    std::vector<ObjectId> shownIds(rows_);
     for (size_t row = 0; row < rows_; ++row)
-        previous.Insert(view_.GetRowId(*result_, ResultRow(static_cast<int>(row))), row);
+        shownIds[row] = view_.GetRowId(*result_, ResultRow(static_cast<int>(row)));
+    const TextualRowIndex previous(shownIds, TextualRowIndex::Digests::Left);
 
     std::vector<size_t> fresh;
     // The result's rows shown before, by the row they were shown in (rows
     // of one id in result order), counted out without a comparison sort.
-    std::vector<uint32_t> oldRowOf(count, RowsById::kNone);
+    std::vector<int> oldRowOf(count, -1);
     std::vector<uint32_t> keptPerOldRow(rows_ + 1, 0);
     for (size_t row = 0; row < count; ++row) {
-        const uint32_t oldRow = previous.Find(view_.GetRowId(*result, row));
-        if (oldRow == RowsById::kNone) {
+        const int oldRow = previous.FirstRowOf(view_.GetRowId(*result, row));
+        if (oldRow < 0) {
             fresh.push_back(row);
         } else {
             oldRowOf[row] = oldRow;
-            ++keptPerOldRow[oldRow + 1];
+            ++keptPerOldRow[static_cast<size_t>(oldRow) + 1];
         }
     }
     for (size_t i = 1; i < keptPerOldRow.size(); ++i)
@@ -259,8 +162,8 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
     // New rows come first, as rows inserted at the top; the sort places them.
     std::copy(fresh.rbegin(), fresh.rend(), order.begin());
     for (size_t row = 0; row < count; ++row)
-        if (const uint32_t oldRow = oldRowOf[row]; oldRow != RowsById::kNone)
-            order[fresh.size() + keptPerOldRow[oldRow]++] = row;
+        if (const int oldRow = oldRowOf[row]; oldRow >= 0)
+            order[fresh.size() + keptPerOldRow[static_cast<size_t>(oldRow)]++] = row;
 
     TakeInOrder(std::move(result), std::move(order), count);
 }
