@@ -192,7 +192,9 @@ void BM_RadarCatalogue(benchmark::State& state)
 // timed in wall time: their median, fastest and slowest (ms), and the heap
 // the view then holds (MB, glibc's count of every arena, less what the
 // scene held before the view), and the median frame's processor time on
-// every thread (ms). range(0): 1 next-pass mode, 0 tracks mode.
+// every thread (ms), and what the frames keep of the tracks (their count,
+// their samples, the points kept for them and those points' bytes, and the
+// pixels of the passes ahead). range(0): 1 next-pass mode, 0 tracks mode.
 // Goal: a median under 0.5 s on three free cores (taskset -c 5-7), under
 // 1 s with a busy loop on each; the heap of tracks mode under 1 GB.
 size_t HeapInUse();
@@ -255,6 +257,13 @@ void BM_RadarSettledFrames(benchmark::State& state)
         state.counters["fastest ms"] = times.front();
         state.counters["slowest ms"] = times.back();
         state.counters["MB held"] = double(HeapInUse() - before) / 1048576.0;
+        // What the frames keep of the tracks: their points for their samples.
+        const ViewRadar::KeptTracks kept = radar->KeptTrackTotals();
+        state.counters["tracks kept"] = double(kept.tracks);
+        state.counters["samples of the kept tracks (M)"] = double(kept.samples) / 1e6;
+        state.counters["points kept (M)"] = double(kept.points) / 1e6;
+        state.counters["MB of kept points"] = double(kept.bytes) / 1048576.0;
+        state.counters["pixels of passes ahead (M)"] = double(kept.aheadPixels) / 1e6;
         radar.reset();
         scene.reset();
         state.ResumeTiming();
