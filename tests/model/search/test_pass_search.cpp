@@ -1072,12 +1072,62 @@ namespace {
 
 struct GrazingCase {
     const char* what;
-    const char* set;
+    const char* set; // a set of `file`, or of kGeneratedGrazingSets
     const char* file;
     double longitudeDeg, latitudeDeg;
     double around;       // a time inside the pass
     double maxElevation; // its top, by a dense scan
 };
+
+// Sets of the benchmarks' generated catalogue (tests/model/support/
+// catalog_fixture.h), their elements written out whole: passes of seconds
+// that top thousandths of a degree over the horizon.
+struct GeneratedSet {
+    const char* name;
+    double meanMotion, eccentricity, inclination, raan, argOfPericenter, meanAnomaly, bstar, meanMotionDot;
+    const char* epoch;
+};
+const GeneratedSet kGeneratedGrazingSets[] = {
+    {"OBJECT 28", 14.951865942987704, 0.0033256715741508003, 121.57852122661745, 62.435324432918641,
+     109.46095712606589, 166.2755294952731, -1.0061924569377795e-05, 5.148202091197607e-06,
+     "2023-12-28T09:21:45.355370"},
+    {"OBJECT 373 DEB", 16.221125500800291, 0.0020919766582004921, 77.963241188798378, 309.90091934702349,
+     275.69785729951946, 36.701419079130254, 6.6229997750518084e-06, 6.230439725648505e-06,
+     "2023-12-12T11:40:56.591560"},
+    {"OBJECT 455", 15.113242870998645, 0.0064129098731196292, 99.157584198381755, 339.56263617524428,
+     216.40532271785182, 176.51592132713691, -2.269910675117446e-05, 2.3704236572952316e-06,
+     "2023-12-25T03:46:57.977646"},
+};
+
+CSharedPtr<Satellite> GrazingSatellite(const GrazingCase& c)
+{
+    if (c.file) {
+        for (satellite_test::NamedSatellite& s : satellite_test::LoadSatellites(c.file))
+            if (s.name == c.set)
+                return s.satellite;
+        return CSharedPtr<Satellite>();
+    }
+    for (const GeneratedSet& g : kGeneratedGrazingSets) {
+        if (std::string(g.name) != c.set)
+            continue;
+        OrbitMeanElementsMessageNameId r;
+        r.meanMotion = g.meanMotion;
+        r.eccentricity = g.eccentricity;
+        r.inclination = g.inclination;
+        r.raOfAscNode = g.raan;
+        r.argOfPericenter = g.argOfPericenter;
+        r.meanAnomaly = g.meanAnomaly;
+        r.bstar = g.bstar;
+        r.meanMotionDot = g.meanMotionDot;
+        r.epoch = g.epoch;
+        r.noradCatId = 1;
+        r.objectName = g.name;
+        r.valid = true;
+        r.UpdateDerivedFields();
+        return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, 1, g.name, r, false));
+    }
+    return CSharedPtr<Satellite>();
+}
 
 // The pass around `around`, by samples 10 ms apart over the 4 minutes about
 // it: first and last sample above the horizon and the top. The search's
@@ -1120,13 +1170,19 @@ TEST(PassSearchDetails, AGrazingPassIsFoundFromEveryStartBeforeItsRise)
         // 0.16 degrees, as long as the coarse step there.
         {"NOAA 19 over London", "NOAA 19", "satellites/culmination_cases.tle", -0.1278, 51.5074, 2458139.864,
          0.159},
+        // Passes of 3 to 11 s topping under 0.003 degrees, whose coarse
+        // samples top between about -1 and -0.1 degrees: the top between
+        // them clears the horizon by no more than the orbit's bound on the
+        // elevation's bend allows; with half that bound each is stepped over
+        // from some start.
+        {"10.6 s from Sydney", "OBJECT 28", nullptr, 151.21, -33.87, 2460308.22735 + 5.0 / 86400.0, 0.0023},
+        {"2.9 s from London", "OBJECT 373 DEB", nullptr, -0.1278, 51.5074, 2460291.508576 + 1.5 / 86400.0,
+         0.0003},
+        {"7.4 s from Tokyo", "OBJECT 455", nullptr, 139.69, 35.68, 2460305.397616 + 3.5 / 86400.0, 0.0012},
     };
     for (const GrazingCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CSharedPtr<Satellite> satellite;
-        for (satellite_test::NamedSatellite& s : satellite_test::LoadSatellites(c.file))
-            if (s.name == c.set)
-                satellite = s.satellite;
+        const CSharedPtr<Satellite> satellite = GrazingSatellite(c);
         ASSERT_TRUE(satellite);
         const GeodeticPosition observer = satellite_test::Observer(c.longitudeDeg, c.latitudeDeg, 0.0);
         const DenseGrazingPass want = ScanGrazingPass(*satellite, observer, c.around);

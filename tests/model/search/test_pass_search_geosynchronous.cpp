@@ -1020,6 +1020,149 @@ TEST(GeosynchronousPasses, AMaskedSearchChecksAPassKnownByItsSetOnThePartKnown)
     }
 }
 
+// The mask of 25 entries every 15 degrees rising from 2 degrees at north to
+// 9.5 (and back at north), whose line a drifting satellite meets at every
+// height between.
+CSharedPtr<HorizonMask> SlopingMask()
+{
+    HorizonMaskEntryList entries(25);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].azimuth = static_cast<float>(15.0 * static_cast<double>(i));
+        entries[i].elevation = static_cast<float>(2.0 + 7.5 * static_cast<double>(i) / 24.0);
+    }
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
+    mask->RebuildRegion();
+    return mask;
+}
+
+double Utc(int year, int month, int day, int hour, int minute, int second)
+{
+    const int y = month <= 2 ? year - 1 : year, m = month <= 2 ? month + 12 : month;
+    return std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * (m + 1)) + day + 2 - y / 100 + y / 400 - 1524.5 +
+           (hour + (minute + second / 60.0) / 60.0) / 24.0;
+}
+
+// An end of the part above a mask: `hidden` lies in the mask's region and the
+// second towards the part (inward: +1 after the rise, -1 before the set) is
+// above the mask.
+void ExpectPartEnd(Satellite& satellite, const GeodeticPosition& observer, const IntegerRegion& region, double hidden,
+                   double inward, const char* what)
+{
+    double e = 0.0, a = 0.0;
+    ASSERT_TRUE(satellite.GetLookAngles(hidden, observer, e, a, false));
+    EXPECT_TRUE(HorizonMask::RegionHolds(region, e, a)) << what << ": the end lies behind the mask";
+    EXPECT_TRUE(VisibleAboveMask(satellite, observer, region, hidden + inward * kSecond))
+        << what << ": the second next to it is above the mask";
+}
+
+// Regression: the part above a mask of a pass was found by samples a minute
+// apart over a long pass and 60 over a short one, and each end walked to by
+// the second from the sample next to the first (last) visible one: a visible
+// stretch between samples was stepped over. Behind the sloping mask EUTELSAT
+// 25A of the 2013 sets from 15 S 77.2628 W (searched from 2013-03-24
+// 21:35:21) leaves the region for seconds at a time near its part's ends, and
+// SDO from 0 N 178.3476 E, a pass of 7.7 hours, first clears the mask a few
+// minutes after a sample of the 60. The ends: the scan of each second
+// (bench/search/pass_edge_survey --edges) places them here.
+TEST(GeosynchronousPasses, EveryVisibleSecondBehindASlopingMaskIsInThePart)
+{
+    const struct {
+        const char* name;
+        double latitudeDeg, longitudeDeg;
+        double start; // 0: the epoch
+        double rise, set; // the part's ends by the scan
+    } cases[] = {
+        {"EUTELSAT 25A", -15.0, -77.2628, Utc(2013, 3, 24, 21, 35, 21), Utc(2013, 4, 3, 23, 50, 39),
+         Utc(2013, 11, 17, 6, 19, 2)},
+        {"SDO", 0.0, 178.3476, 0.0, Utc(2013, 3, 24, 7, 2, 14), Utc(2013, 3, 24, 10, 26, 11)},
+    };
+    const CSharedPtr<HorizonMask> mask = SlopingMask();
+    IntegerRegion region;
+    mask->CopyRegion(region);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSharedPtr<CountingSatellite> satellite = MakeFrom2013(c.name);
+        ASSERT_TRUE(satellite);
+        const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*satellite)
+                        .FindPassFrom(observer, c.start != 0.0 ? c.start : satellite->GetEpochJulianDate(), pass,
+                                      false, mask));
+        ASSERT_TRUE(pass.aboveMask);
+        EXPECT_NEAR(pass.maskAosTime, c.rise, 1.5 * kSecond) << Seconds(pass.maskAosTime - c.rise) << " from the scan's";
+        EXPECT_NEAR(pass.maskLosTime, c.set, 1.5 * kSecond) << Seconds(pass.maskLosTime - c.set) << " from the scan's";
+        ExpectPartEnd(*satellite, observer, region, pass.maskAosTime, 1.0, "the rise");
+        ExpectPartEnd(*satellite, observer, region, pass.maskLosTime, -1.0, "the set");
+    }
+}
+
+// Regression: GOES 13 of the 2013 sets, at 75 W, never clears a 3-9 degree
+// mask from London: the refinement sampled its pass of 84 days every minute,
+// 120,000 samples, to answer "hidden". Far below the mask's floor the walk
+// steps by what its motion allows, hours or a day at a time.
+TEST(GeosynchronousPasses, APassHiddenBehindTheMaskAllAlongIsPassedOverInLongSteps)
+{
+    CSharedPtr<CountingSatellite> satellite = MakeFrom2013("GOES 13");
+    ASSERT_TRUE(satellite);
+    const GeodeticPosition london = Place(51.5074, -0.1278);
+    HorizonMaskEntryList entries(361);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].azimuth = static_cast<float>(i);
+        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(static_cast<double>(i) * 3.0 * M_PI / 180.0));
+    }
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
+    mask->RebuildRegion();
+    PassInformation plain;
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(london, satellite->GetEpochJulianDate(), plain, false, false));
+    const double from = IsOpenPass(plain) ? plain.knownFrom : plain.aosTime;
+    const double to = IsOpenPass(plain) ? plain.knownTo : plain.losTime;
+    ASSERT_GT(to - from, 60.0) << "a pass of months";
+    EXPECT_LT(ScanHighestElevation(*satellite, london, from, from + 2.0, 10.0 * kMinute), 2.0)
+        << "under the mask's lowest point";
+    const long searched = satellite->propagations;
+    PassInformation masked = plain;
+    EXPECT_FALSE(PassSearch(*satellite).CheckPassAgainstMask(london, masked, false, mask));
+    EXPECT_FALSE(masked.aboveMask);
+    EXPECT_LT(satellite->propagations - searched, 1000) << "samples for a pass of " << to - from << " days";
+}
+
+// Regression: the highest point of a pass of months was looked for among
+// days spread over it and a golden-section search over the start of a day,
+// which compares equal days holding the same top and settles on a daily top
+// other than the highest: the daily tops of a satellite at rest over the
+// equator wobble by hundredths of a degree twice a month (BEIDOU G1 from
+// Tokyo, 50.4260 where it reaches 50.4329), and near the zenith a second
+// top of the day rises (DIRECTV 2 from 0 N 81.19 E, 87.89 for 88.88;
+// INTELSAT 5 from 0 N 8.43 E, 89.75 for 89.95). The tops by scans of every
+// 10 s of the days about them.
+TEST(GeosynchronousPasses, TheTopOfAPassOfMonthsIsTheHighestOfAllItsDays)
+{
+    const struct {
+        const char* set;
+        double latitudeDeg, longitudeDeg;
+        double top;
+    } cases[] = {
+        {"BEIDOU G1", 35.68, 139.69, 50.43291},
+        {"DIRECTV 2 (DBS 2)", 0.0, 81.19, 88.87779},
+        {"INTELSAT 5 (IS-5)", 0.0, 8.43, 89.94633},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        CSharedPtr<CountingSatellite> satellite = MakeFrom2013(c.set);
+        ASSERT_TRUE(satellite);
+        const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, satellite->GetEpochJulianDate(), pass, false, true));
+        ASSERT_TRUE(pass.found);
+        EXPECT_NEAR(pass.culminationElevation, c.top, 0.002) << "degrees";
+        EXPECT_NEAR(Elevation(*satellite, observer, pass.culminationTime, false), pass.culminationElevation, 1e-9);
+        // The scan's top lies within a day of the search's.
+        const double want = ScanHighestElevation(*satellite, observer, pass.culminationTime - 0.6,
+                                                 pass.culminationTime + 0.6, 10.0 * kSecond);
+        EXPECT_NEAR(pass.culminationElevation, want, 0.002);
+    }
+}
+
 struct LongPassCase {
     const char* set;
     const char* place;

@@ -1,0 +1,282 @@
+#include "model/search/LongPassTop.h"
+
+#include "model/objects/Satellite.h"
+#include "model/search/PassSearch.h"
+#include "model/search/SkySample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A pass of up to this many days has every day's whole swing looked at.
+constexpr int kDenseDays = 32;
+// A day's swing: samples this many to the day, each top narrowed to ten
+// minutes.
+constexpr int kDaySamples = 12;
+constexpr double kNarrowedDays = 10.0 / 1440.0;
+// A satellite's whole swing is looked at again every this many days: a
+// second top of the day may rise meanwhile.
+constexpr int kRescanDays = 16;
+// A top followed to the next day is placed by one Newton step from where it
+// was a day before; one that moved further is looked for in the whole day.
+constexpr double kFollowSeconds = 3600.0;
+// A bottom, placed only as well as a day's samples place it, has three hours.
+constexpr double kFollowBottomSeconds = 3.0 * 3600.0;
+// A top followed higher than this (degrees) is placed by search: near the
+// zenith it is a sharp peak.
+constexpr double kSteepTopDeg = 70.0;
+// Tops within this of the best estimate (degrees), at most kMostPlaced of
+// them, are placed to the grid; the estimates err by thousandths at most.
+constexpr double kPlacedWithinDeg = 0.003;
+constexpr int kMostPlaced = 6;
+
+struct Top {
+    double time = 0.0;
+    double elevation = -90.0;
+};
+
+// The top of a smooth f bracketed by [lo, hi]: golden-section search to
+// `width`, then f at the vertex of the parabola through the best point and
+// its two neighbours (within a hundred-thousandth of a degree of a daily
+// swing's top where the bracket alone leaves thousandths).
+template <class F>
+Top SmoothMaximum(F&& f, double lo, double hi, double width)
+{
+    constexpr double kGolden = 0.6180339887498949;
+    double loValue = std::numeric_limits<double>::quiet_NaN(), hiValue = loValue;
+    double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
+    double leftValue = f(left), rightValue = f(right);
+    while (hi - lo > width) {
+        if (leftValue > rightValue) {
+            hi = right;
+            hiValue = rightValue;
+            right = left;
+            rightValue = leftValue;
+            left = hi - kGolden * (hi - lo);
+            leftValue = f(left);
+        } else {
+            lo = left;
+            loValue = leftValue;
+            left = right;
+            leftValue = rightValue;
+            right = lo + kGolden * (hi - lo);
+            rightValue = f(right);
+        }
+    }
+    // The best inner point with its neighbours (an end not sampled yet is).
+    double x0 = lo, y0 = loValue, x1 = left, y1 = leftValue, x2 = right, y2 = rightValue;
+    if (rightValue > leftValue) {
+        x0 = left, y0 = leftValue, x1 = right, y1 = rightValue, x2 = hi, y2 = hiValue;
+    }
+    if (std::isnan(y0))
+        y0 = f(x0);
+    if (std::isnan(y2))
+        y2 = f(x2);
+    Top best{x1, y1};
+    const auto consider = [&best](double x, double y) {
+        if (y > best.elevation)
+            best = {x, y};
+    };
+    consider(x0, y0);
+    consider(x2, y2);
+    const double denominator = (x1 - x0) * (y1 - y2) - (x1 - x2) * (y1 - y0);
+    if (denominator != 0.0) {
+        const double vertex =
+            x1 - ((x1 - x0) * (x1 - x0) * (y1 - y2) - (x1 - x2) * (x1 - x2) * (y1 - y0)) / (2.0 * denominator);
+        if (vertex > x0 && vertex < x2)
+            consider(vertex, f(vertex));
+    }
+    return best;
+}
+
+} // namespace
+
+void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los, double& time, double& elevation,
+                       bool refraction)
+{
+    const ObserverFrame frame(observer);
+    const double lastStart = std::max(aos, los - kSiderealDayDays);
+    const auto sample = [&](double t) {
+        double e = 0.0, azimuth = 0.0;
+        if (!object_.GetLookAnglesFrom(t, frame, e, azimuth, refraction))
+            return -90.0;
+        return e;
+    };
+    // The tops of the day from start: every local maximum of its samples
+    // (one more each side, so that a top near either end is one between
+    // samples), narrowed; the pass's ends are tops of a stretch that climbs
+    // to them. bottoms, when given, gets the samples of the local minima.
+    const auto dayTops = [&](double start, std::vector<double>* bottoms) {
+        const double end = std::min(los, start + kSiderealDayDays);
+        const double step = (end - start) / kDaySamples;
+        double values[kDaySamples + 3];
+        for (int k = -1; k <= kDaySamples + 1; ++k) {
+            const double t = start + k * step;
+            values[k + 1] = t < aos || t > los ? -90.0 : sample(t);
+        }
+        std::vector<Top> tops;
+        for (int k = 0; k <= kDaySamples; ++k) {
+            const double value = values[k + 1];
+            const double t = start + k * step;
+            if (bottoms && value < values[k] && !(value > values[k + 2]) && t > aos && t < los)
+                bottoms->push_back(t);
+            if (!(value > values[k]) || value < values[k + 2])
+                continue;
+            if (t == aos || t == los) {
+                tops.push_back({t, value});
+                continue;
+            }
+            Top top = SmoothMaximum(sample, std::max(aos, t - step), std::min(los, t + step), kNarrowedDays);
+            if (value > top.elevation)
+                top = {t, value};
+            tops.push_back(top);
+        }
+        return tops;
+    };
+    const auto dayStart = [&](int k) { return std::min(aos + k * kSiderealDayDays, lastStart); };
+    const int days = static_cast<int>(std::ceil((lastStart - aos) / kSiderealDayDays)) + 1;
+
+    std::vector<Top> candidates;
+    if (satellite_) {
+        // Each top of a day followed to the next: the sample a sidereal day
+        // after it, one Newton step to where its elevation stops climbing,
+        // e - e'^2 / (2 e'') there. Each bottom too, where a new top would
+        // rise: one that stops bending up is a day looked at whole.
+        std::vector<double> tops, bottoms;
+        const auto follow = [&](double from, bool top, double& to, double& value) {
+            const double predicted = from + kSiderealDayDays;
+            SkySample s;
+            if (!SampleSky(*satellite_, predicted, frame, refraction, s) || !s.motionKnown ||
+                !(top ? s.elevationBend < 0.0 : s.elevationBend > 0.0))
+                return false;
+            const double shift = -s.elevationRate / s.elevationBend;
+            to = predicted + shift / 86400.0;
+            value = (s.geometric - s.elevationRate * s.elevationRate / (2.0 * s.elevationBend)) * kRadiansToDegrees;
+            return std::fabs(shift) < (top ? kFollowSeconds : kFollowBottomSeconds) && to > aos && to < los;
+        };
+        // Near the zenith a day's swing changes from one day to the next
+        // (a second top rises as the satellite's daily figure passes
+        // overhead): every day there is looked at whole.
+        double highest = -90.0;
+        for (int k = 0; k < days; ++k) {
+            bool whole = k % kRescanDays == 0 || tops.empty() || highest > kSteepTopDeg;
+            highest = -90.0;
+            std::vector<double> nextTops, nextBottoms;
+            for (size_t j = 0; j < bottoms.size() && !whole; ++j) {
+                double to = 0.0, value = 0.0;
+                if (bottoms[j] + kSiderealDayDays >= los)
+                    continue;
+                whole = !follow(bottoms[j], false, to, value);
+                nextBottoms.push_back(to);
+            }
+            for (size_t j = 0; j < tops.size() && !whole; ++j) {
+                double to = 0.0, top = 0.0;
+                if (tops[j] + kSiderealDayDays >= los)
+                    continue;
+                whole = !follow(tops[j], true, to, top);
+                if (whole)
+                    break;
+                if (top > kSteepTopDeg) {
+                    // Near the zenith the elevation's top is a sharp peak a
+                    // parabola does not fit: placed by search.
+                    const double predicted = tops[j] + kSiderealDayDays;
+                    Top placed = SmoothMaximum(sample, std::max(aos, predicted - kFollowSeconds / 86400.0),
+                                               std::min(los, predicted + kFollowSeconds / 86400.0), kNarrowedDays);
+                    search_.FindCulmination(observer, std::max(aos, placed.time - 2.0 * kNarrowedDays),
+                                            std::min(los, placed.time + 2.0 * kNarrowedDays), placed.time,
+                                            placed.elevation, refraction);
+                    to = placed.time;
+                    top = placed.elevation;
+                } else if (refraction) {
+                    top += AtmosphericRefraction(top);
+                }
+                candidates.push_back({to, top});
+                nextTops.push_back(to);
+                highest = std::max(highest, top);
+            }
+            if (whole) {
+                // Followed on: the tops and bottoms of a day's length (the
+                // samples reach a step beyond the day either side), not the
+                // pass's ends.
+                nextTops.clear();
+                nextBottoms.clear();
+                const double start = dayStart(k);
+                const double step = (std::min(los, start + kSiderealDayDays) - start) / kDaySamples;
+                const auto inDay = [&](double t) {
+                    return t >= start - step && t < start - step + kSiderealDayDays && t != aos && t != los;
+                };
+                std::vector<double> dayBottoms;
+                for (const Top& top : dayTops(start, &dayBottoms)) {
+                    candidates.push_back(top);
+                    highest = std::max(highest, top.elevation);
+                    if (inDay(top.time))
+                        nextTops.push_back(top.time);
+                }
+                for (const double t : dayBottoms)
+                    if (inDay(t))
+                        nextBottoms.push_back(t);
+            }
+            tops.swap(nextTops);
+            bottoms.swap(nextBottoms);
+        }
+    } else if (days <= kDenseDays) {
+        for (int k = 0; k < days; ++k)
+            for (const Top& top : dayTops(dayStart(k), nullptr))
+                candidates.push_back(top);
+    } else {
+        // Days spread over the pass; from each better than its neighbours,
+        // day by day uphill to a day better than both its own.
+        std::vector<double> best(static_cast<size_t>(days), std::numeric_limits<double>::quiet_NaN());
+        const auto dayBest = [&](int k) {
+            double& value = best[static_cast<size_t>(k)];
+            if (std::isnan(value)) {
+                value = -90.0;
+                for (const Top& top : dayTops(dayStart(k), nullptr)) {
+                    candidates.push_back(top);
+                    value = std::max(value, top.elevation);
+                }
+            }
+            return value;
+        };
+        int spread[kDenseDays];
+        for (int j = 0; j < kDenseDays; ++j)
+            spread[j] = static_cast<int>(std::lround(static_cast<double>(j) * (days - 1) / (kDenseDays - 1)));
+        for (int j = 0; j < kDenseDays; ++j) {
+            const double value = dayBest(spread[j]);
+            if ((j > 0 && !(value > dayBest(spread[j - 1]))) || (j + 1 < kDenseDays && value < dayBest(spread[j + 1])))
+                continue;
+            for (int k = spread[j];;) {
+                const double left = k > 0 ? dayBest(k - 1) : -90.0;
+                const double right = k + 1 < days ? dayBest(k + 1) : -90.0;
+                if (left > dayBest(k) && left >= right)
+                    --k;
+                else if (right > dayBest(k))
+                    ++k;
+                else
+                    break;
+            }
+        }
+    }
+    // The best tops placed as any pass's top.
+    double most = -90.0;
+    for (const Top& top : candidates)
+        most = std::max(most, top.elevation);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Top& a, const Top& b) { return a.elevation > b.elevation; });
+    for (size_t i = 0; i < candidates.size() && i < kMostPlaced; ++i) {
+        const Top& top = candidates[i];
+        if (top.elevation < most - kPlacedWithinDeg)
+            break;
+        Top placed{top.time, sample(top.time)};
+        search_.FindCulmination(observer, std::max(aos, top.time - 2.0 * kNarrowedDays),
+                                std::min(los, top.time + 2.0 * kNarrowedDays), placed.time, placed.elevation,
+                                refraction);
+        if (placed.elevation > elevation) {
+            time = placed.time;
+            elevation = placed.elevation;
+        }
+    }
+}
