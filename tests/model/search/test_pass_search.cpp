@@ -312,6 +312,59 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
     EXPECT_GE(checked, 3);
 }
 
+// Regression: a pass of up to half a day was refined against the mask by 60
+// samples each way and a walk back by the second from the first (last)
+// visible one, so a stretch above the mask between samples was stepped over:
+// behind a mask rising from 2 degrees at north to 9.5 (25 entries every 15
+// degrees), the ISS-like set's part from Quito on 2 January 2024 ended 122 s
+// early, and the Molniya-like set's from Tokyo started 15 s late. Each part
+// against a scan of every second of its pass.
+TEST(PassSearchWithMask, EveryVisibleSecondOfAShortPassIsInThePart)
+{
+    HorizonMaskEntryList entries(25);
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {static_cast<float>(15.0 * static_cast<double>(i)),
+                      static_cast<float>(2.0 + 7.5 * static_cast<double>(i) / 24.0)};
+    const CSharedPtr<HorizonMask> mask = MakeMask(entries);
+    IntegerRegion region;
+    mask->CopyRegion(region);
+    const struct {
+        const char* set;
+        double longitudeDeg, latitudeDeg;
+        double start;
+    } cases[] = {
+        {"ISS-LIKE", -78.47, -0.18, satellite_test::kEpoch + 1.0 + 3.0 / 24.0},
+        {"MOLNIYA-LIKE", 139.69, 35.68, satellite_test::kEpoch + 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite(c.set);
+        const GeodeticPosition observer = satellite_test::Observer(c.longitudeDeg, c.latitudeDeg, 0.0);
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, c.start, pass, false, mask));
+        ASSERT_TRUE(pass.found && pass.aboveMask);
+        ASSERT_LT(pass.losTime - pass.aosTime, 0.5);
+        const auto look = [&](double t, double& e, double& a) { satellite->GetLookAngles(t, observer, e, a, false); };
+        // The scan: the first and last visible second on the grid from the
+        // rise, and the hidden seconds next to them.
+        double first = 0.0, last = 0.0;
+        for (double t = pass.aosTime; t <= pass.losTime; t += kSecond) {
+            double e = 0.0, a = 0.0;
+            look(t, e, a);
+            if (e >= 0.0 && !HorizonMask::RegionHolds(region, e, a)) {
+                if (first == 0.0)
+                    first = t;
+                last = t;
+            }
+        }
+        ASSERT_NE(first, 0.0);
+        EXPECT_NEAR(pass.maskAosTime, first - kSecond, 1.0 * kSecond + 1e-9)
+            << Seconds(pass.maskAosTime - (first - kSecond)) << " from the scan's";
+        EXPECT_NEAR(pass.maskLosTime, last + kSecond, 1.0 * kSecond + 1e-9)
+            << Seconds(pass.maskLosTime - (last + kSecond)) << " from the scan's";
+    }
+}
+
 // Each end of the part above the mask carries its own look angles: where it
 // meets the mask, the satellite's azimuth and elevation at that time; where
 // the pass rises or sets in the clear, the pass's own end at elevation 0.

@@ -1058,11 +1058,12 @@ void ExpectPartEnd(Satellite& satellite, const GeodeticPosition& observer, const
 // Regression: the part above a mask of a pass was found by samples a minute
 // apart over a long pass and 60 over a short one, and each end walked to by
 // the second from the sample next to the first (last) visible one: a visible
-// stretch between samples was stepped over. Behind the sloping mask EUTELSAT
-// 25A of the 2013 sets from 15 S 77.2628 W (searched from 2013-03-24
-// 21:35:21) leaves the region for seconds at a time near its part's ends, and
-// SDO from 0 N 178.3476 E, a pass of 7.7 hours, first clears the mask a few
-// minutes after a sample of the 60. The ends: the scan of each second
+// stretch between samples was stepped over. Behind the sloping mask COSMOS
+// 2085 from Tokyo, up for 600 days, first clears it 31 s before the part
+// started; BEIDOU IGSO 4 and 5 from Cape Town, passes of 13 and 14 hours, are
+// above it 28 and 33 s after the parts ended. EUTELSAT 25A from 15 S 77.2628
+// W (searched from 2013-03-24 21:35:21) and SDO from 0 N 178.3476 E graze the
+// line near both ends. The ends: the scan of each second
 // (bench/search/pass_edge_survey --edges) places them here.
 TEST(GeosynchronousPasses, EveryVisibleSecondBehindASlopingMaskIsInThePart)
 {
@@ -1072,6 +1073,11 @@ TEST(GeosynchronousPasses, EveryVisibleSecondBehindASlopingMaskIsInThePart)
         double start; // 0: the epoch
         double rise, set; // the part's ends by the scan
     } cases[] = {
+        {"COSMOS 2085", 35.68, 139.69, 0.0, Utc(2012, 5, 8, 4, 57, 7), Utc(2013, 12, 29, 2, 41, 37)},
+        {"BEIDOU IGSO 4", -33.92, 18.42, Utc(2013, 3, 26, 0, 0, 0), Utc(2013, 3, 26, 7, 34, 23),
+         Utc(2013, 3, 26, 19, 58, 3)},
+        {"BEIDOU IGSO 5", -33.92, 18.42, Utc(2013, 3, 25, 12, 0, 0), Utc(2013, 3, 25, 15, 27, 39),
+         Utc(2013, 3, 26, 1, 50, 54)},
         {"EUTELSAT 25A", -15.0, -77.2628, Utc(2013, 3, 24, 21, 35, 21), Utc(2013, 4, 3, 23, 50, 39),
          Utc(2013, 11, 17, 6, 19, 2)},
         {"SDO", 0.0, 178.3476, 0.0, Utc(2013, 3, 24, 7, 2, 14), Utc(2013, 3, 24, 10, 26, 11)},
@@ -1126,40 +1132,64 @@ TEST(GeosynchronousPasses, APassHiddenBehindTheMaskAllAlongIsPassedOverInLongSte
     EXPECT_LT(satellite->propagations - searched, 1000) << "samples for a pass of " << to - from << " days";
 }
 
-// Regression: the highest point of a pass of months was looked for among
-// days spread over it and a golden-section search over the start of a day,
-// which compares equal days holding the same top and settles on a daily top
-// other than the highest: the daily tops of a satellite at rest over the
-// equator wobble by hundredths of a degree twice a month (BEIDOU G1 from
-// Tokyo, 50.4260 where it reaches 50.4329), and near the zenith a second
-// top of the day rises (DIRECTV 2 from 0 N 81.19 E, 87.89 for 88.88;
-// INTELSAT 5 from 0 N 8.43 E, 89.75 for 89.95). The tops by scans of every
-// 10 s of the days about them.
+// Regression: the highest point of a pass of months, or of its part above a
+// mask, was looked for among days spread over it and a golden-section search
+// over the start of a day, which compares equal days holding the same top
+// and settles on a daily top other than the highest: KOREASAT 6 from Tokyo
+// behind a flat 5-degree mask showed 41.6128 degrees where it reaches
+// 41.6306; GORIZONT 27, drifting over 0 N 11.3029 W, 89.8668 for 89.9970 near
+// the zenith; HGS-1 from Quito behind the sloping mask 89.9309 for 89.9589.
+// The daily tops of a satellite at rest over the equator wobble by
+// hundredths of a degree twice a month (BEIDOU G1 from Tokyo), and near the
+// zenith a second top of the day rises (DIRECTV 2 from 0 N 81.19 E,
+// INTELSAT 5 from 0 N 8.43 E): the tops of every day are followed. The tops:
+// the scans of bench/search/pass_edge_survey, and one of every 10 s of the
+// days about the search's.
 TEST(GeosynchronousPasses, TheTopOfAPassOfMonthsIsTheHighestOfAllItsDays)
 {
     const struct {
         const char* set;
         double latitudeDeg, longitudeDeg;
+        int mask; // 0: none, 1: flat 5 degrees, 2: sloping
         double top;
     } cases[] = {
-        {"BEIDOU G1", 35.68, 139.69, 50.43291},
-        {"DIRECTV 2 (DBS 2)", 0.0, 81.19, 88.87779},
-        {"INTELSAT 5 (IS-5)", 0.0, 8.43, 89.94633},
+        {"KOREASAT 6", 35.68, 139.69, 1, 41.6306},
+        {"GORIZONT 27", 0.0, -11.302897878, 1, 89.9970},
+        {"HGS-1 (ASIASAT 3)", -0.18, -78.47, 2, 89.9589},
+        {"BEIDOU G1", 35.68, 139.69, 0, 50.43291},
+        {"DIRECTV 2 (DBS 2)", 0.0, 81.19, 0, 88.87779},
+        {"INTELSAT 5 (IS-5)", 0.0, 8.43, 0, 89.94633},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
         CSharedPtr<CountingSatellite> satellite = MakeFrom2013(c.set);
         ASSERT_TRUE(satellite);
         const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
+        const double start = satellite->GetEpochJulianDate();
         PassInformation pass;
-        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, satellite->GetEpochJulianDate(), pass, false, true));
-        ASSERT_TRUE(pass.found);
-        EXPECT_NEAR(pass.culminationElevation, c.top, 0.002) << "degrees";
-        EXPECT_NEAR(Elevation(*satellite, observer, pass.culminationTime, false), pass.culminationElevation, 1e-9);
-        // The scan's top lies within a day of the search's.
-        const double want = ScanHighestElevation(*satellite, observer, pass.culminationTime - 0.6,
-                                                 pass.culminationTime + 0.6, 10.0 * kSecond);
-        EXPECT_NEAR(pass.culminationElevation, want, 0.002);
+        double top = 0.0, at = 0.0, from = 0.0, to = 0.0;
+        if (c.mask == 0) {
+            ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, pass, false, true));
+            ASSERT_TRUE(pass.found);
+            top = pass.culminationElevation;
+            at = pass.culminationTime;
+            from = pass.aosTime;
+            to = pass.losTime;
+        } else {
+            ASSERT_TRUE(PassSearch(*satellite)
+                            .FindPassFrom(observer, start, pass, false, c.mask == 1 ? FlatMask(5.0f) : SlopingMask()));
+            ASSERT_TRUE(pass.aboveMask);
+            top = pass.maskCulminationElevation;
+            at = pass.maskCulminationTime;
+            from = pass.maskAosTime != 0.0 ? pass.maskAosTime : pass.knownFrom;
+            to = pass.maskLosTime != 0.0 ? pass.maskLosTime : pass.knownTo;
+        }
+        ASSERT_GT(to - from, 20.0) << "a part of weeks";
+        EXPECT_NEAR(top, c.top, 0.002) << "degrees";
+        EXPECT_NEAR(Elevation(*satellite, observer, at, false), top, 1e-9);
+        const double want =
+            ScanHighestElevation(*satellite, observer, std::max(from, at - 0.6), std::min(to, at + 0.6), 10.0 * kSecond);
+        EXPECT_NEAR(top, want, 0.002);
     }
 }
 
