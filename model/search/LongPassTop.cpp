@@ -18,8 +18,8 @@ constexpr int kDenseDays = 32;
 constexpr int kDaySamples = 12;
 constexpr double kNarrowedDays = 10.0 / 1440.0;
 // A satellite's whole swing is looked at again every this many days: a
-// second top of the day may rise meanwhile.
-constexpr int kRescanDays = 16;
+// second top of the day may rise meanwhile away from a bottom followed.
+constexpr int kRescanDays = 32;
 // A top followed to the next day is placed by one Newton step from where it
 // was a day before; one that moved further is looked for in the whole day.
 constexpr double kFollowSeconds = 3600.0;

@@ -4,11 +4,12 @@
 // did not all sample. The elevation swings about once a day about a level
 // that moves over the weeks, with a wobble of a fortnight or a month from
 // the Moon: the best of the days has to be looked for among every day.
-// A satellite's daily tops are followed from one day to the next, one
-// propagation a top a day (SkySample.h), each day's whole swing looked at
-// every kRescanDays; another object's days are looked at spread over the
-// pass and climbed to from the best. The best days' tops are then placed as
-// any pass's top (PassSearch::FindCulmination).
+// A satellite's daily tops, and the bottoms a new top would rise from, are
+// followed from one day to the next, one propagation each a day
+// (SkySample.h), each day's whole swing looked at every month and every day
+// near the zenith; another object's days are looked at spread over the pass
+// and climbed to from the best. The best days' tops are then placed as any
+// pass's top (PassSearch::FindCulmination).
 //
 // Units: Julian dates, degrees.
 
