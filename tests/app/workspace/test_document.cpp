@@ -182,6 +182,10 @@ TEST_F(DocumentTest, ReadingCases)
         {"unparsable", "<Skyvane><Views>", false, {unreadable("Start-end tags mismatch at line 1, column 16")}, 0},
         {"a bad attribute on the second line", "<Skyvane>\n<Views a=1/>\n</Skyvane>", false,
          {unreadable("Error parsing element attribute at line 2, column 10")}, 0},
+        // A reference to NUL ended the value it stood in ("V" for "V&#0;W")
+        // without a word; XML has no such character.
+        {"a reference to NUL", "<Skyvane>\n<Views><TestView NAME=\"V&#0;W\"/></Views>\n</Skyvane>", false,
+         {unreadable("a reference to the NUL character in the attribute NAME of <TestView> at line 2, column 9")}, 0},
         {"root in other case", "<skyvane><Views><TestView NAME=\"x\"/></Views></skyvane>", false,
          {LoadStringText(IDS_DOCUMENT_NOT_VALID)}, 0},
         {"children in other case", "<Skyvane><views><TestView NAME=\"x\"/></views></Skyvane>", true, {}, 1},
