@@ -20,6 +20,11 @@ constexpr double kNarrowedDays = 10.0 / 1440.0;
 // A satellite's whole swing is looked at again every this many days: a
 // second top of the day may rise meanwhile away from a bottom followed.
 constexpr int kRescanDays = 32;
+// Away from the zenith a satellite's tops are followed every this many days;
+// the days between are followed next to tops within kBetweenDeg (degrees) of
+// the best.
+constexpr int kFollowDays = 3;
+constexpr double kBetweenDeg = 0.02;
 // A top followed to the next day is placed by one Newton step from where it
 // was a day before; one that moved further is looked for in the whole day.
 constexpr double kFollowSeconds = 3600.0;
@@ -105,10 +110,12 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
             return -90.0;
         return e;
     };
-    // The tops of the day from start: every local maximum of its samples
-    // (one more each side, so that a top near either end is one between
-    // samples), narrowed; the pass's ends are tops of a stretch that climbs
-    // to them. bottoms, when given, gets the samples of the local minima.
+    // The tops of the day from start: first its best sample (which stands
+    // for a day that only climbs or falls), then every local maximum of its
+    // samples (one more each side, so that a top near either end is one
+    // between samples), narrowed; the pass's ends are tops of a stretch
+    // that climbs to them. bottoms, when given, gets the samples of the
+    // local minima.
     const auto dayTops = [&](double start, std::vector<double>* bottoms) {
         const double end = std::min(los, start + kSiderealDayDays);
         const double step = (end - start) / kDaySamples;
@@ -117,7 +124,13 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
             const double t = start + k * step;
             values[k + 1] = t < aos || t > los ? -90.0 : sample(t);
         }
+        // The day's best sample stands for a day that only climbs or falls.
         std::vector<Top> tops;
+        int best = 0;
+        for (int k = 1; k <= kDaySamples; ++k)
+            if (values[k + 1] > values[best + 1])
+                best = k;
+        tops.push_back({start + best * step, values[best + 1]});
         for (int k = 0; k <= kDaySamples; ++k) {
             const double value = values[k + 1];
             const double t = start + k * step;
@@ -141,61 +154,78 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
 
     std::vector<Top> candidates;
     if (satellite_) {
-        // Each top of a day followed to the next: the sample a sidereal day
-        // after it, one Newton step to where its elevation stops climbing,
-        // e - e'^2 / (2 e'') there. Each bottom too, where a new top would
-        // rise: one that stops bending up is a day looked at whole.
-        std::vector<double> tops, bottoms;
-        const auto follow = [&](double from, bool top, double& to, double& value) {
-            const double predicted = from + kSiderealDayDays;
+        // Each top of a day followed to a later day: the sample whole
+        // sidereal days after it, Newton steps to where its elevation stops
+        // climbing. Each bottom too, where a new top would rise: one that
+        // stops bending up is a day looked at whole. Away from the zenith
+        // every kFollowDays-th day: the best of the days between lies next
+        // to the best followed, whose neighbours are followed at the end.
+        //
+        // One Newton step from t: where the elevation stops climbing (or
+        // falling) and its value there, e - e'^2 / (2 e''). False when the
+        // elevation does not bend the right way or the step is too long.
+        const auto newton = [&](double t, bool top, double limitSeconds, Top& to, double& shift) {
             SkySample s;
-            if (!SampleSky(*satellite_, predicted, frame, refraction, s) || !s.motionKnown ||
+            if (t <= aos || t >= los || !SampleSky(*satellite_, t, frame, refraction, s) || !s.motionKnown ||
                 !(top ? s.elevationBend < 0.0 : s.elevationBend > 0.0))
                 return false;
-            const double shift = -s.elevationRate / s.elevationBend;
-            to = predicted + shift / 86400.0;
-            value = (s.geometric - s.elevationRate * s.elevationRate / (2.0 * s.elevationBend)) * kRadiansToDegrees;
-            return std::fabs(shift) < (top ? kFollowSeconds : kFollowBottomSeconds) && to > aos && to < los;
+            shift = -s.elevationRate / s.elevationBend;
+            to.time = t + shift / 86400.0;
+            to.elevation =
+                (s.geometric - s.elevationRate * s.elevationRate / (2.0 * s.elevationBend)) * kRadiansToDegrees;
+            return std::fabs(shift) < limitSeconds && to.time > aos && to.time < los;
         };
-        // Near the zenith a day's swing changes from one day to the next
-        // (a second top rises as the satellite's daily figure passes
-        // overhead): every day there is looked at whole.
+        // A top followed is stepped to twice (the second step, from minutes
+        // off, places it within a hundred-thousandth of a degree: a first
+        // step from an hour off may miss by degrees either way); a bottom
+        // once, only its place matters.
+        const auto follow = [&](double from, int daysOn, bool top, Top& to) {
+            const double predicted = from + daysOn * kSiderealDayDays;
+            double shift = 0.0;
+            if (!newton(predicted, top, top ? kFollowSeconds : kFollowBottomSeconds, to, shift))
+                return false;
+            if (top && !newton(to.time, true, kFollowSeconds, to, shift))
+                return false;
+            if (top && to.elevation > kSteepTopDeg) {
+                // Near the zenith the elevation's top is a sharp peak a
+                // parabola does not fit: placed by search.
+                to = SmoothMaximum(sample, std::max(aos, predicted - kFollowSeconds / 86400.0),
+                                   std::min(los, predicted + kFollowSeconds / 86400.0), kNarrowedDays);
+                search_.FindCulmination(observer, std::max(aos, to.time - 2.0 * kNarrowedDays),
+                                        std::min(los, to.time + 2.0 * kNarrowedDays), to.time, to.elevation,
+                                        refraction);
+            } else if (top && refraction) {
+                to.elevation += AtmosphericRefraction(to.elevation);
+            }
+            return true;
+        };
+        std::vector<double> tops, bottoms;
         double highest = -90.0;
-        for (int k = 0; k < days; ++k) {
-            bool whole = k % kRescanDays == 0 || tops.empty() || highest > kSteepTopDeg;
+        int lastWhole = 0;
+        for (int k = 0, step = 0; k < days; k += step) {
+            // Near the zenith a day's swing changes from one day to the next
+            // (a second top rises as the satellite's daily figure passes
+            // overhead): every day there is looked at whole.
+            bool whole = k == 0 || k - lastWhole >= kRescanDays || tops.empty() || highest > kSteepTopDeg;
             highest = -90.0;
             std::vector<double> nextTops, nextBottoms;
             for (size_t j = 0; j < bottoms.size() && !whole; ++j) {
-                double to = 0.0, value = 0.0;
-                if (bottoms[j] + kSiderealDayDays >= los)
+                Top to;
+                if (bottoms[j] + step * kSiderealDayDays >= los)
                     continue;
-                whole = !follow(bottoms[j], false, to, value);
-                nextBottoms.push_back(to);
+                whole = !follow(bottoms[j], step, false, to);
+                nextBottoms.push_back(to.time);
             }
             for (size_t j = 0; j < tops.size() && !whole; ++j) {
-                double to = 0.0, top = 0.0;
-                if (tops[j] + kSiderealDayDays >= los)
+                Top to;
+                if (tops[j] + step * kSiderealDayDays >= los)
                     continue;
-                whole = !follow(tops[j], true, to, top);
+                whole = !follow(tops[j], step, true, to);
                 if (whole)
                     break;
-                if (top > kSteepTopDeg) {
-                    // Near the zenith the elevation's top is a sharp peak a
-                    // parabola does not fit: placed by search.
-                    const double predicted = tops[j] + kSiderealDayDays;
-                    Top placed = SmoothMaximum(sample, std::max(aos, predicted - kFollowSeconds / 86400.0),
-                                               std::min(los, predicted + kFollowSeconds / 86400.0), kNarrowedDays);
-                    search_.FindCulmination(observer, std::max(aos, placed.time - 2.0 * kNarrowedDays),
-                                            std::min(los, placed.time + 2.0 * kNarrowedDays), placed.time,
-                                            placed.elevation, refraction);
-                    to = placed.time;
-                    top = placed.elevation;
-                } else if (refraction) {
-                    top += AtmosphericRefraction(top);
-                }
-                candidates.push_back({to, top});
-                nextTops.push_back(to);
-                highest = std::max(highest, top);
+                candidates.push_back(to);
+                nextTops.push_back(to.time);
+                highest = std::max(highest, to.elevation);
             }
             if (whole) {
                 // Followed on: the tops and bottoms of a day's length (the
@@ -203,16 +233,20 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
                 // pass's ends.
                 nextTops.clear();
                 nextBottoms.clear();
+                lastWhole = k;
                 const double start = dayStart(k);
-                const double step = (std::min(los, start + kSiderealDayDays) - start) / kDaySamples;
+                const double sampleStep = (std::min(los, start + kSiderealDayDays) - start) / kDaySamples;
                 const auto inDay = [&](double t) {
-                    return t >= start - step && t < start - step + kSiderealDayDays && t != aos && t != los;
+                    return t >= start - sampleStep && t < start - sampleStep + kSiderealDayDays && t != aos &&
+                           t != los;
                 };
                 std::vector<double> dayBottoms;
-                for (const Top& top : dayTops(start, &dayBottoms)) {
+                const std::vector<Top> dayTopsFound = dayTops(start, &dayBottoms);
+                for (size_t j = 0; j < dayTopsFound.size(); ++j) {
+                    const Top& top = dayTopsFound[j];
                     candidates.push_back(top);
                     highest = std::max(highest, top.elevation);
-                    if (inDay(top.time))
+                    if (j > 0 && inDay(top.time)) // the first is the day's best sample
                         nextTops.push_back(top.time);
                 }
                 for (const double t : dayBottoms)
@@ -221,6 +255,25 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
             }
             tops.swap(nextTops);
             bottoms.swap(nextBottoms);
+            // A day without a top to follow (the elevation climbs or falls all
+            // day as the satellite drifts) is followed by the next day whole.
+            step = tops.empty() || highest > kSteepTopDeg ? 1 : kFollowDays;
+        }
+        // The days between next to the best tops followed: a day's top
+        // between followed days lies no more than kBetweenDeg above theirs
+        // (the daily tops wobble by hundredths of a degree over a fortnight).
+        double most = -90.0;
+        for (const Top& top : candidates)
+            most = std::max(most, top.elevation);
+        const size_t followed = candidates.size();
+        for (size_t i = 0; i < followed; ++i) {
+            if (candidates[i].elevation < most - kBetweenDeg)
+                continue;
+            for (int j = 1 - kFollowDays; j < kFollowDays; ++j) {
+                Top to;
+                if (j != 0 && follow(candidates[i].time, j, true, to))
+                    candidates.push_back(to);
+            }
         }
     } else if (days <= kDenseDays) {
         for (int k = 0; k < days; ++k)
@@ -260,20 +313,20 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
             }
         }
     }
-    // The best tops placed as any pass's top.
-    double most = -90.0;
-    for (const Top& top : candidates)
-        most = std::max(most, top.elevation);
+    // The best tops placed as any pass's top, best first, until the next is
+    // below the best placed by more than an estimate may miss by.
     std::sort(candidates.begin(), candidates.end(),
               [](const Top& a, const Top& b) { return a.elevation > b.elevation; });
+    double best = -90.0;
     for (size_t i = 0; i < candidates.size() && i < kMostPlaced; ++i) {
         const Top& top = candidates[i];
-        if (top.elevation < most - kPlacedWithinDeg)
+        if (top.elevation < best - kPlacedWithinDeg)
             break;
         Top placed{top.time, sample(top.time)};
         search_.FindCulmination(observer, std::max(aos, top.time - 2.0 * kNarrowedDays),
                                 std::min(los, top.time + 2.0 * kNarrowedDays), placed.time, placed.elevation,
                                 refraction);
+        best = std::max(best, placed.elevation);
         if (placed.elevation > elevation) {
             time = placed.time;
             elevation = placed.elevation;

@@ -1142,7 +1142,8 @@ TEST(GeosynchronousPasses, APassHiddenBehindTheMaskAllAlongIsPassedOverInLongSte
 // The daily tops of a satellite at rest over the equator wobble by
 // hundredths of a degree twice a month (BEIDOU G1 from Tokyo), and near the
 // zenith a second top of the day rises (DIRECTV 2 from 0 N 81.19 E,
-// INTELSAT 5 from 0 N 8.43 E): the tops of every day are followed. The tops:
+// INTELSAT 5 from 0 N 8.43 E, SKYNET 5D from Singapore): the tops of every
+// day are followed. The tops:
 // the scans of bench/search/pass_edge_survey, and one of every 10 s of the
 // days about the search's.
 TEST(GeosynchronousPasses, TheTopOfAPassOfMonthsIsTheHighestOfAllItsDays)
@@ -1159,6 +1160,10 @@ TEST(GeosynchronousPasses, TheTopOfAPassOfMonthsIsTheHighestOfAllItsDays)
         {"BEIDOU G1", 35.68, 139.69, 0, 50.43291},
         {"DIRECTV 2 (DBS 2)", 0.0, 81.19, 0, 88.87779},
         {"INTELSAT 5 (IS-5)", 0.0, 8.43, 0, 89.94633},
+        // Drifting 3.9 degrees a day over the equator: the elevation climbs
+        // all day for weeks, no top of a day to follow.
+        {"INTELSAT 709 (IS-709)", 0.0, 82.443641, 0, 89.38553},
+        {"SKYNET 5D", 1.35, 103.82, 0, 88.42792},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
