@@ -433,6 +433,9 @@ bool WriteDocumentFile(const pugi::xml_document& document, const std::string& pa
     // A replaced document keeps its permissions; a new one gets the usual ones.
     AtomicWriteOptions options;
     options.keepMode = true;
+    // A save killed before its rename leaves its temporary file beside the
+    // document; the next save of the document removes it.
+    options.temporary = AtomicWriteOptions::Temporary::Locked;
     if (ownerOnly)
         options.limit = 0600;
     const int error = WriteFileAtomically(path, XmlToString(document), options);
