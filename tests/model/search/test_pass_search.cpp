@@ -732,15 +732,16 @@ TEST(PassSearchDetails, RangeRateIsNegativeWhileApproachingAndPositiveAfterCulmi
 namespace {
 
 // A scripted sky track: elevation 40 cos(2 pi (t - tc) / P) - 20 degrees (up
-// for |t - tc| < P / 6, top 20 degrees at tc), azimuth a0 + rate (t - tc)
-// degrees per day, wrapped into [0, 360). The pass search sees only these
+// for |t - tc| < P / 6, top 20 degrees at tc; another swing and level when
+// given), azimuth a0 + rate (t - tc) degrees per day, wrapped into [0, 360). The pass search sees only these
 // look angles, so its crossings and culmination have exact answers. It moves
 // as slowly as the Sun does (0.0025 deg/s at the horizon), the speed the base
 // class's step factors (0.03 days, 0.001 days per degree) are made for.
 class ScriptedObject : public TrackableObject {
 public:
-    ScriptedObject(double center, double azimuthAtCenter, double azimuthRate)
-        : center_(center), azimuth0_(azimuthAtCenter), rate_(azimuthRate)
+    ScriptedObject(double center, double azimuthAtCenter, double azimuthRate, double swing = 40.0,
+                   double level = -20.0)
+        : center_(center), azimuth0_(azimuthAtCenter), rate_(azimuthRate), swing_(swing), level_(level)
     {
     }
     static constexpr double kPeriod = 1.0;
@@ -754,7 +755,7 @@ public:
     }
     bool GetLookAngles(double t, const GeodeticPosition&, double& elevation, double& azimuth, bool) override
     {
-        elevation = 40.0 * std::cos(2.0 * M_PI * (t - center_) / kPeriod) - 20.0;
+        elevation = swing_ * std::cos(2.0 * M_PI * (t - center_) / kPeriod) + level_;
         azimuth = std::fmod(azimuth0_ + rate_ * (t - center_), 360.0);
         if (azimuth < 0.0)
             azimuth += 360.0;
@@ -768,7 +769,7 @@ public:
     }
 
 private:
-    double center_, azimuth0_, rate_;
+    double center_, azimuth0_, rate_, swing_, level_;
 };
 
 TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
@@ -799,6 +800,31 @@ TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
         EXPECT_GE(pass.losTime, center + halfWidth) << "LOS is the first sample below it";
         EXPECT_TIME_NEAR(pass.culminationTime, center, "scripted culmination");
         EXPECT_NEAR(pass.culminationElevation, 20.0, 1e-4) << "degrees";
+    }
+}
+
+
+// An object without a bound on its motion (a body) steps 0.03 days at the
+// horizon: a pass shorter than that can lie between two samples below it.
+// This one tops 0.05 degrees up and lasts 16 minutes; from most starts no
+// sample lies inside it, and the best sample lies up to 0.3 degrees below
+// the horizon: the top between the samples is searched where they top
+// within a few tenths of a degree (a margin of a tenth steps over it from
+// some starts).
+TEST(PassSearchDetails, ABodysGrazingPassIsFoundFromEveryStartBeforeItsRise)
+{
+    const double center = satellite_test::kEpoch + 0.5;
+    constexpr double kSwing = 80.0, kTop = 0.05;
+    CSharedPtr<ScriptedObject> object(new ScriptedObject(center, 180.0, 10.0, kSwing, kTop - kSwing));
+    const double halfWidth = std::acos((kSwing - kTop) / kSwing) * ScriptedObject::kPeriod / (2.0 * M_PI);
+    for (int j = 0; j < 24; ++j) {
+        const double start = center - 0.3 - 0.03 * j / 24.0;
+        SCOPED_TRACE(testing::Message() << "start " << Seconds(center - start) << " before the top");
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*object).FindNextPass(GeodeticPosition(), start, pass, false, true));
+        EXPECT_NEAR(pass.aosTime, center - halfWidth, 0.02 * kSecond) << Seconds(pass.aosTime - (center - halfWidth));
+        EXPECT_NEAR(pass.losTime, center + halfWidth, 0.02 * kSecond) << Seconds(pass.losTime - (center + halfWidth));
+        EXPECT_NEAR(pass.culminationElevation, kTop, 1e-6) << "degrees";
     }
 }
 
