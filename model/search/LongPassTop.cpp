@@ -28,6 +28,11 @@ constexpr double kBetweenDeg = 0.02;
 // A top followed to the next day is placed by one Newton step from where it
 // was a day before; one that moved further is looked for in the whole day.
 constexpr double kFollowSeconds = 3600.0;
+// A step of up to kOneStepSeconds places a top as well as a second step
+// would: a smooth top's estimate from d seconds off errs by the third
+// derivative's d^3 / 6, under a hundred-thousandth of a degree for a daily
+// swing of 90 degrees two minutes off.
+constexpr double kOneStepSeconds = 120.0;
 // A bottom, placed only as well as a day's samples place it, has three hours.
 constexpr double kFollowBottomSeconds = 3.0 * 3600.0;
 // A top followed higher than this (degrees) is placed by search: near the
@@ -110,6 +115,11 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
             return -90.0;
         return e;
     };
+    // The last three samples of a day looked at are the first three of the
+    // next day's, when that is looked at too (days side by side, the same
+    // step): kept, not propagated again.
+    double keptValues[kDaySamples + 3];
+    double keptStart = std::numeric_limits<double>::quiet_NaN(), keptStep = keptStart;
     // The tops of the day from start: first its best sample (which stands
     // for a day that only climbs or falls), then every local maximum of its
     // samples (one more each side, so that a top near either end is one
@@ -120,10 +130,21 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
         const double end = std::min(los, start + kSiderealDayDays);
         const double step = (end - start) / kDaySamples;
         double values[kDaySamples + 3];
+        // Side by side to a millisecond (sums of days apart by rounding
+        // alone, a few units of a Julian date's last bit).
+        constexpr double kSameTimeDays = 1e-3 * kSecondDays;
+        const bool follows = std::fabs(step - keptStep) < kSameTimeDays &&
+                             std::fabs(start - (keptStart + kDaySamples * keptStep)) < kSameTimeDays;
         for (int k = -1; k <= kDaySamples + 1; ++k) {
             const double t = start + k * step;
-            values[k + 1] = t < aos || t > los ? -90.0 : sample(t);
+            if (follows && k <= 1)
+                values[k + 1] = keptValues[k + 1 + kDaySamples];
+            else
+                values[k + 1] = t < aos || t > los ? -90.0 : sample(t);
         }
+        std::copy(values, values + kDaySamples + 3, keptValues);
+        keptStart = start;
+        keptStep = step;
         // The day's best sample stands for a day that only climbs or falls.
         std::vector<Top> tops;
         int best = 0;
@@ -175,16 +196,17 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
                 (s.geometric - s.elevationRate * s.elevationRate / (2.0 * s.elevationBend)) * kRadiansToDegrees;
             return std::fabs(shift) < limitSeconds && to.time > aos && to.time < los;
         };
-        // A top followed is stepped to twice (the second step, from minutes
-        // off, places it within a hundred-thousandth of a degree: a first
-        // step from an hour off may miss by degrees either way); a bottom
-        // once, only its place matters.
+        // A top followed is stepped to twice when the first step is longer
+        // than kOneStepSeconds (the second step, from minutes off, places it
+        // within a hundred-thousandth of a degree: a first step from an hour
+        // off may miss by degrees either way); a bottom once, only its place
+        // matters.
         const auto follow = [&](double from, int daysOn, bool top, Top& to) {
             const double predicted = from + daysOn * kSiderealDayDays;
             double shift = 0.0;
             if (!newton(predicted, top, top ? kFollowSeconds : kFollowBottomSeconds, to, shift))
                 return false;
-            if (top && !newton(to.time, true, kFollowSeconds, to, shift))
+            if (top && std::fabs(shift) > kOneStepSeconds && !newton(to.time, true, kFollowSeconds, to, shift))
                 return false;
             if (top && to.elevation > kSteepTopDeg) {
                 // Near the zenith the elevation's top is a sharp peak a
