@@ -1,6 +1,7 @@
 #include "model/search/LongPassTop.h"
 
 #include "model/objects/Satellite.h"
+#include "model/search/GoldenSection.h"
 #include "model/search/PassSearch.h"
 #include "model/search/SkySample.h"
 
@@ -46,6 +47,9 @@ constexpr int kMostPlaced = 6;
 struct Top {
     double time = 0.0;
     double elevation = -90.0;
+    // False for a day's best sample that is no top of its own (at the end
+    // of a day that climbs or falls).
+    bool settled = true;
 };
 
 // The top of a smooth f bracketed by [lo, hi]: golden-section search to
@@ -55,31 +59,11 @@ struct Top {
 template <class F>
 Top SmoothMaximum(F&& f, double lo, double hi, double width)
 {
-    constexpr double kGolden = 0.6180339887498949;
-    double loValue = std::numeric_limits<double>::quiet_NaN(), hiValue = loValue;
-    double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
-    double leftValue = f(left), rightValue = f(right);
-    while (hi - lo > width) {
-        if (leftValue > rightValue) {
-            hi = right;
-            hiValue = rightValue;
-            right = left;
-            rightValue = leftValue;
-            left = hi - kGolden * (hi - lo);
-            leftValue = f(left);
-        } else {
-            lo = left;
-            loValue = leftValue;
-            left = right;
-            leftValue = rightValue;
-            right = lo + kGolden * (hi - lo);
-            rightValue = f(right);
-        }
-    }
+    const GoldenSectionBracket b = GoldenSectionNarrow(f, lo, hi, width);
     // The best inner point with its neighbours (an end not sampled yet is).
-    double x0 = lo, y0 = loValue, x1 = left, y1 = leftValue, x2 = right, y2 = rightValue;
-    if (rightValue > leftValue) {
-        x0 = left, y0 = leftValue, x1 = right, y1 = rightValue, x2 = hi, y2 = hiValue;
+    double x0 = b.lo, y0 = b.loValue, x1 = b.left, y1 = b.leftValue, x2 = b.right, y2 = b.rightValue;
+    if (b.rightValue > b.leftValue) {
+        x0 = b.left, y0 = b.leftValue, x1 = b.right, y1 = b.rightValue, x2 = b.hi, y2 = b.hiValue;
     }
     if (std::isnan(y0))
         y0 = f(x0);
@@ -151,7 +135,7 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
         for (int k = 1; k <= kDaySamples; ++k)
             if (values[k + 1] > values[best + 1])
                 best = k;
-        tops.push_back({start + best * step, values[best + 1]});
+        tops.push_back({start + best * step, values[best + 1], false});
         for (int k = 0; k <= kDaySamples; ++k) {
             const double value = values[k + 1];
             const double t = start + k * step;
@@ -281,9 +265,15 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
             // day as the satellite drifts) is followed by the next day whole.
             step = tops.empty() || highest > kSteepTopDeg ? 1 : kFollowDays;
         }
-        // The days between next to the best tops followed: a day's top
-        // between followed days lies no more than kBetweenDeg above theirs
-        // (the daily tops wobble by hundredths of a degree over a fortnight).
+        // The days between next to the best tops followed: the best day
+        // lies within kFollowDays of the best followed one (the daily tops
+        // of a satellite at rest wobble by hundredths of a degree over a
+        // fortnight, hence the others within kBetweenDeg of it). A top
+        // that moves from one day to the next further than a Newton step
+        // reaches (a satellite drifting degrees a day along the belt: its
+        // tops come hours earlier each day) has its day looked at whole, and
+        // so has the day around a best sample that is no top (the end of a
+        // day that falls from a top before it).
         double most = -90.0;
         for (const Top& top : candidates)
             most = std::max(most, top.elevation);
@@ -291,10 +281,20 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
         for (size_t i = 0; i < followed; ++i) {
             if (candidates[i].elevation < most - kBetweenDeg)
                 continue;
+            const double from = candidates[i].time;
+            const bool settled = candidates[i].settled;
             for (int j = 1 - kFollowDays; j < kFollowDays; ++j) {
                 Top to;
-                if (j != 0 && follow(candidates[i].time, j, true, to))
-                    candidates.push_back(to);
+                if (j == 0 ? settled : follow(from, j, true, to)) {
+                    if (j != 0)
+                        candidates.push_back(to);
+                    continue;
+                }
+                const double around = from + j * kSiderealDayDays;
+                if (around <= aos || around >= los)
+                    continue;
+                for (const Top& top : dayTops(std::clamp(around - kSiderealDayDays / 2.0, aos, lastStart), nullptr))
+                    candidates.push_back(top);
             }
         }
     } else if (days <= kDenseDays) {

@@ -6,6 +6,7 @@
 #include "model/search/PassSearch.h"
 
 #include "model/objects/Satellite.h"
+#include "model/search/GoldenSection.h"
 #include "model/search/HorizonWalk.h"
 #include "model/search/LongPassTop.h"
 #include "model/search/MaskPartWalk.h"
@@ -55,33 +56,6 @@ constexpr double kMaskedRetryDays = 5e-5;
 // date times this is a whole number): whichever side and start a search
 // comes from, it reports the same time for the same crossing.
 constexpr double kCrossingGridPerDay = 86400.0 / 0.01;
-
-// Golden-section search for the maximum of f bracketed by [lo, hi], until
-// the bracket is no wider than width: the larger of the last two values. The
-// bracket is narrowed in place.
-template <class F>
-double GoldenSectionNarrow(F&& f, double& lo, double& hi, double width)
-{
-    constexpr double kGolden = 0.6180339887498949;
-    double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
-    double leftValue = f(left), rightValue = f(right);
-    while (hi - lo > width) {
-        if (leftValue > rightValue) {
-            hi = right;
-            right = left;
-            rightValue = leftValue;
-            left = hi - kGolden * (hi - lo);
-            leftValue = f(left);
-        } else {
-            lo = left;
-            left = right;
-            leftValue = rightValue;
-            right = lo + kGolden * (hi - lo);
-            rightValue = f(right);
-        }
-    }
-    return std::max(leftValue, rightValue);
-}
 
 bool OnTargetSide(double elevationDeg, bool startBelow)
 {
@@ -668,9 +642,11 @@ void PassSearch::FindCulmination(const GeodeticPosition& observer, double lo, do
         return;
     // Narrowed to two grid steps, then the best time of the crossings' 10 ms
     // grid there: whatever the seed, the same time and elevation.
-    GoldenSectionNarrow(elevationAt, left, right, 2.0 / kCrossingGridPerDay);
+    const GoldenSectionBracket bracket = GoldenSectionNarrow(elevationAt, left, right, 2.0 / kCrossingGridPerDay);
     if (failed)
         return;
+    left = bracket.lo;
+    right = bracket.hi;
     const long long first = static_cast<long long>(std::ceil(std::max(lo, left - 1.0 / kCrossingGridPerDay) *
                                                              kCrossingGridPerDay));
     const long long last = static_cast<long long>(std::floor(std::min(hi, right + 1.0 / kCrossingGridPerDay) *

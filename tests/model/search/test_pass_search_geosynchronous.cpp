@@ -1164,6 +1164,11 @@ TEST(GeosynchronousPasses, TheTopOfAPassOfMonthsIsTheHighestOfAllItsDays)
         // all day for weeks, no top of a day to follow.
         {"INTELSAT 709 (IS-709)", 0.0, 82.443641, 0, 89.38553},
         {"SKYNET 5D", 1.35, 103.82, 0, 88.42792},
+        // Drifting 5 degrees a day past Cape Town: its daily tops come an
+        // hour and a half earlier each day, further than a Newton step from
+        // a sidereal day on, and the best whole day looked at ends falling
+        // from the highest top (50.6993 for 50.8879).
+        {"NIMIQ 1", -33.92, 18.42, 0, 50.88789},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
