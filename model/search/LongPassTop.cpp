@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 namespace {
@@ -277,6 +278,10 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
         double most = -90.0;
         for (const Top& top : candidates)
             most = std::max(most, top.elevation);
+        // A day between two followed ones is reached from both: the hours
+        // already followed to are not followed again.
+        std::set<long long> hoursFollowed;
+        const auto hourOf = [](double t) { return std::llround(t * 24.0); };
         const size_t followed = candidates.size();
         for (size_t i = 0; i < followed; ++i) {
             if (candidates[i].elevation < most - kBetweenDeg)
@@ -285,9 +290,16 @@ void LongPassTop::Find(const GeodeticPosition& observer, double aos, double los,
             const bool settled = candidates[i].settled;
             for (int j = 1 - kFollowDays; j < kFollowDays; ++j) {
                 Top to;
+                const long long hour = hourOf(from + j * kSiderealDayDays);
+                if (j != 0 && hoursFollowed.count(hour) != 0)
+                    continue;
                 if (j == 0 ? settled : follow(from, j, true, to)) {
-                    if (j != 0)
+                    if (j != 0) {
                         candidates.push_back(to);
+                        hoursFollowed.insert(hour);
+                        hoursFollowed.insert(hour - 1);
+                        hoursFollowed.insert(hour + 1);
+                    }
                     continue;
                 }
                 const double around = from + j * kSiderealDayDays;
