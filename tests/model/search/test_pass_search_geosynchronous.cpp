@@ -821,6 +821,19 @@ CSharedPtr<HorizonMask> FlatMask(float elevationDeg)
     return mask;
 }
 
+// A mask of 3 to 9 degrees, 6 + 3 sin 3A (an entry every degree).
+CSharedPtr<HorizonMask> WavyMask()
+{
+    HorizonMaskEntryList entries(361);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].azimuth = static_cast<float>(i);
+        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(static_cast<double>(i) * 3.0 * M_PI / 180.0));
+    }
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
+    mask->RebuildRegion();
+    return mask;
+}
+
 // Whether the satellite dips below the mask between from and to (minutes).
 bool DipsBelowMask(Satellite& satellite, const GeodeticPosition& observer, const IntegerRegion& region, double from,
                    double to)
@@ -960,13 +973,7 @@ TEST(GeosynchronousPasses, TheTopOfAPartOfDaysAboveAMaskIsTheHighestOfItsDays)
     CSharedPtr<CountingSatellite> satellite = MakeFrom2013("RADUGA 32");
     ASSERT_TRUE(satellite);
     const GeodeticPosition observer = Place(35.68, 139.69);
-    HorizonMaskEntryList entries(361);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].azimuth = static_cast<float>(i);
-        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(static_cast<double>(i) * 3.0 * M_PI / 180.0));
-    }
-    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
-    mask->RebuildRegion();
+    const CSharedPtr<HorizonMask> mask = WavyMask();
     const double start = satellite->GetEpochJulianDate();
     PassInformation pass;
     ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, pass, false, mask));
@@ -1111,13 +1118,7 @@ TEST(GeosynchronousPasses, APassHiddenBehindTheMaskAllAlongIsPassedOverInLongSte
     CSharedPtr<CountingSatellite> satellite = MakeFrom2013("GOES 13");
     ASSERT_TRUE(satellite);
     const GeodeticPosition london = Place(51.5074, -0.1278);
-    HorizonMaskEntryList entries(361);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].azimuth = static_cast<float>(i);
-        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(static_cast<double>(i) * 3.0 * M_PI / 180.0));
-    }
-    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
-    mask->RebuildRegion();
+    const CSharedPtr<HorizonMask> mask = WavyMask();
     PassInformation plain;
     ASSERT_TRUE(PassSearch(*satellite).FindNextPass(london, satellite->GetEpochJulianDate(), plain, false, false));
     const double from = IsOpenPass(plain) ? plain.knownFrom : plain.aosTime;

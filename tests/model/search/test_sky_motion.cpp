@@ -143,8 +143,7 @@ TEST(SkyMotion, TheElevationBendHoldsThroughPasses)
         SCOPED_TRACE(place.name);
         const ObserverFrame frame(place.position);
         const double observerRadius =
-            std::sqrt(frame.earthFixedKm[0] * frame.earthFixedKm[0] + frame.earthFixedKm[1] * frame.earthFixedKm[1] +
-                      frame.earthFixedKm[2] * frame.earthFixedKm[2]);
+            std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
         for (double t = satellite_test::kEpoch; t < satellite_test::kEpoch + 1.0; t += 20.0 * kSecond) {
             SkySample s;
             ASSERT_TRUE(SampleSky(*satellite, t, frame, false, s));
@@ -186,8 +185,7 @@ TEST(SkyMotion, TheHighestPointBetweenTwoSamplesIsUnderItsBound)
         SCOPED_TRACE(place.name);
         const ObserverFrame frame(place.position);
         const double observerRadius =
-            std::sqrt(frame.earthFixedKm[0] * frame.earthFixedKm[0] + frame.earthFixedKm[1] * frame.earthFixedKm[1] +
-                      frame.earthFixedKm[2] * frame.earthFixedKm[2]);
+            std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
         constexpr double kStep = 80.0; // a coarse step near the horizon
         for (double t = satellite_test::kEpoch; t < satellite_test::kEpoch + 1.0; t += kStep * kSecond) {
             double e1 = 0.0, e2 = 0.0, a = 0.0;
