@@ -5,10 +5,11 @@
 // that moves over the weeks, with a wobble of a fortnight or a month from
 // the Moon: the best of the days has to be looked for among every day.
 // A satellite's daily tops, and the bottoms a new top would rise from, are
-// followed from one day to the next, one propagation each a day
-// (SkySample.h), each day's whole swing looked at every month and every day
-// near the zenith; another object's days are looked at spread over the pass
-// and climbed to from the best. The best days' tops are then placed as any
+// followed every third day, a propagation or two each (SkySample.h), the
+// days between next to the best; a day whose top moved too far to follow,
+// every month's and every day near the zenith, are looked at whole. Another
+// object's days are looked at spread over the pass and climbed to from the
+// best. The best days' tops are then placed as any
 // pass's top (PassSearch::FindCulmination).
 //
 // Units: Julian dates, degrees.
