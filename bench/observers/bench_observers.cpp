@@ -14,10 +14,15 @@
 //   catalogue gives, among them those whose top the mask hides, where the
 //   part above the mask has to be searched for its own top. (A geosynchronous
 //   pass of weeks costs its mask refinement's one-second steps instead.)
+// - one day of unmasked searches (FindNextPass) of the same sets: the rise
+//   search alone, with its look between coarse samples for a grazing top.
 // - one masked search of a pass of months (FENGYUN 2F over 30 N 32.5666 E
 //   from 19 January 2018, a flat 5-degree mask, as the Summary table makes
-//   it): the part above the mask of such a pass is sampled every minute
-//   from its rise to the first crossing of the mask, five weeks on.
+//   it): the part above the mask starts five weeks after the rise.
+// - one masked search of a geostationary satellite that never clears the
+//   mask (GOES 13 of the 2013 sets at 75 W, from London behind the
+//   5,000-entry mask, from its epoch): a pass of more than a year, all of it
+//   between the horizon and the mask.
 // - one below-the-mask test with each mask (target: well under 1 us).
 
 #include "catalog_fixture.h"
@@ -125,9 +130,9 @@ void BM_MaskedPassesOfADay(benchmark::State& state)
 }
 BENCHMARK(BM_MaskedPassesOfADay)->Arg(5000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
-void BM_MaskedPassesOfRealSets(benchmark::State& state)
+// Every real element set of tests/data but the geosynchronous file's.
+std::vector<CSharedPtr<Satellite>> RealSets()
 {
-    const CSharedPtr<HorizonMask> mask = MakeMask(5000);
     std::vector<CSharedPtr<Satellite>> satellites;
     for (const char* file : {"satellites/culmination_cases.tle", "satellites/pass_cases.tle", "eclipses/real_sets.tle",
                              "approaches/pairs.tle", "sgp4/benchmark_sets.tle", "gpdata/vanguard.tle"}) {
@@ -141,9 +146,22 @@ void BM_MaskedPassesOfRealSets(benchmark::State& state)
                 satellites.push_back(satellite);
         }
     }
+    return satellites;
+}
+
+GeodeticPosition London()
+{
     GeodeticPosition london;
     london.SetLongitudeDeg(-0.1278);
     london.SetLatitudeDeg(51.5074);
+    return london;
+}
+
+void BM_MaskedPassesOfRealSets(benchmark::State& state)
+{
+    const CSharedPtr<HorizonMask> mask = MakeMask(5000);
+    const std::vector<CSharedPtr<Satellite>> satellites = RealSets();
+    const GeodeticPosition london = London();
     int passes = 0, topsHidden = 0;
     for (auto _ : state) {
         passes = topsHidden = 0;
@@ -166,6 +184,30 @@ void BM_MaskedPassesOfRealSets(benchmark::State& state)
     state.counters["tops_outside_the_part"] = topsHidden;
 }
 BENCHMARK(BM_MaskedPassesOfRealSets)->Unit(benchmark::kMillisecond);
+
+void BM_PassesOfRealSets(benchmark::State& state)
+{
+    const std::vector<CSharedPtr<Satellite>> satellites = RealSets();
+    const GeodeticPosition london = London();
+    int passes = 0;
+    for (auto _ : state) {
+        passes = 0;
+        for (const CSharedPtr<Satellite>& satellite : satellites) {
+            const double start = satellite->GetEpochJulianDate();
+            for (double t = start; t < start + 1.0;) {
+                PassInformation pass;
+                if (!PassSearch(*satellite).FindNextPass(london, t, pass, false, true) || !pass.found)
+                    break;
+                ++passes;
+                t = pass.losTime + 1e-4;
+            }
+        }
+        benchmark::DoNotOptimize(passes);
+    }
+    state.counters["sets"] = static_cast<double>(satellites.size());
+    state.counters["passes"] = passes;
+}
+BENCHMARK(BM_PassesOfRealSets)->Unit(benchmark::kMillisecond);
 
 void BM_MaskedSearchOfALongPass(benchmark::State& state)
 {
@@ -192,6 +234,26 @@ void BM_MaskedSearchOfALongPass(benchmark::State& state)
     state.counters["part_starts_days_after"] = pass.maskAosTime - viewTime;
 }
 BENCHMARK(BM_MaskedSearchOfALongPass)->Unit(benchmark::kMillisecond);
+
+void BM_MaskedSearchOfAHiddenGeostationaryPass(benchmark::State& state)
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    ParseTwoLineElements("1 29155U 06018A   13083.41846972 -.00000260  00000-0  10000-3 0  4766",
+                         "2 29155   0.3771 261.7623 0002465 148.4496 207.2846  1.00281103 25059", elements, number);
+    const CSharedPtr<Satellite> satellite(Satellite::CreateFromElements(nullptr, number, "GOES 13", elements, false));
+    const CSharedPtr<HorizonMask> mask = MakeMask(5000);
+    const GeodeticPosition london = London();
+    bool found = true;
+    for (auto _ : state) {
+        PassInformation pass;
+        found = PassSearch(*satellite).FindPassFrom(london, satellite->GetEpochJulianDate(), pass, false, mask);
+        benchmark::DoNotOptimize(found);
+    }
+    if (found)
+        state.SkipWithError("a part above the mask");
+}
+BENCHMARK(BM_MaskedSearchOfAHiddenGeostationaryPass)->Unit(benchmark::kMillisecond);
 
 void BM_IsBelowMask(benchmark::State& state)
 {

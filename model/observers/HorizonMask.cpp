@@ -142,6 +142,7 @@ bool HorizonMask::RebuildRegion()
     std::lock_guard guard(lock_);
     if (entries_.empty()) {
         region_ = IntegerRegion::Rectangle(0, 0, kPlaneWidth, kPlaneHeight);
+        floor_ = std::make_shared<const HorizonMaskFloor>(HorizonMaskFloor::Level(kPlaneHeight));
         hasRegion_ = true;
         return true;
     }
@@ -166,6 +167,7 @@ bool HorizonMask::RebuildRegion()
     for (const HorizonMaskEntry& entry : entries_)
         polygon.push_back({RoundToInt(entry.azimuth * 60.0f), RoundToInt(entry.elevation * 60.0f)});
     polygon.push_back({kPlaneWidth, e0});
+    floor_ = std::make_shared<const HorizonMaskFloor>(HorizonMaskFloor::FromUpperChain(polygon));
     polygon.push_back({kPlaneWidth, 0});
     polygon.push_back({0, 0});
     polygon.push_back({0, e0});
@@ -174,23 +176,37 @@ bool HorizonMask::RebuildRegion()
     return true;
 }
 
-bool HorizonMask::CopyRegion(IntegerRegion& region) const
+bool HorizonMask::CopyRegion(IntegerRegion& region, std::shared_ptr<const HorizonMaskFloor>* floor) const
 {
     std::lock_guard guard(lock_);
     region = hasRegion_ ? region_ : IntegerRegion::Rectangle(0, 0, 1, 1);
+    if (floor)
+        *floor = hasRegion_ ? floor_ : std::make_shared<const HorizonMaskFloor>();
     return true;
+}
+
+int32_t HorizonMask::AzimuthColumn(double azimuthDeg)
+{
+    double azimuth = azimuthDeg;
+    if (!(azimuth >= 0.0 && azimuth < 360.0)) {
+        azimuth = std::fmod(azimuth, 360.0);
+        if (azimuth < 0.0)
+            azimuth += 360.0;
+    }
+    const int32_t column = RoundToInt(azimuth * 60.0);
+    return column >= kPlaneWidth ? column - kPlaneWidth : column;
+}
+
+bool HorizonMask::RegionHolds(const IntegerRegion& region, double elevationDeg, double azimuthDeg)
+{
+    return region.Contains(AzimuthColumn(azimuthDeg), RoundToInt(elevationDeg * 60.0));
 }
 
 bool HorizonMask::IsBelowMask(double elevationDeg, double azimuthDeg) const
 {
-    double azimuth = std::fmod(azimuthDeg, 360.0);
-    if (azimuth < 0.0)
-        azimuth += 360.0;
     const double elevation = std::clamp(elevationDeg, 0.0, 90.0);
-    const int32_t x = RoundToInt(azimuth * 60.0);
-    const int32_t y = RoundToInt(elevation * 60.0);
     std::lock_guard guard(lock_);
-    return hasRegion_ && region_.Contains(x, y);
+    return hasRegion_ && RegionHolds(region_, elevation, azimuthDeg);
 }
 
 void HorizonMask::AddUser(uint32_t observerId)

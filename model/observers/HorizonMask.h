@@ -11,10 +11,12 @@
 
 #include "model/core/IntegerRegion.h"
 #include "model/core/SmartPtr.h"
+#include "model/observers/HorizonMaskFloor.h"
 
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -71,13 +73,25 @@ public:
     // true.
     bool RebuildRegion();
     // The region; while the mask has none yet, the 1 x 1 rectangle at (0, 0).
+    // With floor, also the region's floor (HorizonMaskFloor.h), built with it.
     // Always true.
-    bool CopyRegion(IntegerRegion& region) const;
-    // Elevation and azimuth in degrees: azimuth taken modulo 360 into [0, 360),
-    // elevation clamped to 0..90, both rounded to whole arc-minutes (halves
-    // away from zero) and tested against the region. False while there is no
+    bool CopyRegion(IntegerRegion& region, std::shared_ptr<const HorizonMaskFloor>* floor = nullptr) const;
+    // Elevation and azimuth in degrees: elevation clamped to 0..90, then
+    // tested against the region as RegionHolds does. False while there is no
     // region.
     bool IsBelowMask(double elevationDeg, double azimuthDeg) const;
+
+    // The column of an azimuth (degrees) on the arc-minute plane: taken modulo
+    // 360 into [0, 360) and rounded to a whole arc-minute (halves away from
+    // zero); within half an arc-minute of 360 it is north, column 0 (column
+    // 21600 lies outside every region, so the sliver west of north would
+    // otherwise be above any mask).
+    static int32_t AzimuthColumn(double azimuthDeg);
+    // Whether the direction lies in a region of the arc-minute plane: the
+    // point (AzimuthColumn, elevation x 60 rounded to a whole arc-minute). The
+    // one test of a direction against a mask, for the pass search and the
+    // tracking view alike.
+    static bool RegionHolds(const IntegerRegion& region, double elevationDeg, double azimuthDeg);
 
     // The observers (by identifier) whose mask name is this mask's name.
     void AddUser(uint32_t observerId);
@@ -110,6 +124,7 @@ private:
     mutable std::recursive_mutex lock_; // entries and region
     HorizonMaskEntryList entries_;
     IntegerRegion region_;
+    std::shared_ptr<const HorizonMaskFloor> floor_;
     bool hasRegion_ = false;
 
     mutable std::mutex infoMutex_; // name and users

@@ -6,7 +6,11 @@
 #include "model/search/PassSearch.h"
 
 #include "model/objects/Satellite.h"
+#include "model/search/GoldenSection.h"
 #include "model/search/HorizonWalk.h"
+#include "model/search/LongPassTop.h"
+#include "model/search/MaskPartWalk.h"
+#include "model/search/SkyMotion.h"
 
 #include "model/astro/Geometry.h"
 #include "model/observers/HorizonMask.h"
@@ -15,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -25,21 +31,21 @@ constexpr int kMaxCoarseSamples = 1000000;
 // How far a crossing is searched, in periods of the object.
 constexpr double kSearchPeriods = 20.0;
 
-// Coarse samples below the horizon that top within this of it (degrees) may
-// step over a pass shorter than a step: the top between them is searched.
-// The top lies within a step of the best sample, so at most the elevation's
-// bend times half a step squared above it: about a degree for a low orbit
-// (its grazing tops bend by under 6e-4 degrees/s^2 over steps of 60-80 s),
-// 1.6 for a body's daily top (a swing of 90 degrees, steps of 0.03 days).
+// Coarse samples of an object other than a satellite (a body) that top
+// within this of the horizon (degrees) may step over a pass shorter than a
+// step: the top between them is searched. The top lies within a step of the
+// best sample, so at most the elevation's bend times half a step squared
+// above it: 1.6 for a body's daily top (a swing of 90 degrees, steps of 0.03
+// days). A satellite's samples are held to what its orbit allows instead
+// (SkyMotion.h).
 constexpr double kGrazingTopDeg = 3.0;
 
-// A pass longer than this (days) is refined against a horizon mask by samples
-// kLongPassMaskStepDays apart rather than 60 over the pass, which would lie
-// more than 12 minutes, hours or days apart. Only objects keeping pace with
-// the Earth, bodies seen from high latitudes and the slowest high orbits
-// stay up this long; their elevation swings about once a day, so a stretch
-// above a flat mask lasts from minutes to hours, and a shorter one is the
-// flicker of the mask's arc-minute edge.
+// A pass (or part above a mask) longer than this (days) has its top looked
+// for among all its days (LongPassTop.h). Only objects keeping pace with the
+// Earth, bodies seen from high latitudes and the slowest high orbits stay up
+// this long. An object without a bound on its motion steps through such a
+// pass kLongPassMaskStepDays at a time when refined against a mask, a shorter
+// pass in 60 steps.
 constexpr double kLongPassDays = 0.5;
 constexpr double kLongPassMaskStepDays = 60.0 * kSecondDays;
 
@@ -50,39 +56,6 @@ constexpr double kMaskedRetryDays = 5e-5;
 // date times this is a whole number): whichever side and start a search
 // comes from, it reports the same time for the same crossing.
 constexpr double kCrossingGridPerDay = 86400.0 / 0.01;
-
-// Golden-section search for the maximum of f bracketed by [lo, hi], until
-// the bracket is no wider than width: the larger of the last two values. The
-// bracket is narrowed in place.
-template <class F>
-double GoldenSectionNarrow(F&& f, double& lo, double& hi, double width)
-{
-    constexpr double kGolden = 0.6180339887498949;
-    double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
-    double leftValue = f(left), rightValue = f(right);
-    while (hi - lo > width) {
-        if (leftValue > rightValue) {
-            hi = right;
-            right = left;
-            rightValue = leftValue;
-            left = hi - kGolden * (hi - lo);
-            leftValue = f(left);
-        } else {
-            lo = left;
-            left = right;
-            leftValue = rightValue;
-            right = lo + kGolden * (hi - lo);
-            rightValue = f(right);
-        }
-    }
-    return std::max(leftValue, rightValue);
-}
-
-template <class F>
-double GoldenSectionMaximum(F&& f, double lo, double hi, double width)
-{
-    return GoldenSectionNarrow(f, lo, hi, width);
-}
 
 bool OnTargetSide(double elevationDeg, bool startBelow)
 {
@@ -202,13 +175,16 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
         return CrossingSearch::NotFound;
     const double limit = forward ? startTime + span : startTime - span;
     const double direction = forward ? 1.0 : -1.0;
-
-    // Coarse: step until the target side of the horizon is reached.
     double previous = t;
     double previousElevation = elevation;
-    // The sample before `previous` (none yet at the start).
-    double before = t;
-    double beforeElevation = elevation;
+
+    // Coarse: step until the target side of the horizon is reached. The two
+    // samples before this one (`previous` and `before`, as many as there
+    // are), each with its altitude and whether the step to it was one no
+    // rise can lie in.
+    double before = t, beforeElevation = elevation, beforeAltitude = 0.0, previousAltitude = 0.0;
+    double altitude = position.GetAltitudeKm();
+    bool beforeProven = false, previousProven = false, provenStep = false;
     for (int samples = 0;; ++samples) {
         if (elevation > culminationElevation) {
             culminationTime = t;
@@ -217,14 +193,17 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
         if (OnTargetSide(elevation, startBelow))
             break;
         // A pass shorter than a coarse step can lie between two samples
-        // below the horizon: where the samples top near the horizon, the top
-        // between them decides.
-        if (startBelow && samples > 0 && !(elevation > previousElevation) && previousElevation > -kGrazingTopDeg &&
+        // below the horizon: where the samples top near it, the top between
+        // them decides.
+        if (startBelow && samples > 0 && !(elevation > previousElevation) &&
             (samples == 1 || previousElevation > beforeElevation)) {
+            const CoarseSample recent[3] = {{before, beforeElevation, beforeAltitude, beforeProven},
+                                            {previous, previousElevation, previousAltitude, previousProven},
+                                            {t, elevation, altitude, provenStep}};
+            const int held = samples == 1 ? 2 : 3;
             const CrossingSearch grazing =
-                SearchTopBetweenSamples(observer, frame, samples > 1, before, beforeElevation, previous,
-                                        previousElevation, t, crossingTime, culminationTime, culminationElevation,
-                                        azimuthDeg, refraction);
+                SearchTopBetweenSamples(observer, frame, recent + 3 - held, held, crossingTime, culminationTime,
+                                        culminationElevation, azimuthDeg, refraction);
             if (grazing != CrossingSearch::NotFound)
                 return grazing;
         }
@@ -235,15 +214,24 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
                      std::cos(elevation * kDegreesToRadians) * object_.GetCoarseStepFactor(position));
         // Far below the horizon an object may guarantee it cannot rise for a
         // while: no pass lies in that stretch, so it need not be sampled.
-        if (startBelow)
-            step = std::max(step, object_.GetRiseLowerBoundDays(frame, position));
+        provenStep = false;
+        if (startBelow) {
+            const double riseBound = object_.GetRiseLowerBoundDays(frame, position);
+            provenStep = riseBound >= step;
+            step = std::max(step, riseBound);
+        }
         before = previous;
         beforeElevation = previousElevation;
+        beforeAltitude = previousAltitude;
+        beforeProven = previousProven;
         previous = t;
         previousElevation = elevation;
+        previousAltitude = altitude;
+        previousProven = provenStep;
         t += direction * step;
         if (!object_.SampleForSearch(t, frame, elevation, azimuth, position, refraction))
             return CrossingSearch::Failed;
+        altitude = position.GetAltitudeKm();
     }
     crossingTime = t;
     azimuthDeg = azimuth;
@@ -259,50 +247,126 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
     return CrossingSearch::Found;
 }
 
-PassSearch::CrossingSearch PassSearch::SearchTopBetweenSamples(
-    const GeodeticPosition& observer, const ObserverFrame& frame, bool haveBefore, double before,
-    double beforeElevation, double peak, double peakElevation, double after, double& crossingTime,
-    double& culminationTime, double& culminationElevation, double& azimuthDeg, bool refraction)
+double PassSearch::HighestBetweenSamples(double observerRadiusKm, const CoarseSample& a, const CoarseSample& b,
+                                         bool refraction)
 {
-    // The top lies between the samples either side of the highest; at the
-    // start there is none before it, and a probe a second on tells whether
-    // the elevation climbs from there at all (a search from just after a
-    // set starts on the way down).
-    double seed = peak, seedElevation = peakElevation;
-    double low = haveBefore ? before : peak;
-    double lowElevation = haveBefore ? beforeElevation : peakElevation;
-    if (!haveBefore) {
-        seed = peak + (after > peak ? kSecondDays : -kSecondDays);
-        double azimuth = 0.0;
-        if (!object_.GetLookAnglesFrom(seed, frame, seedElevation, azimuth, refraction))
-            return CrossingSearch::Failed;
-        if (!(seedElevation > peakElevation))
+    if (!(riseEccentricity_ >= 0.0)) {
+        // SGP4's osculating eccentricity keeps near its mean one: a quarter
+        // more and 0.02 in hand.
+        riseEccentricity_ = std::min(0.99, 1.25 * satellite_->GetMeanElements().eccentricity + 0.02);
+    }
+    // The distance from the centre of a point at a geodetic altitude.
+    const auto radiusLo = [](const CoarseSample& c) { return kPolarRadiusKm + 0.9999 * c.altitudeKm; };
+    const auto radiusHi = [](const CoarseSample& c) { return kEquatorialRadiusKm + c.altitudeKm; };
+    const double seconds = std::fabs(b.time - a.time) * 86400.0;
+    sky_motion::OrbitEnvelope::Bounds bounds;
+    if (!sky_motion::StretchBounds(riseEccentricity_, radiusLo(a), radiusHi(a), radiusLo(b), radiusHi(b), seconds,
+                                   bounds))
+        return std::numeric_limits<double>::infinity();
+    return sky_motion::HighestApparentBetween(bounds, observerRadiusKm, a.elevation, b.elevation, seconds,
+                                              refraction ? AtmosphericRefraction(0.0) : 0.0);
+}
+
+PassSearch::CrossingSearch PassSearch::SearchTopBetweenSamples(const GeodeticPosition& observer,
+                                                               const ObserverFrame& frame,
+                                                               const CoarseSample* coarse, int count,
+                                                               double& crossingTime, double& culminationTime,
+                                                               double& culminationElevation, double& azimuthDeg,
+                                                               bool refraction)
+{
+    // The samples in time order; a stretch is looked into while what bounds
+    // the track there lets it reach the horizon (a step no rise can lie in
+    // excluded), at its middle, until every stretch is ruled out or a sample
+    // lies above the horizon. So a top far below costs a sample or two, and
+    // one that clears the horizon is found from any samples around it.
+    constexpr int kMostPoints = 24;
+    CoarseSample points[kMostPoints];
+    int n = 0;
+    const bool forward = coarse[count - 1].time > coarse[0].time;
+    for (int i = 0; i < count; ++i)
+        points[n++] = coarse[forward ? i : count - 1 - i];
+    // points[i].provenStep: the stretch to points[i] from the sample before
+    // it in search order; in time order that stretch ends (forward) or
+    // starts (backward) there.
+    const auto excluded = [&](int i) { return forward ? points[i + 1].provenStep : points[i].provenStep; };
+    int seed = -1;
+    const double observerRadiusKm =
+        std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
+    if (!satellite_) {
+        // Nothing bounds the motion of another object: its top is searched
+        // for when the samples top within kGrazingTopDeg of the horizon.
+        seed = static_cast<int>(std::max_element(points, points + n, [](const CoarseSample& x, const CoarseSample& y) {
+                                    return x.elevation < y.elevation;
+                                }) - points);
+        if (!(points[seed].elevation > -kGrazingTopDeg))
             return CrossingSearch::NotFound;
     }
+    while (seed < 0) {
+        int widest = -1;
+        double highest = 0.0;
+        for (int i = 0; i + 1 < n; ++i) {
+            if (excluded(i))
+                continue;
+            const double top = HighestBetweenSamples(observerRadiusKm, points[i], points[i + 1], refraction);
+            if (!(top < 0.0) && (widest < 0 || top > highest)) {
+                widest = i;
+                highest = top;
+            }
+        }
+        if (widest < 0)
+            return CrossingSearch::NotFound;
+        if (n == kMostPoints) {
+            // Near the horizon itself: the top between decides.
+            seed = points[widest].elevation > points[widest + 1].elevation ? widest : widest + 1;
+            break;
+        }
+        CoarseSample middle{(points[widest].time + points[widest + 1].time) / 2.0, 0.0, 0.0, false};
+        double azimuth = 0.0;
+        GeodeticPosition position;
+        if (!object_.SampleForSearch(middle.time, frame, middle.elevation, azimuth, position, refraction))
+            return CrossingSearch::Failed;
+        middle.altitudeKm = position.GetAltitudeKm();
+        middle.provenStep = forward ? points[widest + 1].provenStep : points[widest].provenStep;
+        for (int i = n; i > widest + 1; --i)
+            points[i] = points[i - 1];
+        points[widest + 1] = middle;
+        ++n;
+        if (middle.elevation > 0.0)
+            seed = widest + 1;
+    }
     // The same top whatever the samples around it (FindCulmination's grid).
-    double topTime = seed, top = seedElevation;
-    FindCulmination(observer, std::min(low, after), std::max(low, after), topTime, top, refraction);
+    double topTime = points[seed].time, top = points[seed].elevation;
+    FindCulmination(observer, points[0].time, points[n - 1].time, topTime, top, refraction);
     if (!(top > 0.0))
         return CrossingSearch::NotFound;
     if (top > culminationElevation) {
         culminationTime = topTime;
         culminationElevation = top;
     }
-    // The rise lies between the last sample below before the top and the
-    // top: the peak sample when the top lies beyond it.
-    if ((after > peak) == (topTime > peak) && haveBefore) {
-        low = peak;
-        lowElevation = peakElevation;
+    // The crossing the search meets first lies between the top and the
+    // nearest sample below the horizon on the search's side of it.
+    int low = -1;
+    for (int i = 0; i < n; ++i) {
+        if (points[i].elevation > 0.0)
+            continue;
+        if (forward ? points[i].time < topTime : points[i].time > topTime) {
+            if (low < 0 || (forward ? points[i].time > points[low].time : points[i].time < points[low].time))
+                low = i;
+        }
     }
+    if (low < 0)
+        return CrossingSearch::NotFound;
     crossingTime = topTime;
     double azimuth = 0.0, elevation = 0.0;
     if (!object_.GetLookAnglesFrom(topTime, frame, elevation, azimuth, refraction))
         return CrossingSearch::Failed;
     azimuthDeg = azimuth;
-    if (after > peak)
-        PlaceCrossingOnGrid(object_, frame, low, lowElevation, topTime, top, refraction, crossingTime, azimuthDeg);
+    if (forward)
+        PlaceCrossingOnGrid(object_, frame, points[low].time, points[low].elevation, topTime, top, refraction,
+                            crossingTime, azimuthDeg);
     else
-        PlaceCrossingOnGrid(object_, frame, topTime, top, low, lowElevation, refraction, crossingTime, azimuthDeg);
+        PlaceCrossingOnGrid(object_, frame, topTime, top, points[low].time, points[low].elevation, refraction,
+                            crossingTime, azimuthDeg);
     return CrossingSearch::Found;
 }
 
@@ -351,78 +415,7 @@ PassSearch::CrossingSearch PassSearch::SearchGeosynchronousCrossing(
 void PassSearch::FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los,
                                          double& culminationTime, double& culminationElevation, bool refraction)
 {
-    // The elevation of such an object swings once a day about a level that
-    // its drift moves over the weeks; over months that level may have more
-    // than one top, and so may a day. So each day looked at is sampled every
-    // two hours and every local maximum of its samples narrowed to ten
-    // minutes (the best of a day is its highest); a pass of up to kDenseDays
-    // days has every day looked at, a longer one kDenseDays days spread over
-    // it, and around each day better than its neighbours a golden-section
-    // search over the start of the day finds the best day (to a quarter of
-    // a day: the best of a day moves by hundredths of a degree from one day
-    // to the next in a slow drift). Every sample also
-    // counts for the culmination, which is refined to a second at the end.
-    constexpr int kDenseDays = 32;
-    constexpr int kDaySamples = 12;
-    constexpr double kNarrowedDays = 10.0 / 1440.0;
-    const ObserverFrame frame(observer);
-    const double lastStart = std::max(aos, los - kSiderealDayDays);
-    const auto sample = [&](double t) {
-        double elevation = 0.0, azimuth = 0.0;
-        if (!object_.GetLookAnglesFrom(t, frame, elevation, azimuth, refraction))
-            return -90.0;
-        if (elevation > culminationElevation) {
-            culminationTime = t;
-            culminationElevation = elevation;
-        }
-        return elevation;
-    };
-    // The highest elevation from the maximum bracketed by [lo, hi].
-    const auto narrow = [&](double lo, double hi, double highest) {
-        return std::max(highest, GoldenSectionMaximum(sample, lo, hi, kNarrowedDays));
-    };
-    // The highest elevation of the day from start.
-    const auto dayMaximum = [&](double start) {
-        const double end = std::min(los, start + kSiderealDayDays);
-        const double step = (end - start) / kDaySamples;
-        double values[kDaySamples + 1];
-        for (int k = 0; k <= kDaySamples; ++k)
-            values[k] = sample(start + k * step);
-        double highest = -90.0;
-        for (int k = 0; k <= kDaySamples; ++k) {
-            const bool aboveLeft = k == 0 || values[k] > values[k - 1];
-            const bool aboveRight = k == kDaySamples || values[k] >= values[k + 1];
-            if (aboveLeft && aboveRight)
-                highest = narrow(start + std::max(0, k - 1) * step, start + std::min(kDaySamples, k + 1) * step,
-                                 std::max(highest, values[k]));
-        }
-        return highest;
-    };
-
-    const double span = lastStart - aos;
-    const int dense = static_cast<int>(std::ceil(span / kSiderealDayDays)) + 1;
-    if (dense <= kDenseDays) {
-        // Days side by side, the last ending at the set.
-        for (int k = 0; k < dense; ++k)
-            dayMaximum(std::min(aos + k * kSiderealDayDays, lastStart));
-    } else {
-        const double spacing = span / (kDenseDays - 1);
-        double values[kDenseDays];
-        for (int k = 0; k < kDenseDays; ++k)
-            values[k] = dayMaximum(aos + k * spacing);
-        for (int k = 0; k < kDenseDays; ++k) {
-            const bool aboveLeft = k == 0 || values[k] > values[k - 1];
-            const bool aboveRight = k == kDenseDays - 1 || values[k] >= values[k + 1];
-            if (!aboveLeft || !aboveRight)
-                continue;
-            GoldenSectionMaximum(dayMaximum, aos + std::max(0, k - 1) * spacing,
-                                 aos + std::min(kDenseDays - 1, k + 1) * spacing, kSiderealDayDays / 4.0);
-        }
-    }
-    // Within the narrowing's ten minutes of the best sample.
-    FindCulmination(observer, std::max(aos, culminationTime - 2.0 * kNarrowedDays),
-                    std::min(los, culminationTime + 2.0 * kNarrowedDays), culminationTime, culminationElevation,
-                    refraction);
+    LongPassTop(*this, object_, satellite_).Find(observer, aos, los, culminationTime, culminationElevation, refraction);
 }
 
 bool PassSearch::FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate,
@@ -564,9 +557,19 @@ bool PassSearch::FindNextPass(const GeodeticPosition& observer, double julianDat
                                        pass.culminationElevation, pass.aosAzimuth, false, false, refraction))
                 return false;
         }
-        if (culmination)
+        if (culmination) {
+            // A pass shorter than a coarse step may hold no sample but its
+            // rise's own grid time: its top is climbed to from inside.
+            const double middle = (pass.aosTime + pass.losTime) / 2.0;
+            double middleElevation = 0.0;
+            if (!(pass.aosTime < pass.culminationTime && pass.culminationTime < pass.losTime) &&
+                object_.GetLookAnglesFrom(middle, frame, middleElevation, azimuth, refraction)) {
+                pass.culminationTime = middle;
+                pass.culminationElevation = middleElevation;
+            }
             FindCulmination(observer, pass.aosTime, pass.losTime, pass.culminationTime, pass.culminationElevation,
                             refraction);
+        }
     }
     const bool open = pass.knownTo > pass.knownFrom;
     pass.found = !open;
@@ -639,9 +642,11 @@ void PassSearch::FindCulmination(const GeodeticPosition& observer, double lo, do
         return;
     // Narrowed to two grid steps, then the best time of the crossings' 10 ms
     // grid there: whatever the seed, the same time and elevation.
-    GoldenSectionNarrow(elevationAt, left, right, 2.0 / kCrossingGridPerDay);
+    const GoldenSectionBracket bracket = GoldenSectionNarrow(elevationAt, left, right, 2.0 / kCrossingGridPerDay);
     if (failed)
         return;
+    left = bracket.lo;
+    right = bracket.hi;
     const long long first = static_cast<long long>(std::ceil(std::max(lo, left - 1.0 / kCrossingGridPerDay) *
                                                              kCrossingGridPerDay));
     const long long last = static_cast<long long>(std::floor(std::min(hi, right + 1.0 / kCrossingGridPerDay) *
@@ -671,7 +676,7 @@ void PassSearch::FindCulmination(const GeodeticPosition& observer, double lo, do
 }
 
 bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
-                                      const IntegerRegion& region)
+                                      const IntegerRegion& region, const HorizonMaskFloor& floor)
 {
     pass.aboveMask = false;
     pass.maskAosTime = pass.maskLosTime = 0.0;
@@ -686,177 +691,45 @@ bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInfo
     const double los = open ? pass.knownTo : pass.losTime;
     pass.maskCulminationTime = aos;
     pass.maskCulminationElevation = 0.0;
-    struct Sample {
-        bool computed = false;
-        double elevation = 0.0;
-        double azimuth = 0.0;
-    };
     // Every sample also feeds the culmination above the mask.
     const ObserverFrame frame(observer);
-    const auto sampleAt = [&](double t) {
-        Sample s;
-        s.computed = object_.GetLookAnglesFrom(t, frame, s.elevation, s.azimuth, refraction);
-        if (s.computed && s.elevation > pass.maskCulminationElevation) {
-            pass.maskCulminationTime = t;
-            pass.maskCulminationElevation = s.elevation;
-        }
-        return s;
-    };
-    // An azimuth within half an arc-minute of 360 degrees is north, the
-    // region's first column: its column 21600 lies outside the region, and
-    // would show a pass crossing north through any mask for a second.
-    const auto inRegion = [&](const Sample& s) {
-        const int32_t column = RoundToInt(s.azimuth * 60.0);
-        return region.Contains(column >= HorizonMask::kPlaneWidth ? column - HorizonMask::kPlaneWidth : column,
-                               RoundToInt(s.elevation * 60.0));
-    };
-    // A sample that cannot be computed counts as hidden.
-    const auto visible = [&](const Sample& s) { return s.computed && s.elevation >= 0.0 && !inRegion(s); };
-
-    // A long pass is sampled every minute, across its stretches above the
-    // mask and its dips below it. Its part runs from the first crossing of
-    // the mask after the rise to the last before the set (one stretch, dips
-    // and all), each placed to the second by a walk from the hidden sample
-    // next to the first (last) visible one. A shorter pass keeps its 60
-    // samples each way and the walk back from its first visible sample.
-    if (los - aos > kLongPassDays) {
-        // The first visible sample, and the hidden one before it.
-        double hiddenBefore = aos, firstVisible = 0.0;
-        bool haveVisible = false;
-        for (long long k = 0;; ++k) {
-            const double t = std::min(los, aos + static_cast<double>(k) * kLongPassMaskStepDays);
-            if (visible(sampleAt(t))) {
-                firstVisible = t;
-                haveVisible = true;
-                break;
-            }
-            hiddenBefore = t;
-            if (!(t < los))
-                break;
-        }
-        if (!haveVisible)
-            return false;
-        // The last visible sample, and the hidden one after it.
-        double hiddenAfter = los, lastVisible = firstVisible;
-        for (long long k = 0;; ++k) {
-            const double t = std::max(firstVisible, los - static_cast<double>(k) * kLongPassMaskStepDays);
-            if (!(t > firstVisible) || visible(sampleAt(t))) {
-                lastVisible = t;
-                break;
-            }
-            hiddenAfter = t;
-        }
-        // An end visible at the pass's own end is that end: the pass's rise
-        // or set, or not known (0) for an end the search did not reach.
-        const auto passAos = [&] {
-            pass.maskAosTime = pass.aosTime;
-            pass.maskAosAzimuth = pass.aosAzimuth;
-            pass.maskAosElevation = 0.0;
-        };
-        const auto passLos = [&] {
-            pass.maskLosTime = pass.losTime;
-            pass.maskLosAzimuth = pass.losAzimuth;
-            pass.maskLosElevation = 0.0;
-        };
-        // The hidden time next to the visible stretch is the end of the part,
-        // with its look angles; the pass's own end when that time is hidden
-        // by the horizon rather than the mask (the set itself).
-        const auto hiddenEnd = [&](double t, const Sample& s, bool rising) {
-            if (!s.computed || !inRegion(s)) {
-                rising ? passAos() : passLos();
-                return;
-            }
-            (rising ? pass.maskAosTime : pass.maskLosTime) = t;
-            (rising ? pass.maskAosAzimuth : pass.maskLosAzimuth) = s.azimuth;
-            (rising ? pass.maskAosElevation : pass.maskLosElevation) = s.elevation;
-        };
-        // From a hidden sample a second at a time towards the visible one:
-        // the last hidden second, with its sample.
-        const auto walkToVisible = [&](double from, double visibleAt, bool rising) {
-            const double step = rising ? kSecondDays : -kSecondDays;
-            double t = from;
-            Sample hidden = sampleAt(t);
-            for (double next = t + step; rising ? next < visibleAt : next > visibleAt; next += step) {
-                const Sample s = sampleAt(next);
-                if (visible(s))
-                    break;
-                t = next;
-                hidden = s;
-            }
-            hiddenEnd(t, hidden, rising);
-        };
-        if (firstVisible == aos)
-            passAos();
-        else
-            walkToVisible(hiddenBefore, firstVisible, true);
-        if (lastVisible == los)
-            passLos();
-        else
-            walkToVisible(hiddenAfter, lastVisible, false);
-        pass.aboveMask = true;
-        return true;
-    }
-
-    // At most 60 samples each way find a visible stretch.
-    const double step = std::max((los - aos) / 60.0, kSecondDays);
-    double provisionalAos = 0.0;
-    bool haveAos = false;
-    for (double t = aos; t < los; t += step) {
-        if (visible(sampleAt(t))) {
-            provisionalAos = t;
-            haveAos = true;
-            break;
-        }
-    }
-    if (!haveAos)
+    MaskPartWalk walk(object_, satellite_, frame, refraction, region, floor,
+                      [&pass](double t, const MaskPartWalk::Sample& s) {
+                          if (s.computed && s.elevation > pass.maskCulminationElevation) {
+                              pass.maskCulminationTime = t;
+                              pass.maskCulminationElevation = s.elevation;
+                          }
+                      });
+    // The part runs from the first visible second after the rise to the last
+    // before the set, one stretch with whatever dips below the mask lie
+    // between (hours a day for a satellite drifting along the geostationary
+    // belt).
+    const double fixedStep =
+        los - aos > kLongPassDays ? kLongPassMaskStepDays : std::max((los - aos) / 60.0, kSecondDays);
+    const MaskPartWalk::Edge rise = walk.Walk(aos, los, fixedStep);
+    if (!rise.found)
         return false;
-    // A stretch shorter than the scan step is seen only at its first sample.
-    double provisionalLos = provisionalAos;
-    for (double t = los; t > provisionalAos; t -= step) {
-        if (visible(sampleAt(t))) {
-            provisionalLos = t;
-            break;
+    const MaskPartWalk::Edge set = walk.Walk(los, rise.visible, fixedStep);
+    // The hidden second next to the part is its end, with its look angles;
+    // the pass's own end (or 0, not known) when the part reaches it or that
+    // second is hidden by the horizon rather than the mask.
+    const auto partEnd = [&](const MaskPartWalk::Edge& edge, double& time, double& azimuth, double& elevation,
+                             double passTime, double passAzimuth) {
+        const MaskPartWalk::Sample& s = edge.hiddenSample;
+        if (edge.atStart || !s.computed || !HorizonMask::RegionHolds(region, s.elevation, s.azimuth)) {
+            time = passTime;
+            azimuth = passAzimuth;
+            elevation = 0.0;
+        } else {
+            time = edge.hidden;
+            azimuth = s.azimuth;
+            elevation = s.elevation;
         }
-    }
-
-    // To the second: the last hidden sample before the visible stretch and the
-    // first after it, or the pass's own ends.
-    bool foundAos = false;
-    for (double t = provisionalAos; t >= aos; t -= kSecondDays) {
-        const Sample s = sampleAt(t);
-        if (s.computed && inRegion(s)) {
-            pass.maskAosTime = t;
-            pass.maskAosAzimuth = s.azimuth;
-            pass.maskAosElevation = s.elevation;
-            foundAos = true;
-            break;
-        }
-    }
-    if (!foundAos) {
-        pass.maskAosTime = pass.aosTime;
-        pass.maskAosAzimuth = pass.aosAzimuth;
-        pass.maskAosElevation = 0.0;
-        foundAos = true;
-    }
-    bool foundLos = false;
-    for (double t = provisionalLos; t <= los; t += kSecondDays) {
-        const Sample s = sampleAt(t);
-        if (s.computed && inRegion(s)) {
-            pass.maskLosTime = t;
-            pass.maskLosAzimuth = s.azimuth;
-            pass.maskLosElevation = s.elevation;
-            foundLos = true;
-            break;
-        }
-    }
-    if (!foundLos) {
-        pass.maskLosTime = pass.losTime;
-        pass.maskLosAzimuth = pass.losAzimuth;
-        pass.maskLosElevation = 0.0;
-        foundLos = true;
-    }
-    pass.aboveMask = foundAos && foundLos;
-    return pass.aboveMask;
+    };
+    partEnd(rise, pass.maskAosTime, pass.maskAosAzimuth, pass.maskAosElevation, pass.aosTime, pass.aosAzimuth);
+    partEnd(set, pass.maskLosTime, pass.maskLosAzimuth, pass.maskLosElevation, pass.losTime, pass.losAzimuth);
+    pass.aboveMask = true;
+    return true;
 }
 
 bool PassSearch::RefinePassWithHorizonMask(const GeodeticPosition& observer, PassInformation& pass,
@@ -864,9 +737,11 @@ bool PassSearch::RefinePassWithHorizonMask(const GeodeticPosition& observer, Pas
 {
     const CSharedPtr<HorizonMask> held(mask); // our own reference for the call
     IntegerRegion region = IntegerRegion::Rectangle(0, 0, 1, 1);
+    std::shared_ptr<const HorizonMaskFloor> floor;
     if (held)
-        held->CopyRegion(region);
-    return RefinePassWithRegion(observer, pass, refraction, region);
+        held->CopyRegion(region, &floor);
+    static const HorizonMaskFloor kNoFloor;
+    return RefinePassWithRegion(observer, pass, refraction, region, floor ? *floor : kNoFloor);
 }
 
 bool PassSearch::CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,

@@ -15,6 +15,7 @@
 #include "model/objects/TrackableObject.h"
 
 class HorizonMask;
+class HorizonMaskFloor;
 class IntegerRegion;
 class Satellite;
 
@@ -76,11 +77,13 @@ public:
     bool FindElevationCrossingWithin(const GeodeticPosition& observer, double startTime, double& crossingTime,
                                      double& culminationTime, double& culminationElevation, double& azimuthDeg,
                                      bool startBelow, bool forward, bool refraction, double spanPeriods);
-    // The mask refinement on a region already copied from the mask; the
-    // region test takes (azimuth x 60, elevation x 60) rounded. Public for the
-    // callers that hold a mask's region rather than the mask.
+    // The mask refinement on a region and its floor already copied from the
+    // mask (HorizonMask::CopyRegion); a direction is tested as
+    // HorizonMask::RegionHolds tests it. The part starts at the first whole
+    // second from the rise that is above the mask and ends at the last before
+    // the set (model/search/MaskPartWalk.h).
     bool RefinePassWithRegion(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
-                              const IntegerRegion& region);
+                              const IntegerRegion& region, const HorizonMaskFloor& floor);
 
 private:
     enum class CrossingSearch { Found, NotFound, Failed };
@@ -97,13 +100,25 @@ private:
     CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
                                            double& culminationTime, double& culminationElevation, double& azimuthDeg,
                                            bool startBelow, bool forward, bool refraction, double spanDays);
-    // A top above the horizon between coarse samples below it: the samples
-    // before (when haveBefore), at and after the highest, in search order
-    // (a rise search). Found with the rise placed as any crossing, the top
-    // fed to the culmination; NotFound when the top stays below.
+    // A coarse sample of a crossing search below the horizon: time,
+    // elevation, altitude (km) and whether the step to it was one no rise can
+    // lie in (GetRiseLowerBoundDays).
+    struct CoarseSample {
+        double time;
+        double elevation;
+        double altitudeKm;
+        bool provenStep;
+    };
+    // The highest a satellite's elevation can reach between two coarse
+    // samples (degrees), from what its orbit allows (model/search/SkyMotion.h).
+    double HighestBetweenSamples(double observerRadiusKm, const CoarseSample& a, const CoarseSample& b,
+                                 bool refraction);
+    // A top above the horizon between coarse samples below it: count (2 or
+    // 3) samples in search order, the highest next to last. Found with the
+    // crossing placed as any crossing, the top fed to the culmination;
+    // NotFound when no stretch between them can reach the horizon.
     CrossingSearch SearchTopBetweenSamples(const GeodeticPosition& observer, const ObserverFrame& frame,
-                                           bool haveBefore, double before, double beforeElevation, double peak,
-                                           double peakElevation, double after, double& crossingTime,
+                                           const CoarseSample* coarse, int count, double& crossingTime,
                                            double& culminationTime, double& culminationElevation,
                                            double& azimuthDeg, bool refraction);
     // The same for an object keeping pace with the Earth, day by day, passing
@@ -123,13 +138,14 @@ private:
     bool FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                                 bool refraction, bool culmination);
     // The highest elevation of a pass of days whose days were not all
-    // sampled: every local maximum of the days looked at (all of a pass of a
-    // month, else a month's worth spread over it and a golden-section search
-    // for the best day around each that is better than its neighbours),
-    // then refined to the second around the best sample.
+    // sampled: the best of all its days' tops (model/search/LongPassTop.h),
+    // placed on the crossings' grid.
     void FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los, double& culminationTime,
                                  double& culminationElevation, bool refraction);
 
     TrackableObject& object_;
     Satellite* const satellite_; // the object when it is a satellite
+    // What the rise search's top test takes of a satellite's orbit, asked
+    // once (negative: not yet).
+    double riseEccentricity_ = -1.0;
 };

@@ -83,13 +83,16 @@ int main(int argc, char** argv)
         bool answered = false;
         if (!endSignals.Install(
                 [&](int count) {
-                    Say("asked", count);
-                    if (!answered) {
+                    // Answered before the line goes out: the test's next
+                    // signal, sent on reading it, must find the end kept.
+                    const bool first = !answered;
+                    if (first) {
                         answered = true;
                         endSignals.EndKept();
-                    } else if (count > 1) {
-                        QCoreApplication::exit(0);
                     }
+                    Say("asked", count);
+                    if (!first && count > 1)
+                        QCoreApplication::exit(0);
                 },
                 times))
             return 2;

@@ -242,8 +242,9 @@ TEST(DesktopOpener, XdgOpenGetsTheAddressAndEveryFailureNamesIt)
                 path.Add(QStringLiteral("xdg-open"), outcome.status);
             ReportRecorder reports;
             EXPECT_EQ(opener.open(), outcome.status != kNotInstalled);
-            if (outcome.status != kNotInstalled)
+            if (outcome.status != kNotInstalled) {
                 EXPECT_EQ(path.Arguments(QStringLiteral("xdg-open")), QStringList{opener.argument});
+            }
             // Its end, and so its warning, is handled once it is taken from the event queue.
             ASSERT_TRUE(WaitUntil([] { return DesktopOpenersRunning() == 0; })) << "xdg-open ended";
             const auto lines = reports.Lines();

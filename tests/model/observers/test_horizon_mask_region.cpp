@@ -159,7 +159,7 @@ TEST(HorizonMaskBelow, MaskWithoutEntriesHidesTheSkyButNotTheZenith)
                 {{"high up", 89.9, 123, true},
                  {"zenith lies on the plane's bottom edge", 90, 123, false},
                  {"north at the horizon", 0, 0, true},
-                 {"azimuth rounding to 21600 is on the right edge", 10, 359.995, false}},
+                 {"within half an arc-minute of 360 is north", 10, 359.995, true}},
                 "empty");
 }
 
@@ -191,7 +191,9 @@ TEST(HorizonMaskBelow, SingleEntryIsAFlatLine)
                  {"negative elevation counts as 0", -5, 100, true},
                  {"elevation above 90 counts as 90", 120, 100, false},
                  {"last whole arc-minute before north", 0, 359.99, true},
-                 {"rounds onto x = 21600", 0, 359.995, false}},
+                 {"within half an arc-minute of 360 is north", 0, 359.995, true},
+                 {"just short of 360, behind the mask", 5, 359.99999, true},
+                 {"just short of 360, above the mask", 15, 359.99999, false}},
                 "flat");
 }
 
@@ -272,6 +274,106 @@ TEST(HorizonMaskBelow, SlopesAreInsideOnTheLeftAndOutsideOnTheRight)
 }
 
 // --- Entries, XML and users --------------------------------------------------
+
+// Regression: an azimuth within half an arc-minute of 360 degrees rounded to
+// column 21600, which lies outside every region, so a direction in that
+// sliver west of north read as above any mask (the tracking view's "below the
+// mask"), where the pass search took it as north. One rule decides both.
+TEST(HorizonMaskBelow, TheSliverWestOfNorthIsNorth)
+{
+    EXPECT_EQ(HorizonMask::AzimuthColumn(359.99), 21599);
+    EXPECT_EQ(HorizonMask::AzimuthColumn(359.9917), 0) << "rounds to 21600";
+    EXPECT_EQ(HorizonMask::AzimuthColumn(360.0), 0);
+    EXPECT_EQ(HorizonMask::AzimuthColumn(-0.001), 0);
+    EXPECT_EQ(HorizonMask::AzimuthColumn(-0.01), 21599);
+    EXPECT_EQ(HorizonMask::AzimuthColumn(725.0), 300);
+    const auto mask = MakeMask({{0, 15}, {360, 15}});
+    IntegerRegion region;
+    mask->CopyRegion(region);
+    for (const double azimuth : {359.992, 359.9999, 0.0, 0.004}) {
+        SCOPED_TRACE(azimuth);
+        EXPECT_TRUE(mask->IsBelowMask(10, azimuth));
+        EXPECT_FALSE(mask->IsBelowMask(17, azimuth));
+        EXPECT_EQ(HorizonMask::RegionHolds(region, 10, azimuth), mask->IsBelowMask(10, azimuth));
+    }
+}
+
+// --- The floor of a mask ---------------------------------------------------------
+
+// The first row of column x outside the region, from the horizon up.
+int32_t FirstRowOutside(const IntegerRegion& region, int32_t x)
+{
+    int32_t y = 0;
+    while (y <= HorizonMask::kPlaneHeight && region.Contains(x, y))
+        ++y;
+    return y;
+}
+
+// The pass search steps over a track below a mask's floor without sampling
+// it: a floor above a row outside the region would step over a visible
+// direction. Every column of masks whose lines run east (with vertical steps,
+// flat stretches, steep slopes and a step at north) has its floor at or
+// below its first row outside, and within two rows of it but in the column of
+// a step up (the step's foot); a line that goes back west keeps its lowest
+// point as the floor of every column.
+TEST(HorizonMaskFloor, NeverAboveTheRegionAndCloseUnderTheLine)
+{
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<float> elevation(0.0f, 6.0f);
+    std::vector<HorizonMaskEntryList> eastward = {
+        {{0, 2}, {15, 2.3125f}, {90, 4}, {90, 6}, {180, 6}, {180.01f, 0.5f}, {270, 5.9f}, {360, 5.75f}},
+        {{10, 4}, {350, 1}},
+        {{180, 3}},
+    };
+    HorizonMaskEntryList jagged(400);
+    for (size_t i = 0; i < jagged.size(); ++i)
+        jagged[i] = {static_cast<float>(360.0 * static_cast<double>(i) / 399.0), elevation(random)};
+    eastward.push_back(jagged);
+    for (const HorizonMaskEntryList& entries : eastward) {
+        SCOPED_TRACE(entries.size());
+        const auto mask = MakeMask(entries);
+        IntegerRegion region;
+        std::shared_ptr<const HorizonMaskFloor> floor;
+        mask->CopyRegion(region, &floor);
+        ASSERT_TRUE(floor);
+        int loose = 0;
+        for (int32_t x = 0; x < HorizonMask::kPlaneWidth; ++x) {
+            const int32_t outside = FirstRowOutside(region, x);
+            const int32_t rows = floor->Lowest(x, x);
+            ASSERT_LE(rows, outside) << "column " << x;
+            loose += rows < outside - 2 ? 1 : 0;
+        }
+        EXPECT_LE(loose, 2) << "columns with a floor more than two rows under the line";
+        // Windows, round north too: the lowest of their columns.
+        std::uniform_int_distribution<int32_t> column(-HorizonMask::kPlaneWidth, 2 * HorizonMask::kPlaneWidth);
+        std::uniform_int_distribution<int32_t> width(0, 3000);
+        for (int i = 0; i < 300; ++i) {
+            const int32_t first = column(random), last = first + width(random);
+            int32_t lowest = std::numeric_limits<int32_t>::max();
+            for (int32_t x = first; x <= last; ++x)
+                lowest = std::min(lowest, floor->Lowest(((x % 21600) + 21600) % 21600, ((x % 21600) + 21600) % 21600));
+            ASSERT_EQ(floor->Lowest(first, last), lowest) << first << ".." << last;
+        }
+        EXPECT_EQ(floor->Lowest(0, HorizonMask::kPlaneWidth), floor->Lowest());
+    }
+    // Back west: the entries' lowest point.
+    const auto back = MakeMask({{0, 5}, {200, 8}, {100, 3}, {360, 5}});
+    IntegerRegion region;
+    std::shared_ptr<const HorizonMaskFloor> floor;
+    back->CopyRegion(region, &floor);
+    EXPECT_EQ(floor->Lowest(), 180);
+    for (int32_t x = 0; x < HorizonMask::kPlaneWidth; x += 7) {
+        ASSERT_EQ(floor->Lowest(x, x), 180);
+        ASSERT_LE(180, FirstRowOutside(region, x)) << "column " << x;
+    }
+    // Without entries every direction below the zenith is hidden; without
+    // a region nothing is claimed.
+    MakeMask({})->CopyRegion(region, &floor);
+    EXPECT_EQ(floor->Lowest(17, 17), HorizonMask::kPlaneHeight);
+    CSharedPtr<HorizonMask> unbuilt(new HorizonMask(nullptr, {{180, 10}}));
+    unbuilt->CopyRegion(region, &floor);
+    EXPECT_EQ(floor->Lowest(), 0);
+}
 
 TEST(HorizonMask, EntryListsCompareExactly)
 {

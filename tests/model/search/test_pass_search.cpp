@@ -312,6 +312,59 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
     EXPECT_GE(checked, 3);
 }
 
+// Regression: a pass of up to half a day was refined against the mask by 60
+// samples each way and a walk back by the second from the first (last)
+// visible one, so a stretch above the mask between samples was stepped over:
+// behind a mask rising from 2 degrees at north to 9.5 (25 entries every 15
+// degrees), the ISS-like set's part from Quito on 2 January 2024 ended 122 s
+// early, and the Molniya-like set's from Tokyo started 15 s late. Each part
+// against a scan of every second of its pass.
+TEST(PassSearchWithMask, EveryVisibleSecondOfAShortPassIsInThePart)
+{
+    HorizonMaskEntryList entries(25);
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {static_cast<float>(15.0 * static_cast<double>(i)),
+                      static_cast<float>(2.0 + 7.5 * static_cast<double>(i) / 24.0)};
+    const CSharedPtr<HorizonMask> mask = MakeMask(entries);
+    IntegerRegion region;
+    mask->CopyRegion(region);
+    const struct {
+        const char* set;
+        double longitudeDeg, latitudeDeg;
+        double start;
+    } cases[] = {
+        {"ISS-LIKE", -78.47, -0.18, satellite_test::kEpoch + 1.0 + 3.0 / 24.0},
+        {"MOLNIYA-LIKE", 139.69, 35.68, satellite_test::kEpoch + 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite(c.set);
+        const GeodeticPosition observer = satellite_test::Observer(c.longitudeDeg, c.latitudeDeg, 0.0);
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, c.start, pass, false, mask));
+        ASSERT_TRUE(pass.found && pass.aboveMask);
+        ASSERT_LT(pass.losTime - pass.aosTime, 0.5);
+        const auto look = [&](double t, double& e, double& a) { satellite->GetLookAngles(t, observer, e, a, false); };
+        // The scan: the first and last visible second on the grid from the
+        // rise, and the hidden seconds next to them.
+        double first = 0.0, last = 0.0;
+        for (double t = pass.aosTime; t <= pass.losTime; t += kSecond) {
+            double e = 0.0, a = 0.0;
+            look(t, e, a);
+            if (e >= 0.0 && !HorizonMask::RegionHolds(region, e, a)) {
+                if (first == 0.0)
+                    first = t;
+                last = t;
+            }
+        }
+        ASSERT_NE(first, 0.0);
+        EXPECT_NEAR(pass.maskAosTime, first - kSecond, 1.0 * kSecond + 1e-9)
+            << Seconds(pass.maskAosTime - (first - kSecond)) << " from the scan's";
+        EXPECT_NEAR(pass.maskLosTime, last + kSecond, 1.0 * kSecond + 1e-9)
+            << Seconds(pass.maskLosTime - (last + kSecond)) << " from the scan's";
+    }
+}
+
 // Each end of the part above the mask carries its own look angles: where it
 // meets the mask, the satellite's azimuth and elevation at that time; where
 // the pass rises or sets in the clear, the pass's own end at elevation 0.
@@ -679,15 +732,16 @@ TEST(PassSearchDetails, RangeRateIsNegativeWhileApproachingAndPositiveAfterCulmi
 namespace {
 
 // A scripted sky track: elevation 40 cos(2 pi (t - tc) / P) - 20 degrees (up
-// for |t - tc| < P / 6, top 20 degrees at tc), azimuth a0 + rate (t - tc)
-// degrees per day, wrapped into [0, 360). The pass search sees only these
+// for |t - tc| < P / 6, top 20 degrees at tc; another swing and level when
+// given), azimuth a0 + rate (t - tc) degrees per day, wrapped into [0, 360). The pass search sees only these
 // look angles, so its crossings and culmination have exact answers. It moves
 // as slowly as the Sun does (0.0025 deg/s at the horizon), the speed the base
 // class's step factors (0.03 days, 0.001 days per degree) are made for.
 class ScriptedObject : public TrackableObject {
 public:
-    ScriptedObject(double center, double azimuthAtCenter, double azimuthRate)
-        : center_(center), azimuth0_(azimuthAtCenter), rate_(azimuthRate)
+    ScriptedObject(double center, double azimuthAtCenter, double azimuthRate, double swing = 40.0,
+                   double level = -20.0)
+        : center_(center), azimuth0_(azimuthAtCenter), rate_(azimuthRate), swing_(swing), level_(level)
     {
     }
     static constexpr double kPeriod = 1.0;
@@ -701,7 +755,7 @@ public:
     }
     bool GetLookAngles(double t, const GeodeticPosition&, double& elevation, double& azimuth, bool) override
     {
-        elevation = 40.0 * std::cos(2.0 * M_PI * (t - center_) / kPeriod) - 20.0;
+        elevation = swing_ * std::cos(2.0 * M_PI * (t - center_) / kPeriod) + level_;
         azimuth = std::fmod(azimuth0_ + rate_ * (t - center_), 360.0);
         if (azimuth < 0.0)
             azimuth += 360.0;
@@ -715,7 +769,7 @@ public:
     }
 
 private:
-    double center_, azimuth0_, rate_;
+    double center_, azimuth0_, rate_, swing_, level_;
 };
 
 TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
@@ -746,6 +800,31 @@ TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
         EXPECT_GE(pass.losTime, center + halfWidth) << "LOS is the first sample below it";
         EXPECT_TIME_NEAR(pass.culminationTime, center, "scripted culmination");
         EXPECT_NEAR(pass.culminationElevation, 20.0, 1e-4) << "degrees";
+    }
+}
+
+
+// An object without a bound on its motion (a body) steps 0.03 days at the
+// horizon: a pass shorter than that can lie between two samples below it.
+// This one tops 0.05 degrees up and lasts 16 minutes; from most starts no
+// sample lies inside it, and the best sample lies up to 0.3 degrees below
+// the horizon: the top between the samples is searched where they top
+// within a few tenths of a degree (a margin of a tenth steps over it from
+// some starts).
+TEST(PassSearchDetails, ABodysGrazingPassIsFoundFromEveryStartBeforeItsRise)
+{
+    const double center = satellite_test::kEpoch + 0.5;
+    constexpr double kSwing = 80.0, kTop = 0.05;
+    CSharedPtr<ScriptedObject> object(new ScriptedObject(center, 180.0, 10.0, kSwing, kTop - kSwing));
+    const double halfWidth = std::acos((kSwing - kTop) / kSwing) * ScriptedObject::kPeriod / (2.0 * M_PI);
+    for (int j = 0; j < 24; ++j) {
+        const double start = center - 0.3 - 0.03 * j / 24.0;
+        SCOPED_TRACE(testing::Message() << "start " << Seconds(center - start) << " before the top");
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*object).FindNextPass(GeodeticPosition(), start, pass, false, true));
+        EXPECT_NEAR(pass.aosTime, center - halfWidth, 0.02 * kSecond) << Seconds(pass.aosTime - (center - halfWidth));
+        EXPECT_NEAR(pass.losTime, center + halfWidth, 0.02 * kSecond) << Seconds(pass.losTime - (center + halfWidth));
+        EXPECT_NEAR(pass.culminationElevation, kTop, 1e-6) << "degrees";
     }
 }
 
@@ -1072,12 +1151,62 @@ namespace {
 
 struct GrazingCase {
     const char* what;
-    const char* set;
+    const char* set; // a set of `file`, or of kGeneratedGrazingSets
     const char* file;
     double longitudeDeg, latitudeDeg;
     double around;       // a time inside the pass
     double maxElevation; // its top, by a dense scan
 };
+
+// Sets of the benchmarks' generated catalogue (tests/model/support/
+// catalog_fixture.h), their elements written out whole: passes of seconds
+// that top thousandths of a degree over the horizon.
+struct GeneratedSet {
+    const char* name;
+    double meanMotion, eccentricity, inclination, raan, argOfPericenter, meanAnomaly, bstar, meanMotionDot;
+    const char* epoch;
+};
+const GeneratedSet kGeneratedGrazingSets[] = {
+    {"OBJECT 28", 14.951865942987704, 0.0033256715741508003, 121.57852122661745, 62.435324432918641,
+     109.46095712606589, 166.2755294952731, -1.0061924569377795e-05, 5.148202091197607e-06,
+     "2023-12-28T09:21:45.355370"},
+    {"OBJECT 373 DEB", 16.221125500800291, 0.0020919766582004921, 77.963241188798378, 309.90091934702349,
+     275.69785729951946, 36.701419079130254, 6.6229997750518084e-06, 6.230439725648505e-06,
+     "2023-12-12T11:40:56.591560"},
+    {"OBJECT 455", 15.113242870998645, 0.0064129098731196292, 99.157584198381755, 339.56263617524428,
+     216.40532271785182, 176.51592132713691, -2.269910675117446e-05, 2.3704236572952316e-06,
+     "2023-12-25T03:46:57.977646"},
+};
+
+CSharedPtr<Satellite> GrazingSatellite(const GrazingCase& c)
+{
+    if (c.file) {
+        for (satellite_test::NamedSatellite& s : satellite_test::LoadSatellites(c.file))
+            if (s.name == c.set)
+                return s.satellite;
+        return CSharedPtr<Satellite>();
+    }
+    for (const GeneratedSet& g : kGeneratedGrazingSets) {
+        if (std::string(g.name) != c.set)
+            continue;
+        OrbitMeanElementsMessageNameId r;
+        r.meanMotion = g.meanMotion;
+        r.eccentricity = g.eccentricity;
+        r.inclination = g.inclination;
+        r.raOfAscNode = g.raan;
+        r.argOfPericenter = g.argOfPericenter;
+        r.meanAnomaly = g.meanAnomaly;
+        r.bstar = g.bstar;
+        r.meanMotionDot = g.meanMotionDot;
+        r.epoch = g.epoch;
+        r.noradCatId = 1;
+        r.objectName = g.name;
+        r.valid = true;
+        r.UpdateDerivedFields();
+        return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, 1, g.name, r, false));
+    }
+    return CSharedPtr<Satellite>();
+}
 
 // The pass around `around`, by samples 10 ms apart over the 4 minutes about
 // it: first and last sample above the horizon and the top. The search's
@@ -1120,13 +1249,19 @@ TEST(PassSearchDetails, AGrazingPassIsFoundFromEveryStartBeforeItsRise)
         // 0.16 degrees, as long as the coarse step there.
         {"NOAA 19 over London", "NOAA 19", "satellites/culmination_cases.tle", -0.1278, 51.5074, 2458139.864,
          0.159},
+        // Passes of 3 to 11 s topping under 0.003 degrees, whose coarse
+        // samples top between about -1 and -0.1 degrees: the top between
+        // them clears the horizon by no more than the orbit's bound on the
+        // elevation's bend allows; with half that bound each is stepped over
+        // from some start.
+        {"10.6 s from Sydney", "OBJECT 28", nullptr, 151.21, -33.87, 2460308.22735 + 5.0 / 86400.0, 0.0023},
+        {"2.9 s from London", "OBJECT 373 DEB", nullptr, -0.1278, 51.5074, 2460291.508576 + 1.5 / 86400.0,
+         0.0003},
+        {"7.4 s from Tokyo", "OBJECT 455", nullptr, 139.69, 35.68, 2460305.397616 + 3.5 / 86400.0, 0.0012},
     };
     for (const GrazingCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CSharedPtr<Satellite> satellite;
-        for (satellite_test::NamedSatellite& s : satellite_test::LoadSatellites(c.file))
-            if (s.name == c.set)
-                satellite = s.satellite;
+        const CSharedPtr<Satellite> satellite = GrazingSatellite(c);
         ASSERT_TRUE(satellite);
         const GeodeticPosition observer = satellite_test::Observer(c.longitudeDeg, c.latitudeDeg, 0.0);
         const DenseGrazingPass want = ScanGrazingPass(*satellite, observer, c.around);

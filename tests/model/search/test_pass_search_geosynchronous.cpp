@@ -821,6 +821,19 @@ CSharedPtr<HorizonMask> FlatMask(float elevationDeg)
     return mask;
 }
 
+// A mask of 3 to 9 degrees, 6 + 3 sin 3A (an entry every degree).
+CSharedPtr<HorizonMask> WavyMask()
+{
+    HorizonMaskEntryList entries(361);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].azimuth = static_cast<float>(i);
+        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(static_cast<double>(i) * 3.0 * M_PI / 180.0));
+    }
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
+    mask->RebuildRegion();
+    return mask;
+}
+
 // Whether the satellite dips below the mask between from and to (minutes).
 bool DipsBelowMask(Satellite& satellite, const GeodeticPosition& observer, const IntegerRegion& region, double from,
                    double to)
@@ -960,13 +973,7 @@ TEST(GeosynchronousPasses, TheTopOfAPartOfDaysAboveAMaskIsTheHighestOfItsDays)
     CSharedPtr<CountingSatellite> satellite = MakeFrom2013("RADUGA 32");
     ASSERT_TRUE(satellite);
     const GeodeticPosition observer = Place(35.68, 139.69);
-    HorizonMaskEntryList entries(361);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].azimuth = static_cast<float>(i);
-        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(static_cast<double>(i) * 3.0 * M_PI / 180.0));
-    }
-    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
-    mask->RebuildRegion();
+    const CSharedPtr<HorizonMask> mask = WavyMask();
     const double start = satellite->GetEpochJulianDate();
     PassInformation pass;
     ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, pass, false, mask));
@@ -1017,6 +1024,183 @@ TEST(GeosynchronousPasses, AMaskedSearchChecksAPassKnownByItsSetOnThePartKnown)
         mask->CopyRegion(region);
         EXPECT_TRUE(DipsBelowMask(*satellite, observer, region, start, masked.maskLosTime));
         EXPECT_GT(masked.maskCulminationElevation, level);
+    }
+}
+
+// The mask of 25 entries every 15 degrees rising from 2 degrees at north to
+// 9.5 (and back at north), whose line a drifting satellite meets at every
+// height between.
+CSharedPtr<HorizonMask> SlopingMask()
+{
+    HorizonMaskEntryList entries(25);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].azimuth = static_cast<float>(15.0 * static_cast<double>(i));
+        entries[i].elevation = static_cast<float>(2.0 + 7.5 * static_cast<double>(i) / 24.0);
+    }
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
+    mask->RebuildRegion();
+    return mask;
+}
+
+double Utc(int year, int month, int day, int hour, int minute, int second)
+{
+    const int y = month <= 2 ? year - 1 : year, m = month <= 2 ? month + 12 : month;
+    return std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * (m + 1)) + day + 2 - y / 100 + y / 400 - 1524.5 +
+           (hour + (minute + second / 60.0) / 60.0) / 24.0;
+}
+
+// An end of the part above a mask: `hidden` lies in the mask's region and the
+// second towards the part (inward: +1 after the rise, -1 before the set) is
+// above the mask.
+void ExpectPartEnd(Satellite& satellite, const GeodeticPosition& observer, const IntegerRegion& region, double hidden,
+                   double inward, const char* what)
+{
+    double e = 0.0, a = 0.0;
+    ASSERT_TRUE(satellite.GetLookAngles(hidden, observer, e, a, false));
+    EXPECT_TRUE(HorizonMask::RegionHolds(region, e, a)) << what << ": the end lies behind the mask";
+    EXPECT_TRUE(VisibleAboveMask(satellite, observer, region, hidden + inward * kSecond))
+        << what << ": the second next to it is above the mask";
+}
+
+// Regression: the part above a mask of a pass was found by samples a minute
+// apart over a long pass and 60 over a short one, and each end walked to by
+// the second from the sample next to the first (last) visible one: a visible
+// stretch between samples was stepped over. Behind the sloping mask COSMOS
+// 2085 from Tokyo, up for 600 days, first clears it 31 s before the part
+// started; BEIDOU IGSO 4 and 5 from Cape Town, passes of 13 and 14 hours, are
+// above it 28 and 33 s after the parts ended. EUTELSAT 25A from 15 S 77.2628
+// W (searched from 2013-03-24 21:35:21) and SDO from 0 N 178.3476 E graze the
+// line near both ends. The ends: the scan of each second
+// (bench/search/pass_edge_survey --edges) places them here.
+TEST(GeosynchronousPasses, EveryVisibleSecondBehindASlopingMaskIsInThePart)
+{
+    const struct {
+        const char* name;
+        double latitudeDeg, longitudeDeg;
+        double start; // 0: the epoch
+        double rise, set; // the part's ends by the scan
+    } cases[] = {
+        {"COSMOS 2085", 35.68, 139.69, 0.0, Utc(2012, 5, 8, 4, 57, 7), Utc(2013, 12, 29, 2, 41, 37)},
+        {"BEIDOU IGSO 4", -33.92, 18.42, Utc(2013, 3, 26, 0, 0, 0), Utc(2013, 3, 26, 7, 34, 23),
+         Utc(2013, 3, 26, 19, 58, 3)},
+        {"BEIDOU IGSO 5", -33.92, 18.42, Utc(2013, 3, 25, 12, 0, 0), Utc(2013, 3, 25, 15, 27, 39),
+         Utc(2013, 3, 26, 1, 50, 54)},
+        {"EUTELSAT 25A", -15.0, -77.2628, Utc(2013, 3, 24, 21, 35, 21), Utc(2013, 4, 3, 23, 50, 39),
+         Utc(2013, 11, 17, 6, 19, 2)},
+        {"SDO", 0.0, 178.3476, 0.0, Utc(2013, 3, 24, 7, 2, 14), Utc(2013, 3, 24, 10, 26, 11)},
+    };
+    const CSharedPtr<HorizonMask> mask = SlopingMask();
+    IntegerRegion region;
+    mask->CopyRegion(region);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSharedPtr<CountingSatellite> satellite = MakeFrom2013(c.name);
+        ASSERT_TRUE(satellite);
+        const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*satellite)
+                        .FindPassFrom(observer, c.start != 0.0 ? c.start : satellite->GetEpochJulianDate(), pass,
+                                      false, mask));
+        ASSERT_TRUE(pass.aboveMask);
+        EXPECT_NEAR(pass.maskAosTime, c.rise, 1.5 * kSecond) << Seconds(pass.maskAosTime - c.rise) << " from the scan's";
+        EXPECT_NEAR(pass.maskLosTime, c.set, 1.5 * kSecond) << Seconds(pass.maskLosTime - c.set) << " from the scan's";
+        ExpectPartEnd(*satellite, observer, region, pass.maskAosTime, 1.0, "the rise");
+        ExpectPartEnd(*satellite, observer, region, pass.maskLosTime, -1.0, "the set");
+    }
+}
+
+// Regression: GOES 13 of the 2013 sets, at 75 W, never clears a 3-9 degree
+// mask from London: the refinement sampled its pass of 84 days every minute,
+// 120,000 samples, to answer "hidden". Far below the mask's floor the walk
+// steps by what its motion allows, hours or a day at a time.
+TEST(GeosynchronousPasses, APassHiddenBehindTheMaskAllAlongIsPassedOverInLongSteps)
+{
+    CSharedPtr<CountingSatellite> satellite = MakeFrom2013("GOES 13");
+    ASSERT_TRUE(satellite);
+    const GeodeticPosition london = Place(51.5074, -0.1278);
+    const CSharedPtr<HorizonMask> mask = WavyMask();
+    PassInformation plain;
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(london, satellite->GetEpochJulianDate(), plain, false, false));
+    const double from = IsOpenPass(plain) ? plain.knownFrom : plain.aosTime;
+    const double to = IsOpenPass(plain) ? plain.knownTo : plain.losTime;
+    ASSERT_GT(to - from, 60.0) << "a pass of months";
+    EXPECT_LT(ScanHighestElevation(*satellite, london, from, from + 2.0, 10.0 * kMinute), 2.0)
+        << "under the mask's lowest point";
+    const long searched = satellite->propagations;
+    PassInformation masked = plain;
+    EXPECT_FALSE(PassSearch(*satellite).CheckPassAgainstMask(london, masked, false, mask));
+    EXPECT_FALSE(masked.aboveMask);
+    EXPECT_LT(satellite->propagations - searched, 1000) << "samples for a pass of " << to - from << " days";
+}
+
+// Regression: the highest point of a pass of months, or of its part above a
+// mask, was looked for among days spread over it and a golden-section search
+// over the start of a day, which compares equal days holding the same top
+// and settles on a daily top other than the highest: KOREASAT 6 from Tokyo
+// behind a flat 5-degree mask showed 41.6128 degrees where it reaches
+// 41.6306; GORIZONT 27, drifting over 0 N 11.3029 W, 89.8668 for 89.9970 near
+// the zenith; HGS-1 from Quito behind the sloping mask 89.9309 for 89.9589.
+// The daily tops of a satellite at rest over the equator wobble by
+// hundredths of a degree twice a month (BEIDOU G1 from Tokyo), and near the
+// zenith a second top of the day rises (DIRECTV 2 from 0 N 81.19 E,
+// INTELSAT 5 from 0 N 8.43 E, SKYNET 5D from Singapore): the tops of every
+// day are followed. The tops:
+// the scans of bench/search/pass_edge_survey, and one of every 10 s of the
+// days about the search's.
+TEST(GeosynchronousPasses, TheTopOfAPassOfMonthsIsTheHighestOfAllItsDays)
+{
+    const struct {
+        const char* set;
+        double latitudeDeg, longitudeDeg;
+        int mask; // 0: none, 1: flat 5 degrees, 2: sloping
+        double top;
+    } cases[] = {
+        {"KOREASAT 6", 35.68, 139.69, 1, 41.6306},
+        {"GORIZONT 27", 0.0, -11.302897878, 1, 89.9970},
+        {"HGS-1 (ASIASAT 3)", -0.18, -78.47, 2, 89.9589},
+        {"BEIDOU G1", 35.68, 139.69, 0, 50.43291},
+        {"DIRECTV 2 (DBS 2)", 0.0, 81.19, 0, 88.87779},
+        {"INTELSAT 5 (IS-5)", 0.0, 8.43, 0, 89.94633},
+        // Drifting 3.9 degrees a day over the equator: the elevation climbs
+        // all day for weeks, no top of a day to follow.
+        {"INTELSAT 709 (IS-709)", 0.0, 82.443641, 0, 89.38553},
+        {"SKYNET 5D", 1.35, 103.82, 0, 88.42792},
+        // Drifting 5 degrees a day past Cape Town: its daily tops come an
+        // hour and a half earlier each day, further than a Newton step from
+        // a sidereal day on, and the best whole day looked at ends falling
+        // from the highest top (50.6993 for 50.8879).
+        {"NIMIQ 1", -33.92, 18.42, 0, 50.88789},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        CSharedPtr<CountingSatellite> satellite = MakeFrom2013(c.set);
+        ASSERT_TRUE(satellite);
+        const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
+        const double start = satellite->GetEpochJulianDate();
+        PassInformation pass;
+        double top = 0.0, at = 0.0, from = 0.0, to = 0.0;
+        if (c.mask == 0) {
+            ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, pass, false, true));
+            ASSERT_TRUE(pass.found);
+            top = pass.culminationElevation;
+            at = pass.culminationTime;
+            from = pass.aosTime;
+            to = pass.losTime;
+        } else {
+            ASSERT_TRUE(PassSearch(*satellite)
+                            .FindPassFrom(observer, start, pass, false, c.mask == 1 ? FlatMask(5.0f) : SlopingMask()));
+            ASSERT_TRUE(pass.aboveMask);
+            top = pass.maskCulminationElevation;
+            at = pass.maskCulminationTime;
+            from = pass.maskAosTime != 0.0 ? pass.maskAosTime : pass.knownFrom;
+            to = pass.maskLosTime != 0.0 ? pass.maskLosTime : pass.knownTo;
+        }
+        ASSERT_GT(to - from, 20.0) << "a part of weeks";
+        EXPECT_NEAR(top, c.top, 0.002) << "degrees";
+        EXPECT_NEAR(Elevation(*satellite, observer, at, false), top, 1e-9);
+        const double want =
+            ScanHighestElevation(*satellite, observer, std::max(from, at - 0.6), std::min(to, at + 0.6), 10.0 * kSecond);
+        EXPECT_NEAR(top, want, 0.002);
     }
 }
 

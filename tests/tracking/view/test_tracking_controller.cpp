@@ -534,6 +534,49 @@ TEST_F(TrackingControllerTest, TheStatusTellsWhetherTheSatelliteIsBelowTheCommit
     EXPECT_FALSE(controller_.GetTrackingStatus(values));
 }
 
+// Regression: a satellite within half an arc-minute of due north read as
+// above every mask (its azimuth rounded to the arc-minute column 21600, which
+// lies outside every region), where the pass search takes it as north. The
+// centre is placed 5 degrees south of the satellite's ground point at mid-pass
+// and moved east until the satellite lies just west of north.
+TEST_F(TrackingControllerTest, TheStatusTakesASatelliteJustWestOfNorthAsNorth)
+{
+    GeodeticPosition below;
+    ASSERT_TRUE(satellite_->GetGeodeticPosition(MidPass(), below));
+    const auto lookFrom = [&](double eastDeg, double& el, double& az) {
+        const GeodeticPosition centre =
+            satellite_test::Observer(below.GetLongitudeDeg() + eastDeg, below.GetLatitudeDeg() - 5.0, 0.0);
+        EXPECT_TRUE(satellite_->GetLookAngles(MidPass(), centre, el, az, false));
+        return centre;
+    };
+    // West of north (a little under 360) once the centre lies east of the
+    // ground point's meridian: bisected to 359.996 degrees.
+    double lo = 0.0, hi = 0.5, el = 0.0, az = 0.0;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        lookFrom(mid, el, az);
+        ((az > 180.0 ? 360.0 - az : -az) < 0.004 ? lo : hi) = mid;
+    }
+    const GeodeticPosition centre = lookFrom(lo, el, az);
+    ASSERT_GT(az, 359.992);
+    ASSERT_LT(az, 360.0);
+    ASSERT_GT(el, 2.0);
+    controller_.SendTrackedObjectTLE(iss_);
+    CSharedPtr<HorizonMask> mask(new HorizonMask(&owner_.observers,
+                                                 {{0.0f, static_cast<float>(el + 1)}, {360.0f, static_cast<float>(el + 1)}}));
+    ASSERT_TRUE(mask->RebuildRegion());
+    TrackingCommit state = CommitAt(MidPass());
+    state.center = centre;
+    state.mask = mask;
+    state.hasMask = true;
+    mask->GetEntries(state.maskEntries);
+    Update(state);
+    TrackingStatusValues values;
+    ASSERT_TRUE(controller_.GetTrackingStatus(values));
+    EXPECT_NEAR(values.azimuth, az, 1e-9);
+    EXPECT_TRUE(values.belowMask) << "azimuth " << values.azimuth << ", elevation " << values.elevation;
+}
+
 TEST_F(TrackingControllerTest, AnUpdateCommandsTheTrackedObjectAndPostsTheCommandLines)
 {
     FakeRotorPlugin& plugin = Attach();
