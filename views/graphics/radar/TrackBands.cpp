@@ -302,38 +302,34 @@ void DrawPieces(QPainter& painter, QPen pen, int style, const PixelSpan* pieces,
 
 namespace {
 
-// Paints parts of the picture (in its own pixels) at once, each by a painter
-// of its own clipped to it; whole: one part, the whole picture, unclipped.
-void PaintParts(QImage& picture, const std::vector<QRect>& parts, bool whole, unsigned threads,
-                QPainter::RenderHints hints, const QPoint& origin, bool clear,
+void PaintBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin, bool clear,
                 const std::function<void(QPainter& painter, const QRect* reach)>& paint)
 {
+    bands = std::clamp<size_t>(bands, 1, size_t(std::max(1, picture.height())));
     uchar* const pixels = picture.bits();
     const qsizetype rowBytes = picture.bytesPerLine();
     const int width = picture.width(), height = picture.height();
     ChunkRun run;
-    run.count = parts.size();
-    run.threads = std::max(1u, threads);
+    run.count = bands;
+    run.threads = unsigned(bands);
     run.chunk = 1;
-    run.body = [&](size_t k) {
-        const QRect part = parts[k];
-        if (clear) {
-            for (int y = part.top(); y <= part.bottom(); ++y)
-                std::memset(pixels + rowBytes * y + qsizetype(part.left()) * 4, 0, size_t(part.width()) * 4);
-        }
-        // A picture of its own over the same pixels: each part has its own
+    run.body = [&](size_t band) {
+        const int top = int(size_t(height) * band / bands), bottom = int(size_t(height) * (band + 1) / bands);
+        if (clear)
+            std::memset(pixels + rowBytes * top, 0, size_t(rowBytes) * size_t(bottom - top));
+        // A picture of its own over the same pixels: each band has its own
         // painter, and the line drawing sees the whole picture's bounds.
-        QImage pixelsOfPart(pixels, width, height, rowBytes, picture.format());
-        QPainter painter(&pixelsOfPart);
+        QImage pixelsOfBand(pixels, width, height, rowBytes, picture.format());
+        QPainter painter(&pixelsOfBand);
         // The picture's painter's hints exactly, whatever a new painter has.
         painter.setRenderHints(~hints, false);
         painter.setRenderHints(hints, true);
         painter.translate(-origin);
-        if (whole) {
+        if (bands == 1) {
             paint(painter, nullptr);
             return;
         }
-        const QRect clip = part.translated(origin);
+        const QRect clip(origin.x(), origin.y() + top, width, bottom - top);
         painter.setClipRect(clip);
         // A line's pixels lie within a pixel of it, its cap half a pixel
         // beyond its end.
@@ -343,74 +339,12 @@ void PaintParts(QImage& picture, const std::vector<QRect>& parts, bool whole, un
     RunInChunks(run);
 }
 
-void PaintBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin, bool clear,
-                const std::function<void(QPainter& painter, const QRect* reach)>& paint)
-{
-    bands = std::clamp<size_t>(bands, 1, size_t(std::max(1, picture.height())));
-    const int width = picture.width(), height = picture.height();
-    std::vector<QRect> parts;
-    for (size_t band = 0; band < bands; ++band) {
-        const int top = int(size_t(height) * band / bands), bottom = int(size_t(height) * (band + 1) / bands);
-        parts.emplace_back(0, top, width, bottom - top);
-    }
-    PaintParts(picture, parts, bands == 1, unsigned(bands), hints, origin, clear, paint);
-}
-
 } // namespace
 
 void PaintInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin,
                   const std::function<void(QPainter& painter, const QRect* reach)>& paint)
 {
     PaintBands(picture, bands, hints, origin, true, paint);
-}
-
-DirtyTiles::DirtyTiles(const QSize& picture, const QPoint& origin)
-    : picture_(picture), origin_(origin), columns_((picture.width() + kSide - 1) / kSide),
-      rows_((picture.height() + kSide - 1) / kSide), dirty_(size_t(std::max(0, columns_ * rows_)), false)
-{
-}
-
-void DirtyTiles::Mark(const std::vector<QPolygon>& pieces)
-{
-    // A line's pixels lie within a pixel of it, its cap half a pixel beyond
-    // its end.
-    constexpr int kAround = 3;
-    const auto markBox = [&](int left, int top, int right, int bottom) {
-        const int x0 = std::max(0, (left - kAround - origin_.x()) / kSide);
-        const int x1 = std::min(columns_ - 1, (right + kAround - origin_.x()) / kSide);
-        const int y0 = std::max(0, (top - kAround - origin_.y()) / kSide);
-        const int y1 = std::min(rows_ - 1, (bottom + kAround - origin_.y()) / kSide);
-        if (right + kAround < origin_.x() || bottom + kAround < origin_.y())
-            return;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                if (!dirty_[size_t(y * columns_ + x)]) {
-                    dirty_[size_t(y * columns_ + x)] = true;
-                    ++count_;
-                }
-    };
-    for (const QPolygon& piece : pieces)
-        for (qsizetype k = 0; k + 1 < piece.size(); ++k) {
-            const QPoint a = piece[k], b = piece[k + 1];
-            markBox(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()), std::max(a.y(), b.y()));
-        }
-}
-
-std::vector<QRect> DirtyTiles::Tiles() const
-{
-    std::vector<QRect> tiles;
-    for (int y = 0; y < rows_; ++y)
-        for (int x = 0; x < columns_; ++x)
-            if (dirty_[size_t(y * columns_ + x)])
-                tiles.push_back(
-                    QRect(x * kSide, y * kSide, kSide, kSide).intersected(QRect(QPoint(0, 0), picture_)));
-    return tiles;
-}
-
-void PaintTiles(QImage& picture, const std::vector<QRect>& tiles, QPainter::RenderHints hints, const QPoint& origin,
-                const std::function<void(QPainter& painter, const QRect* reach)>& paint)
-{
-    PaintParts(picture, tiles, false, ChunkThreads(tiles.size(), 1), hints, origin, true, paint);
 }
 
 void PaintOverInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin,

@@ -60,34 +60,4 @@ void PaintInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, co
 void PaintOverInBands(QImage& picture, size_t bands, QPainter::RenderHints hints, const QPoint& origin,
                       const std::function<void(QPainter& painter, const QRect* reach)>& paint);
 
-// The tiles of a picture that are to be painted again: those the pieces of
-// tracks drawn before or to be drawn now may reach.
-class DirtyTiles {
-public:
-    static constexpr int kSide = 64; // pixels
-    // origin: the drawing rectangle's corner (the pieces are in drawing
-    // coordinates).
-    DirtyTiles(const QSize& picture, const QPoint& origin);
-    void Mark(const std::vector<QPolygon>& pieces);
-    size_t Count() const { return count_; }
-    size_t Total() const { return dirty_.size(); }
-    // In the picture's coordinates.
-    std::vector<QRect> Tiles() const;
-
-private:
-    QSize picture_;
-    QPoint origin_;
-    int columns_ = 0, rows_ = 0;
-    std::vector<bool> dirty_;
-    size_t count_ = 0;
-};
-
-// Clears the tiles (in the picture's coordinates) to transparent and paints
-// each by a painter with the hints, translated by -origin and clipped to the
-// tile, on the search threads; paint gets the tile's reach in drawing
-// coordinates. Each pixel of a tile is the one a painter of the whole
-// picture gives.
-void PaintTiles(QImage& picture, const std::vector<QRect>& tiles, QPainter::RenderHints hints, const QPoint& origin,
-                const std::function<void(QPainter& painter, const QRect* reach)>& paint);
-
 } // namespace radar_plot

@@ -152,9 +152,7 @@ private:
         int style = 0;
         uint64_t version = 0; // 0: not computed yet
         bool seen = false;    // by the frame being drawn
-        // Shared with the layer that drew them, which marks where they were
-        // when they change.
-        std::shared_ptr<const std::vector<QPolygon>> pieces;
+        std::vector<QPolygon> pieces;
         QRect bounds; // of the pieces' points
     };
     // What the screen frames keep of an object between them: the pixels of
@@ -190,19 +188,13 @@ private:
         QPoint markAt;
         bool registered = false; // with a tooltip area
     };
-    // One track of the layer of passes ahead, in drawing order: what it
-    // is (the same entry draws the same pixels) and its pieces.
+    // One track of the layer of passes ahead, in drawing order.
     struct AheadLayerEntry {
         ObjectId id = 0;
         uint64_t version = 0;
         uint32_t color = 0;
         int style = 0;
-        std::shared_ptr<const std::vector<QPolygon>> pieces;
-        QRect bounds;
-        bool operator==(const AheadLayerEntry& other) const
-        {
-            return id == other.id && version == other.version && color == other.color && style == other.style;
-        }
+        bool operator==(const AheadLayerEntry&) const = default;
     };
     void DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing);
     // An object's position, pass and tracks as the drawing paints them; a
@@ -211,9 +203,8 @@ private:
     void WorkOutObject(const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing,
                        const ObjectContext& context, TrackableObjectInstance& instance, TrackableObject& object,
                        size_t index, KeptObject* kept, ObjectWork& work);
-    // Draws the layer of passes ahead again where its tracks changed (the
-    // tiles the old and new pieces reach), or whole, then onto the picture.
-    void DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer);
+    void DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
+                        const std::vector<ObjectWork>& work);
     // Paints what WorkOutObject found (its tracks and LOS marker), then its
     // mark: an output's with DrawMark, a window frame's placed one. A window
     // frame's objects are painted on the drawing's thread (reach and font

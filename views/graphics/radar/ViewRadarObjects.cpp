@@ -359,8 +359,8 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         for (size_t i = 0; i < entries.size(); ++i)
             if (work[i].ahead)
                 layer.push_back({entries[i].id, work[i].ahead->version, work[i].attributes.color,
-                                 work[i].ahead->style, work[i].ahead->pieces, work[i].ahead->bounds});
-        DrawAheadLayer(painter, rect, std::move(layer));
+                                 work[i].ahead->style});
+        DrawAheadLayer(painter, rect, std::move(layer), work);
     }
     if (!onScreen) {
         for (size_t i = 0; i < entries.size(); ++i)
@@ -629,10 +629,9 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
                               SameEpoch(ahead.epoch, found.epoch);
             if (same || context.budget->Grant(index)) {
                 if (!same) {
-                    auto pieces = std::make_shared<std::vector<QPolygon>>(TrackPieces(
-                        object, SampleWindow(object, aos, end, step), aos, end, center, context.refraction, rect));
-                    ahead.bounds = PiecesBounds(*pieces);
-                    ahead.pieces = std::move(pieces);
+                    ahead.pieces = TrackPieces(object, SampleWindow(object, aos, end, step), aos, end, center,
+                                               context.refraction, rect);
+                    ahead.bounds = PiecesBounds(ahead.pieces);
                     ahead.aos = aos;
                     ahead.los = los;
                     ahead.step = step;
@@ -655,68 +654,36 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
     store();
 }
 
-void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer)
+void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
+                               const std::vector<ObjectWork>& work)
 {
     if (layer.empty())
         return;
-    bool whole = aheadLayer_.size() != rect.size() || aheadLayerKey_.empty();
-    if (!whole && layer == aheadLayerKey_) {
-        painter.drawImage(rect.topLeft(), aheadLayer_);
-        return;
-    }
-    if (aheadLayer_.size() != rect.size())
-        aheadLayer_ = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "sky plot layer");
-    if (aheadLayer_.isNull())
-        return;
-    // A pass that begins leaves the layer and a new one joins it every few
-    // seconds: only the tiles their tracks reach (where the old pieces were
-    // and the new ones are) are drawn again, unless the tracks' order moved.
-    radar_plot::DirtyTiles dirty(rect.size(), rect.topLeft());
-    if (!whole) {
-        std::unordered_map<ObjectId, size_t> before;
-        before.reserve(aheadLayerKey_.size());
-        for (size_t k = 0; k < aheadLayerKey_.size(); ++k)
-            before.emplace(aheadLayerKey_[k].id, k);
-        std::vector<bool> kept(aheadLayerKey_.size(), false);
-        size_t last = 0;
-        for (const AheadLayerEntry& entry : layer) {
-            const auto found = before.find(entry.id);
-            if (found == before.end()) {
-                dirty.Mark(*entry.pieces);
-                continue;
-            }
-            const AheadLayerEntry& old = aheadLayerKey_[found->second];
-            kept[found->second] = true;
-            if (found->second < last)
-                whole = true;
-            last = found->second;
-            if (!(old == entry)) {
-                dirty.Mark(*old.pieces);
-                dirty.Mark(*entry.pieces);
-            }
-        }
-        for (size_t k = 0; k < aheadLayerKey_.size(); ++k)
-            if (!kept[k])
-                dirty.Mark(*aheadLayerKey_[k].pieces);
-        whole = whole || dirty.Count() * 2 > dirty.Total();
-    }
-    const auto paint = [&](QPainter& layerPainter, const QRect* reach) {
-        for (const AheadLayerEntry& entry : layer) {
-            if (reach && !entry.bounds.intersects(*reach))
-                continue;
-            radar_plot::DrawPieces(layerPainter, QPen(ColorFromRef(entry.color), 1), entry.style, *entry.pieces,
-                                   reach);
-        }
-    };
-    if (whole) {
+    if (layer != aheadLayerKey_ || aheadLayer_.size() != rect.size()) {
+        if (aheadLayer_.size() != rect.size())
+            aheadLayer_ = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "sky plot layer");
+        if (aheadLayer_.isNull())
+            return;
+        std::vector<const ObjectWork*> tracks;
+        tracks.reserve(layer.size());
+        for (const ObjectWork& object : work)
+            if (object.ahead)
+                tracks.push_back(&object);
         // Bands of rows drawn at once on the search threads; a band draws
         // only the parts of tracks that reach it.
-        radar_plot::PaintInBands(aheadLayer_, size_t(ChunkThreads(layer.size(), kTracksPerBand)), painter.renderHints(),
-                                 rect.topLeft(), paint);
-    } else if (dirty.Count() > 0) {
-        radar_plot::PaintTiles(aheadLayer_, dirty.Tiles(), painter.renderHints(), rect.topLeft(), paint);
+        const auto bands = size_t(ChunkThreads(tracks.size(), kTracksPerBand));
+        radar_plot::PaintInBands(aheadLayer_, bands, painter.renderHints(), rect.topLeft(),
+                                 [&](QPainter& layerPainter, const QRect* reach) {
+                                     for (const ObjectWork* object : tracks) {
+                                         if (reach && !object->ahead->bounds.intersects(*reach))
+                                             continue;
+                                         radar_plot::DrawPieces(layerPainter,
+                                                                QPen(ColorFromRef(object->attributes.color), 1),
+                                                                object->ahead->style, object->ahead->pieces, reach);
+                                     }
+                                 });
+        aheadLayerKey_ = std::move(layer);
     }
-    aheadLayerKey_ = std::move(layer);
     painter.drawImage(rect.topLeft(), aheadLayer_);
 }
 
@@ -773,9 +740,8 @@ ViewRadar::KeptTracks ViewRadar::KeptTrackTotals() const
             totals.points += track->Points();
             totals.bytes += track->HeapBytes();
         }
-        if (object.ahead.pieces)
-            for (const QPolygon& piece : *object.ahead.pieces)
-                totals.aheadPixels += size_t(piece.size());
+        for (const QPolygon& piece : object.ahead.pieces)
+            totals.aheadPixels += size_t(piece.size());
     }
     return totals;
 }

@@ -124,48 +124,6 @@ TEST(RadarBands, BandsPaintThePixelsOfOnePainter)
     }
 }
 
-// A layer of tracks drawn once, then some tracks gone, some new and some
-// recoloured: drawing again only the tiles the old and new pieces of those
-// reach gives the picture drawn afresh.
-TEST(RadarBands, TilesWhereTracksChangedPaintTheFreshPicture)
-{
-    const QSize size(600, 600);
-    const QPoint origin(13, -7);
-    std::vector<Track> before = RandomTracks(3, 800);
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    radar_plot::PaintInBands(layer, 3, QPainter::Antialiasing, origin, [&](QPainter& painter, const QRect* reach) {
-        for (const Track& track : before)
-            radar_plot::DrawPieces(painter, QPen(track.color, 1), track.style, track.pieces, reach);
-    });
-    std::vector<Track> after;
-    const std::vector<Track> added = RandomTracks(4, 12);
-    radar_plot::DirtyTiles dirty(size, origin);
-    for (size_t k = 0; k < before.size(); ++k) {
-        if (k % 97 == 5) {
-            dirty.Mark(before[k].pieces); // gone
-            continue;
-        }
-        after.push_back(before[k]);
-        if (k % 89 == 7) {
-            after.back().color = QColor(255, 255, 255); // recoloured
-            dirty.Mark(before[k].pieces);
-        }
-        if (k % 101 == 3) {
-            after.push_back(added[(k / 101) % added.size()]); // new
-            dirty.Mark(after.back().pieces);
-        }
-    }
-    ASSERT_GT(dirty.Count(), 0u);
-    ASSERT_LT(dirty.Count(), dirty.Total());
-    radar_plot::PaintTiles(layer, dirty.Tiles(), QPainter::Antialiasing, origin,
-                           [&](QPainter& painter, const QRect* reach) {
-                               for (const Track& track : after)
-                                   radar_plot::DrawPieces(painter, QPen(track.color, 1), track.style, track.pieces,
-                                                          reach);
-                           });
-    EXPECT_EQ(DifferingPixels(Whole(after, size, origin), layer), 0) << "pixels that differ from a fresh picture";
-}
-
 // An orbit's track seen from the ground is a staircase of steps of one
 // pixel: one running up and to the left through the middle of a band,
 // longer than the margins that join the runs of segments around it, with
