@@ -102,13 +102,16 @@ int main(int argc, char** argv)
     running.AttachServer(instance.server.get());
     int exitCode = 0;
     // SIGTERM, SIGINT and SIGHUP end the program as closing its main window does, so
-    // the settings and the placement are saved. An end asked for while
-    // starting waits until the main window is there.
+    // the settings and the placement are saved; the signals one end brings
+    // together (a closed terminal's two SIGHUPs) ask once. An end asked for
+    // while starting waits until the main window is there.
     EndSignalCatcher endSignals;
     endSignals.Install([&running](int count) { running.EndRequested(count); });
     // An end answered by staying (Cancel, a failed save) is done with: the
     // next signal asks again rather than ending at once.
     running.SetEndKept([&endSignals] { endSignals.EndKept(); });
+    // From a while after the question is on screen, another signal insists.
+    running.SetQuestionShown([&endSignals] { endSignals.QuestionShown(); });
     // Coastlines, borders, stars and constellations: loaded by start-up,
     // unchanged afterwards, alive until the program ends.
     ReferenceData referenceData;

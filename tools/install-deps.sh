@@ -39,6 +39,9 @@ packages=(
   xvfb xauth
   # printed tables are read back from PDF by the table tests
   poppler-utils
+  # a screen reader's client hears the tables over AT-SPI: the accessibility
+  # bus and registry, a private session bus with dbus-send, and pyatspi
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi
   # the Debian package's test: CPack finds the programs to scan for their
   # library dependencies with file(1)
   file
@@ -84,10 +87,18 @@ fi
 # have no handler for either (a browser the user or the desktop chose stays).
 "$(dirname "$0")/register-link-browser.sh"
 
+# Generates the UTF-8 locale of a language_COUNTRY (de_DE) unless it is there, keeping
+# the locales already generated.
+generate_locale() {
+  if ! locale -a 2>/dev/null | grep -qi "^$1\.utf-\?8\$"; then
+    echo "install-deps: generating $1.UTF-8"
+    as_root sed -i "s/^# *\($1.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$1.UTF-8 UTF-8" /etc/locale.gen || echo "$1.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    as_root locale-gen --keep-existing
+  fi
+}
 # A comma-decimal locale, so the tests can prove that numbers never follow the process locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  echo "install-deps: generating de_DE.UTF-8"
-  as_root sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
-  as_root locale-gen
-fi
+generate_locale de_DE
+# A locale whose capital I does not fold to i (Turkish), so the tests can prove that the
+# tables' name orders never follow the process locale either.
+generate_locale tr_TR

@@ -1,5 +1,6 @@
 #include "ui/QtProfileStore.h"
 
+#include "model/core/NulText.h"
 #include "model/core/Numbers.h"
 
 #include <QByteArray>
@@ -149,9 +150,11 @@ std::string QtProfileStore::GetString(const std::string& section, const std::str
     const QVariant value = settings_->value(Key(section, key));
     if (!value.isValid() || IsBytes(value))
         return defaultValue;
+    // A NUL is shown, not cut at: a file list or an address read up to it
+    // would name another file than the setting's.
     if (value.typeId() == QMetaType::QStringList) // a text with commas read back from the file
-        return value.toStringList().join(QLatin1Char(',')).toStdString();
-    return value.toString().toStdString();
+        return WithNulShown(value.toStringList().join(QLatin1Char(',')).toStdString());
+    return WithNulShown(value.toString().toStdString());
 }
 
 bool QtProfileStore::WriteString(const std::string& section, const std::string& key, const std::string& value)

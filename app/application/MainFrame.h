@@ -35,13 +35,18 @@ public:
     // ends the program (a stand-in) never calls it.
     virtual void SetEndHandler(std::function<void()> /*ended*/) {}
     // Told when a close of the window is asked for (Asked, before any
-    // question), when one is answered by staying open (Kept: Cancel), and
-    // when its Yes could not save the document (SaveFailed: the window stays
-    // open, the change still pending); Saved follows every Save or Save As
-    // of the user's that wrote the document. A close that goes through ends
-    // with the end handler.
-    enum class CloseStage { Asked, Kept, SaveFailed, Saved };
+    // question), when its save question is on screen (QuestionShown, from
+    // the question's own event loop), when one is answered by staying open
+    // (Kept: Cancel), and when its Yes could not save the document
+    // (SaveFailed: the window stays open, the change still pending); Saved
+    // follows every Save or Save As of the user's that wrote the document. A
+    // close that goes through ends with the end handler.
+    enum class CloseStage { Asked, QuestionShown, Kept, SaveFailed, Saved };
     virtual void SetCloseWatcher(std::function<void(CloseStage)> /*watcher*/) {}
+    // True when the workspace holds changes the close would ask about (the
+    // document modified, a view open); path: the file they belong to, empty
+    // for a workspace never saved.
+    virtual bool HasUnsavedChanges(QString& /*path*/) const { return false; }
 
     // Posts to the view of every MDI child frame, then to every floating view.
     virtual void PostToAllViews(uint32_t message, WParam wParam, LParam lParam) = 0;

@@ -152,20 +152,16 @@ void RunningCopy::OnClose(MainFrame::CloseStage stage)
 {
     switch (stage) {
     case MainFrame::CloseStage::Asked: endAsked_ = true; return;
-    case MainFrame::CloseStage::Kept:
-        endAsked_ = false;
-        heldForSave_ = false;
-        EndAnsweredByStaying();
-        OpenHanded();
+    case MainFrame::CloseStage::QuestionShown:
+        // Only the question of an end the signals asked for.
+        if (endRequests_ > 0 && questionShown_)
+            questionShown_();
         return;
+    case MainFrame::CloseStage::Kept:
     case MainFrame::CloseStage::SaveFailed:
-        // The change is still pending and the document path still names its
-        // file: what waits opens once it is saved or the next close answered.
         endAsked_ = false;
-        heldForSave_ = true;
         EndAnsweredByStaying();
-        if (!ending_ && (!handed_.empty() || (server_ && server_->HeldCount() > 0)))
-            ReportWarning(LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE));
+        HoldUntilSaved();
         return;
     case MainFrame::CloseStage::Saved:
         if (heldForSave_) {
@@ -174,6 +170,27 @@ void RunningCopy::OnClose(MainFrame::CloseStage stage)
         }
         return;
     }
+}
+
+bool RunningCopy::SomethingWaits() const
+{
+    return !handed_.empty() || (server_ && server_->HeldCount() > 0);
+}
+
+void RunningCopy::HoldUntilSaved()
+{
+    // The change is still pending and the document path still names its
+    // file: what waits, and what comes meanwhile, opens once it is saved,
+    // whatever the questions in between are answered (a later Cancel
+    // leaves the change as unsaved as this one did).
+    QString path;
+    heldForSave_ = frame_ && frame_->HasUnsavedChanges(path);
+    if (!heldForSave_) {
+        OpenHanded();
+        return;
+    }
+    if (!ending_ && SomethingWaits())
+        ReportWarning(LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE));
 }
 
 void RunningCopy::EndAnsweredByStaying()
@@ -202,6 +219,15 @@ void RunningCopy::RunEnd()
     if (endRequests_ <= 1 && window && window->isVisible()) {
         window->close();
         return;
+    }
+    // The question cut short, or never asked: the user learns which
+    // document lost what, if only from the terminal.
+    if (QString path; frame_ && frame_->HasUnsavedChanges(path)) {
+        const std::string text =
+            path.isEmpty() ? LoadStringText(IDS_END_SIGNAL_DROPPED_UNSAVED_WORKSPACE)
+                           : FormatStringId(IDS_END_SIGNAL_DROPPED_CHANGES, path.toStdString().c_str());
+        std::fprintf(stderr, "skyvane: %s\n", text.c_str());
+        std::fflush(stderr);
     }
     End();
 }

@@ -10,9 +10,11 @@
 //   question's event loop would become the document the question's Yes
 //   saves. Cancel opens them; when the program ends they are refused, and
 //   the second copy starts on its own once this one is gone;
-// - after a Yes whose save failed, until the document is saved (File > Save
-//   or Save As) or the next close question is answered: opened then, the
-//   handed-over file would become the document path, and the next Save
+// - after the close question was answered by staying with the change not
+//   saved (Cancel, a Yes whose save failed), until the document is saved
+//   (File > Save or Save As), whatever else is answered meanwhile (a later
+//   question's Cancel), or refused when the program ends (No): opened then,
+//   the handed-over file would become the document path, and the next Save
 //   would write this document's views and its pending change into it;
 // - while a modal dialog is open (File > Save As, File > Open, a message
 //   box): a document opened from its event loop would be part of what the
@@ -25,9 +27,11 @@
 // has not opened.
 //
 // The first end signal closes the main window as the user does (which may
-// ask to save); another one while that end is unanswered, or one without a
-// shown main window, ends the event loop whatever waits. An end answered by
-// staying (Cancel, a failed save) is done with: the next signal asks again.
+// ask to save); an insisting one while that end is unanswered (see
+// EndSignals.h), or one without a shown main window, ends the event loop
+// whatever waits, and names on standard error the document whose changes
+// that drops. An end answered by staying (Cancel, a failed save) is done
+// with: the next signal asks again.
 //
 // User-interface thread.
 
@@ -64,6 +68,8 @@ public:
     // Told when an end asked for was answered by staying open (Cancel, a
     // failed save): the end signals count again from nought.
     void SetEndKept(std::function<void()> kept) { endKept_ = std::move(kept); }
+    // Told when the save question of an end is on screen.
+    void SetQuestionShown(std::function<void()> shown) { questionShown_ = std::move(shown); }
     // The event loop has ended: whatever waits is refused.
     void Ended();
 
@@ -74,7 +80,7 @@ private:
     // A document is opening, or one taken waits to open.
     bool Busy() const;
     // Nothing opens until an answer comes: an end asked for, the end under
-    // way, or a change whose save failed.
+    // way, or a change the close question left unsaved.
     bool Holding() const { return endAsked_ || ending_ || heldForSave_; }
     // Nothing opens until this passes (looked at again and again): a
     // document opening, a modal dialog open.
@@ -82,6 +88,9 @@ private:
     // The main window and the modal dialog it waits on, in front.
     void ShowWhatWaits();
     void EndAnsweredByStaying();
+    // The close question was answered by staying with the change unsaved.
+    void HoldUntilSaved();
+    bool SomethingWaits() const;
     // Opens the taken documents, then takes the next held hand-over.
     void OpenHanded();
     void TakeNextHeld();
@@ -93,6 +102,7 @@ private:
     InstanceServer* server_ = nullptr;
     MainFrame* frame_ = nullptr;
     std::function<void()> endKept_;
+    std::function<void()> questionShown_;
     int endRequests_ = 0;
     bool endAsked_ = false;
     bool heldForSave_ = false;

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,67 +30,23 @@ namespace {
 constexpr int kTitleWeight = 20;
 constexpr int kExcerptChars = 70;
 
-// Removes every match of the pattern (any letter case, across lines).
-void RemoveAll(QString& html, const char* pattern)
+// Blanks folded to one space, the marks of images and other objects out.
+QString Folded(QString text)
 {
-    html.remove(QRegularExpression(QLatin1String(pattern), QRegularExpression::CaseInsensitiveOption |
-                                                               QRegularExpression::DotMatchesEverythingOption));
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.simplified();
 }
 
-QString DecodeReferences(const QString& text)
+// The title of a read page: its first top heading, else the document title.
+QString TitleOf(const QTextDocument& document)
 {
-    static const QRegularExpression reference(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);"));
-    static const struct {
-        const char* name;
-        char16_t character;
-    } named[] = {{"amp", u'&'},    {"lt", u'<'},     {"gt", u'>'},      {"quot", u'"'},    {"apos", u'\''},
-                 {"nbsp", u' '},   {"deg", u'\u00B0'}, {"middot", u'\u00B7'}, {"ndash", u'\u2013'},
-                 {"mdash", u'\u2014'}, {"times", u'\u00D7'}, {"rarr", u'\u2192'}};
-    QString out;
-    qsizetype from = 0;
-    for (auto it = reference.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(text).mid(from, match.capturedStart() - from);
-        from = match.capturedEnd();
-        const QString name = match.captured(1);
-        char32_t code = 0;
-        if (name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive))
-            code = name.mid(2).toUInt(nullptr, 16);
-        else if (name.startsWith(QLatin1Char('#')))
-            code = name.mid(1).toUInt();
-        else
-            for (const auto& entry : named)
-                if (name == QLatin1String(entry.name))
-                    code = entry.character;
-        if (code != 0 && code <= 0x10FFFF)
-            out += QString::fromUcs4(&code, 1);
-        else
-            out += match.captured(0); // unknown: kept as written
-    }
-    out += QStringView(text).mid(from);
-    return out;
-}
-
-// Tags out, references decoded, blanks folded. Tags that end a block
-// become a blank; tags inside a line ("<b>", "<kbd>", links) vanish, so a
-// word a tag splits stays one word.
-QString PlainText(QString html)
-{
-    static const QRegularExpression block(
-        QStringLiteral("<\\s*/?\\s*(p|li|h[1-6]|dt|dd|dl|ul|ol|br|div|tr|td|th|table|pre|body|html)\\b[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    html.replace(block, QStringLiteral(" "));
-    html.remove(tag);
-    return DecodeReferences(html).simplified();
-}
-
-QString FirstMatch(const QString& html, const char* pattern)
-{
-    const QRegularExpression expression(QLatin1String(pattern), QRegularExpression::CaseInsensitiveOption |
-                                                                    QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = expression.match(html);
-    return match.hasMatch() ? PlainText(match.captured(1)) : QString();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.blockFormat().headingLevel() == 1) {
+            const QString heading = Folded(block.text());
+            if (!heading.isEmpty())
+                return heading;
+        }
+    return Folded(document.metaInformation(QTextDocument::DocumentTitle));
 }
 
 // The text around position, cut at blanks, with an ellipsis where cut.
@@ -114,6 +72,13 @@ QString ExcerptAt(const QString& text, qsizetype position, qsizetype length)
     return excerpt;
 }
 
+// The contents and the index hold the pages' titles and little else: they
+// lead to the pages that explain, so they follow those among the hits.
+bool LeadsToOtherPages(const QString& file)
+{
+    return file == QLatin1String(help_page::kContents) || file == QLatin1String(help_page::kIndex);
+}
+
 int Occurrences(const QString& text, const QString& word)
 {
     int count = 0;
@@ -127,23 +92,20 @@ int Occurrences(const QString& text, const QString& word)
 
 HelpPageText HelpPageTextOf(const QString& file, const QString& html)
 {
+    // Qt's reader knows no <nav>: the links every page repeats are cut
+    // before it reads the rest (the head, scripts, styles and comments it
+    // leaves out itself; every entity and attribute is its own business).
+    static const QRegularExpression navigation(QStringLiteral("<nav\\b.*?</nav\\s*>"),
+                                               QRegularExpression::CaseInsensitiveOption |
+                                                   QRegularExpression::DotMatchesEverythingOption);
+    QTextDocument document;
+    document.setHtml(QString(html).remove(navigation));
     HelpPageText page;
     page.file = file;
-    page.title = FirstMatch(html, "<h1\\b[^>]*>(.*?)</h1>");
-    if (page.title.isEmpty())
-        page.title = FirstMatch(html, "<title\\b[^>]*>(.*?)</title>");
+    page.title = TitleOf(document);
     if (page.title.isEmpty())
         page.title = file;
-    QString body = html;
-    // What is not the page's own text: the head (its title is kept above),
-    // the links every page repeats, code and style, comments.
-    RemoveAll(body, "<!--.*?-->");
-    RemoveAll(body, "<head\\b.*?</head>");
-    RemoveAll(body, "<title\\b.*?</title>");
-    RemoveAll(body, "<nav\\b.*?</nav>");
-    RemoveAll(body, "<script\\b.*?</script>");
-    RemoveAll(body, "<style\\b.*?</style>");
-    page.text = PlainText(body);
+    page.text = Folded(document.toPlainText());
     return page;
 }
 
@@ -186,6 +148,9 @@ std::vector<HelpSearchHit> SearchHelpPages(const std::vector<HelpPageText>& page
         hits.push_back(std::move(hit));
     }
     std::stable_sort(hits.begin(), hits.end(), [&pages](const HelpSearchHit& a, const HelpSearchHit& b) {
+        const bool leadsA = LeadsToOtherPages(pages[a.page].file), leadsB = LeadsToOtherPages(pages[b.page].file);
+        if (leadsA != leadsB)
+            return leadsB;
         if (a.score != b.score)
             return a.score > b.score;
         return pages[a.page].title.compare(pages[b.page].title, Qt::CaseInsensitive) < 0;

@@ -5,7 +5,7 @@
 // for help runs no scripts). The pages are read once, on a worker thread,
 // when the window is first made; each key then searches their text in
 // memory. The window and its search: user-interface thread; the readers:
-// any thread.
+// any thread once the application object exists.
 
 #include <QDialog>
 #include <QString>
@@ -19,10 +19,11 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-// What the search sees of a page: its file name in the help folder, its
-// title (the first heading, else the document title) and its running text
-// (tags, the head, the navigation links every page repeats, scripts and
-// styles left out; character references decoded; blanks folded).
+// What the search sees of a page, as Qt's HTML reader reads it: its file
+// name in the help folder, its title (the first top heading, else the
+// document title) and its running text (the head, the navigation links every
+// page repeats, scripts, styles and comments left out; every character
+// reference decoded; blanks folded).
 struct HelpPageText {
     QString file;
     QString title;
@@ -30,7 +31,8 @@ struct HelpPageText {
 };
 
 HelpPageText HelpPageTextOf(const QString& file, const QString& html);
-// Every help page of the folder, in file-name order. Any thread.
+// Every help page of the folder, in file-name order (Qt's reader needs the
+// application object for its fonts).
 std::vector<HelpPageText> ReadHelpPages(const QString& folder);
 
 struct HelpSearchHit {
@@ -40,8 +42,10 @@ struct HelpSearchHit {
 };
 
 // The pages that hold every word of words (split at blanks, any letter
-// case, a word may be part of a longer one: "eclipse" finds "eclipses"),
-// the highest score first, then by title. No words: no hits.
+// case, a word may be part of a longer one: "eclipse" finds "eclipses"):
+// the pages that explain, the highest score first, then by title; after
+// them, in the same order, the contents and the index, which only lead to
+// those pages. No words: no hits.
 std::vector<HelpSearchHit> SearchHelpPages(const std::vector<HelpPageText>& pages, const QString& words);
 
 class HelpSearchDialog final : public QDialog {

@@ -61,6 +61,13 @@ bool CMainFrame::OpeningDocument() const { return workspace_->OpeningViews(); }
 
 QString CMainFrame::DocumentPath() const { return workspace_->Document().Path(); }
 
+bool CMainFrame::HasUnsavedChanges(QString& path) const
+{
+    path = DocumentPath();
+    // What the close question asks about, until it was answered.
+    return !changesAnswered_ && app_.IsModified() && workspace_->HasViews();
+}
+
 bool CMainFrame::SaveDocument(bool saveAs)
 {
     WorkspaceDocument& document = workspace_->Document();

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -65,6 +66,11 @@ bool CMainFrame::RunShutdown(bool& saveFailed)
     // The save question, only when a view could have changed something.
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     const auto ask = [this, &answer] {
+        // Runs once the question's own event loop turns: it is on screen.
+        QTimer::singleShot(0, this, [this] {
+            if (closeWatcher_)
+                closeWatcher_(CloseStage::QuestionShown);
+        });
         answer = prompts_.askSaveChanges
                      ? prompts_.askSaveChanges(this)
                      : QMessageBox::question(this, QString::fromStdString(product::Name()),
@@ -77,6 +83,7 @@ bool CMainFrame::RunShutdown(bool& saveFailed)
         saveFailed = answer == QMessageBox::Yes;
         return false;
     }
+    changesAnswered_ = true;
     // The exit writes the settings file once, at its end.
     app_.HoldSettingsUntilExit();
 

@@ -72,6 +72,7 @@ public:
     QMainWindow* Window() const override;
     void SetEndHandler(std::function<void()> ended) override { endHandler_ = std::move(ended); }
     void SetCloseWatcher(std::function<void(CloseStage)> watcher) override { closeWatcher_ = std::move(watcher); }
+    bool HasUnsavedChanges(QString& path) const override;
     // True once the close went through.
     bool HasClosed() const { return closed_; }
     void PostToAllViews(uint32_t message, WParam wParam, LParam lParam) override;
@@ -302,6 +303,9 @@ private:
     bool toolBarWasVisible_ = true;
     bool closing_ = false;
     bool closed_ = false;
+    // The close's question was answered (or had nothing to ask): what is
+    // left unsaved now is the user's choice.
+    bool changesAnswered_ = false;
     bool maximizedKept_ = false;
     bool nativeWindowSeen_ = false;
     bool nativeWindowGone_ = false;

@@ -171,6 +171,16 @@ void MdiWindowList::ShowMoreWindows()
     const int wanted = std::max(widest + textMargins + chrome, list->sizeHint().width());
     list->setMinimumWidth(std::min(wanted, std::max(most, 1)));
     list->setTextElideMode(Qt::ElideMiddle);
+    // As tall as the list of titles, within the screen's height less the
+    // buttons, the margins and the window's title bar: forty views show
+    // all at once on a screen that holds them.
+    int listed = 2 * list->frameWidth();
+    for (int row = 0; row < list->count(); ++row)
+        listed += list->sizeHintForRow(row);
+    const int around = buttons->sizeHint().height() + layout->spacing() + margins.top() + margins.bottom() +
+                       dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog) + 2 * chrome;
+    const int tallest = screen ? screen->availableGeometry().height() - around : QWIDGETSIZE_MAX;
+    list->setMinimumHeight(std::max(std::min(listed, tallest), list->sizeHint().height() / 2));
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(list, &QListWidget::itemActivated, dialog, &QDialog::accept);

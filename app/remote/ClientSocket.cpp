@@ -58,6 +58,7 @@ bool CClientSocket::Prepare(int& errorCode, QString& errorText)
     connect(socket_, &QTcpSocket::errorOccurred, this, &CClientSocket::OnSocketError);
     // No debug option: Linux refuses it without CAP_NET_ADMIN.
     socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    socket_->setReadBufferSize(kReadBufferBytes);
     // The user-interface thread never waits for a name server: the answer
     // replaces the address in the display name when it comes.
     const QHostAddress peer = socket_->peerAddress();
@@ -190,6 +191,9 @@ void CClientSocket::OnSend()
         ++outgoing_;
         Refresh();
     }
+    // The held lines' replies went out: the next ones may follow.
+    if (socket_ && queue_.empty() && !commandRunning_ && !runningHeld_ && !heldCommands_.empty())
+        RunHeldCommands();
 }
 
 bool CClientSocket::SendLoginPrompt()
@@ -304,12 +308,23 @@ void CClientSocket::FinishCommand(bool ok, const std::string& keyword, const std
 void CClientSocket::RunHeldCommands()
 {
     runningHeld_ = true;
-    while (!commandRunning_ && state_ == kActive && !heldCommands_.empty()) {
+    // While replies wait in the queue the rest wait too: OnSend goes on
+    // once the socket has taken them, so none is dropped.
+    while (!commandRunning_ && state_ == kActive && !heldCommands_.empty() && queue_.empty()) {
         std::string line = std::move(heldCommands_.front());
         heldCommands_.pop_front();
         OnCommandLine(line);
     }
     runningHeld_ = false;
+    ResumeReceiving();
+}
+
+void CClientSocket::ResumeReceiving()
+{
+    if (socket_ && !HoldsInput() && !receiveQueued_ && socket_->bytesAvailable() > 0) {
+        receiveQueued_ = true;
+        QMetaObject::invokeMethod(this, &CClientSocket::OnReceive, Qt::QueuedConnection);
+    }
 }
 
 QString CClientSocket::PeerAddressKey() const
@@ -348,8 +363,7 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
         if (answerHeld_) {
             // Commands sent right behind the held answer wait for it and
             // are answered after it, in order, when it logs in.
-            if (heldCommands_.size() < kMaxHeldCommands)
-                heldCommands_.push_back(std::move(message));
+            heldCommands_.push_back(std::move(message));
             return;
         }
         // Repeated failures from one address slow every answer from there,
@@ -376,8 +390,7 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
     }
     case kActive:
         if (commandRunning_ || !heldCommands_.empty()) {
-            if (heldCommands_.size() < kMaxHeldCommands)
-                heldCommands_.push_back(std::move(message));
+            heldCommands_.push_back(std::move(message));
         } else {
             OnCommandLine(message);
         }
@@ -398,6 +411,10 @@ void CClientSocket::OnReceive()
     // the last one go out and other clients and the window get their turn.
     if (!socket_->isOpen() || socket_->bytesAvailable() <= 0)
         return;
+    // Left where they are (RunHeldCommands comes back for them): no line is
+    // dropped, and the client's sends wait on the system's buffers.
+    if (HoldsInput())
+        return;
     char buffer[remote::kReceiveChunkBytes];
     const qint64 received = socket_->read(buffer, sizeof buffer);
     if (received > 0 && state_ != kUninitialised && state_ != kClosing) {
@@ -412,7 +429,7 @@ void CClientSocket::OnReceive()
             socket_->flush();
     }
     // More is waiting: no new notification comes for bytes already here.
-    if (socket_ && socket_->bytesAvailable() > 0 && !receiveQueued_) {
+    if (socket_ && socket_->bytesAvailable() > 0 && !receiveQueued_ && !HoldsInput()) {
         receiveQueued_ = true;
         QMetaObject::invokeMethod(this, &CClientSocket::OnReceive, Qt::QueuedConnection);
     }

@@ -15,9 +15,15 @@
 // bytesWritten drains it in order.
 //
 // Commands are answered in the order they came: while one waits for a view's
-// pass search (answered later, off this thread), or while the login answer
-// before them is held back (repeated failures from the address), the lines
-// after it wait too, up to kMaxHeldCommands; more are discarded.
+// pass search or a document's opening (answered later), or while the login
+// answer before them is held back (repeated failures from the address), the
+// lines after it wait too. None is dropped: from kMaxHeldCommands waiting
+// lines on, the connection's bytes are left unread (the system's buffers
+// then hold the client back), and reading goes on once they are under it.
+// The held lines run only while no reply waits in the queue, so that a
+// burst of them, answered at once when what held them ends, goes out as the
+// socket takes it: a client that reads gets every reply, whatever the queue
+// limit, which only ever drops replies of a client that does not read.
 
 #include "app/remote/RemoteProtocol.h"
 
@@ -42,6 +48,9 @@ public:
     // How long a closed client's last reply may take to go out.
     static constexpr int kCloseGraceMs = 5000;
     static constexpr size_t kMaxHeldCommands = 10000;
+    // What Qt reads ahead of the commands from the system: a connection
+    // whose lines are not read stays within it.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
     // Takes the accepted socket (made its child). serial: the client's
     // number in UWM_CLIENT_CLOSED.
@@ -80,6 +89,8 @@ public:
     size_t QueuedCount() const { return queue_.size(); }
     // The most messages the queue ever held (tests, diagnostics).
     size_t MaxQueuedCount() const { return maxQueued_; }
+    // Lines received and waiting for an earlier one's answer.
+    size_t HeldCount() const { return heldCommands_.size(); }
     size_t PendingBytes() const { return reader_.PendingBytes(); }
     // Null once closed.
     QTcpSocket* Socket() const { return socket_; }
@@ -96,6 +107,12 @@ private:
     // The reply of the running command; then the commands held meanwhile.
     void FinishCommand(bool ok, const std::string& keyword, const std::string& arguments, const std::string& reply);
     void RunHeldCommands();
+    // Enough lines wait: the next receive waits until they are under
+    // kMaxHeldCommands.
+    bool HoldsInput() const { return heldCommands_.size() >= kMaxHeldCommands; }
+    // Goes on reading what the system holds once the held lines are few
+    // enough.
+    void ResumeReceiving();
     // The login answer, checked now; false when the connection ends.
     bool HandleLoginAnswer(const std::string& answer);
     // The peer's address as the failed-login record knows it.

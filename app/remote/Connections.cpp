@@ -49,6 +49,7 @@ RemoteCommandHost ApplicationHost(CSkyvaneApp& app)
 {
     RemoteCommandHost host;
     host.catalog = &app.Satellites();
+    host.groups = &app.SatelliteGroups();
     host.viewCommand = [&app](const std::string& topic, const std::string& arguments, std::string& reply) {
         MainFrame* frame = app.Frame();
         if (!frame) {

@@ -9,6 +9,7 @@
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/Satellite.h"
 #include "model/objects/SatelliteCatalog.h"
+#include "model/objects/SatelliteGroup.h"
 
 #include <vector>
 
@@ -69,10 +70,12 @@ Satellite* LookupField(const RemoteCommandHost& host, std::string_view arguments
     return satellite;
 }
 
-// Both UPDATE forms: forced, ignoring the frozen flag; any outcome succeeds.
+// Both UPDATE forms: forced, ignoring the frozen flag, as every received set
+// (a new satellite joins the root group); any outcome succeeds.
 void ApplyRecord(const RemoteCommandHost& host, const OrbitMeanElementsMessageNameId& record)
 {
-    if (host.catalog && host.catalog->UpdateFromElements(record, false, true) && host.gpDataChanged)
+    if (host.catalog && ApplyReceivedElementSet(*host.catalog, host.groups, record, false, true) &&
+        host.gpDataChanged)
         host.gpDataChanged();
 }
 

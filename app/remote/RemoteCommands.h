@@ -16,9 +16,13 @@
 
 class Satellite;
 class SatelliteCatalog;
+class SatelliteGroupMap;
 
 struct RemoteCommandHost {
     SatelliteCatalog* catalog = nullptr;
+    // The user's satellite groups: a satellite an UPDATE brings into the
+    // catalogue joins the root group. Null: no group is touched.
+    SatelliteGroupMap* groups = nullptr;
     // The Connections setting "accept incoming commands"; null: accepted.
     std::function<bool()> acceptingCommands;
     // The frame's view command (topic, arguments, reply); null: no view,

@@ -1,5 +1,6 @@
 #include "app/tools/WebBrowser.h"
 
+#include "app/dialogs/Browser.h"
 #include "model/core/StringTable.h"
 
 #include <QDesktopServices>
@@ -10,8 +11,8 @@ namespace {
 WebBrowserAccess StandIn()
 {
     WebBrowserAccess access;
-    access.browsers.push_back({kDefaultBrowserKind, QString::fromUtf8(LoadStringText(IDS_BROWSER_SYSTEM_DEFAULT))});
-    access.open = [](const QString& url, int) { return QDesktopServices::openUrl(QUrl(UrlWithScheme(url))); };
+    access.browsers.push_back({browser_kind::kDefault, QString::fromUtf8(LoadStringText(IDS_BROWSER_SYSTEM_DEFAULT))});
+    access.open = [](const QString& url, int) { return QDesktopServices::openUrl(QUrl(BrowserFallbackAddress(url))); };
     return access;
 }
 
@@ -41,10 +42,4 @@ QString BrowserName(const WebBrowserAccess& access, int kind)
         if (choice.kind == kind)
             return choice.name;
     return {};
-}
-
-QString UrlWithScheme(const QString& url)
-{
-    const QString trimmed = url.trimmed();
-    return trimmed.contains(QStringLiteral("://")) ? trimmed : QStringLiteral("http://") + trimmed;
 }

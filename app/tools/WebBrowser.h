@@ -21,11 +21,9 @@ struct WebBrowserAccess {
     std::function<bool(const QString& url, int kind)> open;
 };
 
-// Kind 3: the system's default handler.
-inline constexpr int kDefaultBrowserKind = 3;
-
-// What is installed, or the stand-in: the one default browser and
-// QDesktopServices (a URL without "://" gets "http://").
+// What is installed, or the stand-in: the one default browser
+// (browser_kind::kDefault) and QDesktopServices, which gets the address as
+// BrowserFallbackAddress makes it (both in app/dialogs/Browser.h).
 const WebBrowserAccess& WebBrowsers();
 // Installs the program's browsers (an access without open: the stand-in).
 void SetWebBrowsers(WebBrowserAccess access);
@@ -33,5 +31,3 @@ bool WebBrowsersInstalled();
 
 // The display name of a kind in the list, or empty.
 QString BrowserName(const WebBrowserAccess& access, int kind);
-// Trimmed, with "http://" when the URL names no scheme.
-QString UrlWithScheme(const QString& url);

@@ -1,6 +1,7 @@
 #include "app/tools/WebsiteEdit.h"
 
 #include "ui/AppText.h"
+#include "app/dialogs/Browser.h"
 #include "app/dialogs/Help.h"
 
 #include "model/core/StringTable.h"
@@ -340,7 +341,7 @@ void WebsiteEdit::SetEditing(bool on)
 
 int WebsiteEdit::BrowserKindOfCombo() const
 {
-    return browser_->currentIndex() >= 0 ? browser_->currentData().toInt() : kDefaultBrowserKind;
+    return browser_->currentIndex() >= 0 ? browser_->currentData().toInt() : browser_kind::kDefault;
 }
 
 void WebsiteEdit::OnApply()
@@ -404,7 +405,7 @@ void WebsiteEdit::OnNewWebsite()
         if (!links_.Lookup(name, existing))
             break;
     }
-    WebsitePtr link(new Website(std::string(), kDefaultBrowserKind));
+    WebsitePtr link(new Website(std::string(), browser_kind::kDefault));
     link->SetName(name);
     links_.AddOrReplace(name, link);
 

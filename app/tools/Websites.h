@@ -7,6 +7,7 @@
 // the start-up loader); its lock is re-entrant for the thread that holds it,
 // so a locked iteration may look up, store and remove.
 
+#include "app/dialogs/Browser.h"
 #include "ui/CommandIds.h"
 #include "model/core/SmartPtr.h"
 
@@ -48,7 +49,7 @@ private:
 
     std::string name_;
     std::string url_;
-    int browserKind_ = 3;
+    int browserKind_ = browser_kind::kDefault;
     int menuIndex_ = -1;
 };
 

@@ -323,16 +323,28 @@ bool TooLarge(uint64_t bytes, const std::string& path, DocumentContext& context)
 }
 
 // Parses a document's text; on failure `reason` is pugixml's description
-// with the line and column (1-based) where it stopped.
+// (or that a NUL stands there: a NUL byte, or a reference to NUL, which
+// would otherwise end its value) with the line and column (1-based).
 bool ParseDocumentText(std::string_view text, pugi::xml_document& document, std::string& reason)
 {
-    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
-    if (result)
-        return true;
+    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size(), kXmlParseOptions);
+    ptrdiff_t offset = result.offset;
+    if (result) {
+        std::vector<XmlNulValue> nuls;
+        DecodeXmlReferences(document, nuls);
+        if (nuls.empty())
+            return true;
+        reason = XmlNulValueText(nuls.front());
+        offset = XmlNulValueElement(nuls.front()).offset_debug();
+    } else {
+        long long stopped = 0;
+        reason = XmlParseCause(result, text, stopped);
+        offset = static_cast<ptrdiff_t>(stopped);
+    }
     document.reset();
     size_t line = 1;
     size_t column = 1;
-    const size_t end = std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)));
+    const size_t end = std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)));
     for (size_t i = 0; i < end; ++i) {
         if (text[i] == '\n') {
             ++line;
@@ -341,8 +353,7 @@ bool ParseDocumentText(std::string_view text, pugi::xml_document& document, std:
             ++column;
         }
     }
-    reason = std::string(result.description()) + " at line " + std::to_string(line) + ", column " +
-             std::to_string(column);
+    reason += " at line " + std::to_string(line) + ", column " + std::to_string(column);
     return false;
 }
 
@@ -422,6 +433,9 @@ bool WriteDocumentFile(const pugi::xml_document& document, const std::string& pa
     // A replaced document keeps its permissions; a new one gets the usual ones.
     AtomicWriteOptions options;
     options.keepMode = true;
+    // A save killed before its rename leaves its temporary file beside the
+    // document; the next save of the document removes it.
+    options.temporary = AtomicWriteOptions::Temporary::Locked;
     if (ownerOnly)
         options.limit = 0600;
     const int error = WriteFileAtomically(path, XmlToString(document), options);

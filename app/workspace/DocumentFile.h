@@ -106,7 +106,10 @@ void BuildDocument(pugi::xml_document& document, const std::string& versionText,
 // Writes the tree to the path through a temporary file in the same folder
 // that is renamed over the old file only once it is complete, so a failed
 // save leaves the old document as it was. False with the reason (the system's
-// error text) when nothing was replaced.
+// error text) when nothing was replaced. The temporary file is
+// ".<name>.saving-<random>", locked while it is written: a save first
+// removes those of the same document that a save killed before its end left
+// (none that a running save, of any copy, is writing).
 // ownerOnly: the file is readable and writable by its owner alone, whatever
 // the old file's permissions were.
 bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason,

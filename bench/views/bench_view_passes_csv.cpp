@@ -1,7 +1,8 @@
 // CSV export of the passes view at the size of the public catalogue: 30,000
 // satellites, one observer, 50 passes each (1.5 million rows), rows in AoS
-// order and every column, written as the view's save job writes its
-// section: rows formatted and written one by one.
+// order and every column, written as the view's save job writes a tab it
+// does not show: rows made from the caches, sorted, then formatted and
+// written one by one.
 //
 // Counters: the file's size and the peak memory the export added to the
 // process (the resident high-water mark, started again just before the
@@ -49,18 +50,6 @@ void StreamedExport(benchmark::State& state)
 {
     view_bench::PassScene scene(kSatellites);
     UpdatePassCaches(scene.snapshot, kEpoch, kPassCount, true);
-    // The view's print order (AoS) and column order, as its snapshot holds them.
-    std::vector<ObjectId> printOrder;
-    {
-        PassRows built = BuildPassRows(scene.snapshot, MakeObserverId(1), false, kPassCount);
-        std::vector<PassRow>& rows = built.rows;
-        std::stable_sort(rows.begin(), rows.end(), [](const PassRow& a, const PassRow& b) {
-            return ComparePassRows(a, b, kPassColumnAos, false) < 0;
-        });
-        printOrder.reserve(rows.size());
-        for (const PassRow& row : rows)
-            printOrder.push_back(row.id);
-    }
     std::vector<int> columns;
     for (int c = 0; c < kPassColumnCount; ++c)
         columns.push_back(c);
@@ -69,14 +58,25 @@ void StreamedExport(benchmark::State& state)
     const QString path = folder.filePath(QStringLiteral("passes.csv"));
     ResetPeakResident();
     const double before = StatusMegabytes("VmRSS");
+    size_t written = 0;
     for (auto _ : state) {
+        // A tab the table does not show, as the save job lays it out: its
+        // rows made and put in AoS order, then formatted and written one
+        // by one.
         TextualCsvFile file(path);
         file.Section("Zurich [mask]", headings);
-        WritePassRowsCsv(scene.snapshot, MakeObserverId(1), false, kPassCount, printOrder, columns, false, file);
+        const PassRows made = PassRowsInOrder(scene.snapshot, MakeObserverId(1), false, kPassCount, kPassColumnAos,
+                                              false);
+        std::vector<const PassRow*> rows;
+        rows.reserve(made.rows.size());
+        for (const PassRow& row : made.rows)
+            rows.push_back(&row);
+        WritePassRowsCsv(rows, columns, false, file);
         if (!file.Commit())
             state.SkipWithError("the file could not be written");
+        written = rows.size();
     }
-    state.counters["rows"] = static_cast<double>(printOrder.size());
+    state.counters["rows"] = static_cast<double>(written);
     state.counters["file_mb"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
     state.counters["peak_added_mb"] = StatusMegabytes("VmHWM") - before;
 }

@@ -405,14 +405,9 @@ void CCelestrak::ImportCsvText(const std::string& reply, const std::string& grou
         const OrbitMeanElementsMessageNameId record(keywords, values);
         if (record.IsValid() && record.noradCatId != -1) {
             ++read;
-            if (catalog->UpdateFromElements(record, true, forced))
+            if (ApplyReceivedElementSet(*catalog, environment_.groups, record, true, forced, group.Get()))
                 ++updated;
             const auto number = static_cast<uint32_t>(record.noradCatId);
-            if (group) {
-                const CSharedPtr<Satellite> satellite = catalog->LookupShared(number);
-                if (satellite)
-                    group->AddSatellite(number, satellite.Get());
-            }
             if (settings_.updateGroupMembership)
                 seen.insert(number);
         } else if (!ReportUnreadCatalogNumber(record) && !record.objectName.empty()) {
@@ -501,7 +496,8 @@ void CCelestrak::UpdateFromUrlList()
             continue;
         }
         ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, rest.c_str()));
-        if (GPReadFromFile::ImportText(reply, CatalogRecordSink(*environment_.catalog), &cancel_))
+        if (GPReadFromFile::ImportText(reply, CatalogRecordSink(*environment_.catalog, environment_.groups), &cancel_,
+                                       nullptr, rest))
             anyImported = true;
         else if (!IsCancelled())
             ReportInformation(LoadStringText(IDS_GP_NONE_FOUND));
@@ -544,23 +540,7 @@ bool CCelestrak::ImportFiles(const std::vector<std::string>& paths)
     for (const std::string& path : paths)
         if (!TrimBlanks(path).empty())
             files.push_back(path);
-    // Satellites new to the catalogue join the root group: a file names no
-    // group, and a satellite in none is listed nowhere.
-    SatelliteCatalog& catalog = *environment_.catalog;
-    const GPRecordSink toCatalog = CatalogRecordSink(catalog);
-    std::vector<uint32_t> added;
-    const auto held = [&catalog](uint32_t number) {
-        const CSharedPtr<Satellite> satellite = catalog.LookupShared(number);
-        return satellite && !satellite->IsDeleted();
-    };
-    const GPRecordSink sink = [&](const OrbitMeanElementsMessageNameId& record) {
-        const auto number = static_cast<uint32_t>(record.noradCatId);
-        const bool known = held(number);
-        const bool changed = toCatalog(record);
-        if (!known && held(number))
-            added.push_back(number);
-        return changed;
-    };
+    const GPRecordSink sink = CatalogRecordSink(*environment_.catalog, environment_.groups);
     bool anyImported = false;
     int64_t done = 0;
     for (const std::string& path : files) {
@@ -569,22 +549,9 @@ bool CCelestrak::ImportFiles(const std::vector<std::string>& paths)
         if (GPReadFromFile::ImportFile(path, sink, &cancel_))
             anyImported = true;
     }
-    AddToRootGroup(added);
     if (anyImported && !IsCancelled())
         PostGPDataChanged();
     return false;
-}
-
-void CCelestrak::AddToRootGroup(const std::vector<uint32_t>& numbers)
-{
-    if (numbers.empty() || !environment_.groups || !environment_.catalog)
-        return;
-    const CSharedPtr<SatelliteGroup> root = environment_.groups->GetOrCreate(LoadStringText(IDS_DEFAULT_SATELLITE_GROUP));
-    if (!root)
-        return;
-    for (const uint32_t number : numbers)
-        if (const CSharedPtr<Satellite> satellite = environment_.catalog->LookupShared(number))
-            root->AddSatellite(number, satellite.Get());
 }
 
 // ---- CelesTrak SATCAT ---------------------------------------------------------------

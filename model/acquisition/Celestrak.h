@@ -155,8 +155,6 @@ private:
     // catalogue (may be null), sets its catalogue data and counts it in the
     // local box score.
     void ApplySatcatRecord(const SatcatRecord& record, Satellite* satellite);
-    // Puts the catalogue's satellites of these numbers into the root group.
-    void AddToRootGroup(const std::vector<uint32_t>& numbers);
     enum class ServerResult { Done, Unreachable, Stopped };
     ServerResult UpdateFromServer(const pugi::xml_node& server, int& updated, int& read, int64_t& progressDone,
                                   int64_t progressTotal);

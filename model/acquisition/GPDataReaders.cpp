@@ -5,6 +5,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/objects/SatelliteCatalog.h"
+#include "model/objects/SatelliteGroup.h"
 #include "model/core/StringTable.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/core/Xml.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -44,12 +46,122 @@ std::unique_ptr<GPReadFromFile> MakeReader(const GPRecordSink& sink, const Cance
     return std::make_unique<Reader>(sink, cancel);
 }
 
+constexpr size_t kNoNul = std::string_view::npos;
+
+bool HoldsElementSetKeyword(const std::map<std::string, std::string>& keywords)
+{
+    const std::vector<std::string>& known = OrbitMeanElementsKeywords();
+    return std::any_of(known.begin(), known.end(), [&](const std::string& key) { return keywords.count(key) != 0; });
+}
+
+// The object of a record for the log: "NAME (number)", the name or the
+// number alone, each as written (a NUL shown).
+std::string NulRecordObject(const std::map<std::string, std::string>& keywords)
+{
+    const auto value = [&keywords](const char* key) {
+        const auto it = keywords.find(key);
+        return it == keywords.end() ? std::string() : VisibleNulText(TrimBlanks(it->second));
+    };
+    std::string name = value("OBJECT_NAME");
+    if (name.empty())
+        name = value("OBJECT_ID");
+    const std::string number = value("NORAD_CAT_ID");
+    if (name.empty())
+        return number.empty() ? std::string("an object without a name") : number;
+    return number.empty() ? name : name + " (" + number + ")";
+}
+
+std::string LineOfFile(size_t line)
+{
+    return StrFormat("line %zu of the file", line);
+}
+
+// A field with its value and line for the log: "NAME 'value' (line 7 of
+// the file)".
+std::string NulFieldText(std::string_view name, std::string_view value, size_t line)
+{
+    return VisibleNulText(name) + " '" + VisibleNulText(value) + "' (" + LineOfFile(line) + ")";
+}
+
+// An XML text of one-byte units whose NUL bytes where a value can hold them
+// (character data, attribute values, CDATA sections) are written as
+// references to NUL, which the reader then meets in the value and refuses
+// with its record. Elsewhere (a name, a comment) a NUL stays, and the text
+// does not parse; firstLeft is the first such NUL (kNoNul: none).
+std::string EscapeXmlNuls(std::string_view text, size_t& firstLeft)
+{
+    enum class Place { Text, Tag, Value, Comment, CData, Other };
+    Place place = Place::Text;
+    char quote = 0;
+    std::string out;
+    out.reserve(text.size() + 64);
+    firstLeft = kNoNul;
+    const auto startsWith = [&text](size_t i, std::string_view what) { return text.substr(i, what.size()) == what; };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (place) {
+        case Place::Text:
+            if (c == '<') {
+                place = startsWith(i, "<!--")        ? Place::Comment
+                        : startsWith(i, "<![CDATA[") ? Place::CData
+                        : startsWith(i, "<!") || startsWith(i, "<?") ? Place::Other
+                                                                     : Place::Tag;
+            }
+            break;
+        case Place::Tag:
+            if (c == '"' || c == '\'') {
+                place = Place::Value;
+                quote = c;
+            } else if (c == '>') {
+                place = Place::Text;
+            }
+            break;
+        case Place::Value:
+            if (c == quote)
+                place = Place::Tag;
+            break;
+        case Place::Comment:
+            if (c == '>' && i >= 2 && text[i - 1] == '-' && text[i - 2] == '-')
+                place = Place::Text;
+            break;
+        case Place::CData:
+            if (c == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']')
+                place = Place::Text;
+            break;
+        case Place::Other:
+            if (c == '>')
+                place = Place::Text;
+            break;
+        }
+        if (c != '\0') {
+            out += c;
+        } else if (place == Place::Text || place == Place::Value) {
+            out += "&#0;";
+        } else if (place == Place::CData) {
+            out += "]]>&#0;<![CDATA[";
+        } else {
+            if (firstLeft == kNoNul)
+                firstLeft = i;
+            out += c;
+        }
+    }
+    return out;
+}
+
 // ---- XML ---------------------------------------------------------------------
 
 class XmlWalker {
 public:
-    explicit XmlWalker(GPReadFromFile& reader, std::map<std::string, std::string>& keywords)
-        : reader_(reader), keywords_(keywords) {}
+    // noteNul: a value of the record being read holds a NUL (field and value
+    // for the log).
+    XmlWalker(GPReadFromFile& reader, std::map<std::string, std::string>& keywords,
+              const std::vector<XmlNulValue>& nuls, std::function<void(const std::string&)> noteNul)
+        : reader_(reader), keywords_(keywords), noteNul_(std::move(noteNul))
+    {
+        for (const XmlNulValue& value : nuls)
+            nuls_.insert(value.attribute ? static_cast<const void*>(value.attribute.internal_object())
+                                         : static_cast<const void*>(value.node.internal_object()));
+    }
 
     bool ReadDocument(const pugi::xml_document& document)
     {
@@ -64,21 +176,35 @@ public:
         return accepted;
     }
 
+    // Values with a NUL that no record read.
+    bool LeftNuls() const { return nulsMet_ < nuls_.size(); }
+    bool SawRecord() const { return sawRecord_; }
+
 private:
+    void Collect(const char* key, const char* value, const void* object)
+    {
+        keywords_[key] = value;
+        if (!nuls_.empty() && nuls_.count(object)) {
+            ++nulsMet_;
+            noteNul_(std::string(key) + " '" + VisibleNulText(value) + "'");
+        }
+    }
+
     bool ReadElement(const pugi::xml_node& element, bool inside, int depth)
     {
         const bool isOmm = EqualsIgnoreCase(element.name(), "omm");
         const bool collect = isOmm || inside;
+        sawRecord_ = sawRecord_ || isOmm;
         if (collect) {
             for (const pugi::xml_attribute& attribute : element.attributes())
-                keywords_[attribute.name()] = attribute.value();
+                Collect(attribute.name(), attribute.value(), attribute.internal_object());
         }
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
             switch (child.type()) {
             case pugi::node_pcdata:
             case pugi::node_cdata:
                 if (collect)
-                    keywords_[element.name()] = child.value();
+                    Collect(element.name(), child.value(), child.internal_object());
                 break;
             case pugi::node_element:
                 if (depth < kMaxXmlDepth)
@@ -93,6 +219,10 @@ private:
 
     GPReadFromFile& reader_;
     std::map<std::string, std::string>& keywords_;
+    std::function<void(const std::string&)> noteNul_;
+    std::set<const void*> nuls_;
+    size_t nulsMet_ = 0;
+    bool sawRecord_ = false;
 };
 
 // ---- JSON --------------------------------------------------------------------
@@ -102,24 +232,63 @@ private:
 // mark (written "\u0001"); the collector refuses the one record that holds one.
 constexpr char kOverflowMark = '\x01';
 
+// NUL bytes of a JSON text: in a string written "\u0000" (which the
+// collector meets in the value), elsewhere a blank, noted by the record it
+// stands in (the index of the object in the root array) or, between records,
+// as kNoNul.
+struct JsonNuls {
+    std::vector<size_t> outsideStrings;
+};
+
 // The text with every number outside strings that does not fit in a double
-// written as a marked string; empty when there is none (the text stands).
-std::string MarkOverflowingNumbers(std::string_view text)
+// written as a marked string, and every NUL byte as JsonNuls says; empty
+// when there is none (the text stands).
+std::string PrepareJsonText(std::string_view text, JsonNuls& nuls)
 {
     std::string out;
     size_t copied = 0;
     bool inString = false;
+    int depth = 0;
+    size_t objects = 0; // objects begun directly inside the root
+    const auto replace = [&](size_t at, size_t length, std::string_view with) {
+        out.append(text.substr(copied, at - copied));
+        out += with;
+        copied = at + length;
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '\0') {
+            if (inString) {
+                replace(i, 1, "\\u0000");
+            } else {
+                replace(i, 1, " ");
+                nuls.outsideStrings.push_back(depth >= 2 && objects > 0 ? objects - 1 : kNoNul);
+            }
+            continue;
+        }
         if (inString) {
-            if (c == '\\')
+            if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\0') {
+                replace(i, 2, "\\u0000"); // a backslash before it escapes nothing
                 ++i;
-            else if (c == '"')
+            } else if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
                 inString = false;
+            }
             continue;
         }
         if (c == '"') {
             inString = true;
+            continue;
+        }
+        if (c == '[' || c == '{') {
+            if (c == '{' && depth == 1)
+                ++objects;
+            ++depth;
+            continue;
+        }
+        if (c == ']' || c == '}') {
+            --depth;
             continue;
         }
         if (c != '-' && !(c >= '0' && c <= '9'))
@@ -130,11 +299,8 @@ std::string MarkOverflowingNumbers(std::string_view text)
             ++end;
         const std::string number(text.substr(i, end - i));
         if (!std::isfinite(CStrToD(number.c_str()))) {
-            out.append(text.substr(copied, i - copied));
-            out += "\"\\u0001"; // the mark, escaped as JSON requires
-            out += number;
-            out += '"';
-            copied = end;
+            // the mark, escaped as JSON requires
+            replace(i, end - i, "\"\\u0001" + number + "\"");
         }
         i = end - 1;
     }
@@ -150,6 +316,8 @@ public:
     std::vector<std::map<std::string, std::string>> records;
     // Per record: the member whose number was out of range, or empty.
     std::vector<std::string> overflowed;
+    // Per record: the first member holding a NUL, for the log, or empty.
+    std::vector<std::string> nulFields;
     size_t objects = 0;
     bool rootIsArray = false;
 
@@ -173,6 +341,8 @@ public:
     {
         if (depth_ == 2)
             key_ = name;
+        if (depth_ >= 2 && nulField_.empty() && name.find('\0') != std::string::npos)
+            nulField_ = "member name '" + VisibleNulText(name) + "'";
         return true;
     }
     bool start_object(std::size_t) override
@@ -183,6 +353,7 @@ public:
             ++objects;
             current_.clear();
             overflowedKey_.clear();
+            nulField_.clear();
         }
         ++depth_;
         return true;
@@ -193,6 +364,7 @@ public:
         if (depth_ == 1) {
             records.push_back(std::move(current_));
             overflowed.push_back(std::move(overflowedKey_));
+            nulFields.push_back(std::move(nulField_));
         }
         return true;
     }
@@ -215,6 +387,8 @@ private:
     {
         if (depth_ == 0)
             return false; // a bare value at the root
+        if (depth_ >= 2 && text && nulField_.empty() && text->find('\0') != std::string::npos)
+            nulField_ = VisibleNulText(key_) + " '" + VisibleNulText(*text) + "'";
         if (depth_ == 2 && text) {
             if (!text->empty() && text->front() == kOverflowMark && overflowedKey_.empty())
                 overflowedKey_ = key_;
@@ -226,6 +400,7 @@ private:
     int depth_ = 0;
     std::string key_;
     std::string overflowedKey_;
+    std::string nulField_;
     std::map<std::string, std::string> current_;
 };
 
@@ -276,6 +451,11 @@ bool GPTextLines::Next(std::string_view& line)
         while (next < size && (text_[next] == '\r' || text_[next] == '\n'))
             ++next;
     }
+    lineNumber_ = nextLineNumber_;
+    // A CR LF pair ends one line, a CR or an LF alone one each.
+    for (size_t i = end; i < next; ++i)
+        if (text_[i] == '\n' || i + 1 >= size || text_[i + 1] != '\n')
+            ++nextLineNumber_;
     line = TrimBlanks(text_.substr(position_, end - position_));
     position_ = next;
     return true;
@@ -283,10 +463,10 @@ bool GPTextLines::Next(std::string_view& line)
 
 // ---- Base ----------------------------------------------------------------------
 
-GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog)
+GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog, SatelliteGroupMap* groups)
 {
-    return [&catalog](const OrbitMeanElementsMessageNameId& record) {
-        return catalog.UpdateFromElements(record, true, true);
+    return [&catalog, groups](const OrbitMeanElementsMessageNameId& record) {
+        return ApplyReceivedElementSet(catalog, groups, record, true, true);
     };
 }
 
@@ -304,14 +484,76 @@ bool GPReadFromFile::ParseText(std::string_view)
 
 bool GPReadFromFile::ReadFile(const std::string& path)
 {
+    if (source_.empty())
+        source_ = std::filesystem::path(path).filename().string();
     std::string text;
     if (!ReadTextFile(path, text))
         return false;
     return ParseText(text);
 }
 
+std::string VisibleNulText(std::string_view text)
+{
+    constexpr size_t kMaxBytes = 60;
+    std::string out;
+    for (const char c : text) {
+        if (out.size() >= kMaxBytes) {
+            // Not inside a character: continuation bytes go with their lead.
+            while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80)
+                out.pop_back();
+            if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0)
+                out.pop_back();
+            out += "...";
+            break;
+        }
+        if (c == '\0')
+            out += "<NUL>";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void GPReadFromFile::NoteNul(std::string field)
+{
+    if (!nulField_)
+        nulField_ = std::move(field);
+}
+
+std::string GPReadFromFile::SourceText() const
+{
+    return source_.empty() ? std::string("the text") : "'" + source_ + "'";
+}
+
+void GPReadFromFile::RefuseNulRecord(const std::string& object)
+{
+    if (!nulField_)
+        return;
+    const std::string named = object + (source_.empty() ? std::string() : " in " + SourceText());
+    ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, named.c_str(),
+                                 ("its " + *nulField_ + " holds a NUL character").c_str()));
+    nulField_.reset();
+}
+
+void GPReadFromFile::ReportNulPassedOver(const std::string& where) const
+{
+    std::string text = where.empty() ? SourceText() : where + " of " + SourceText();
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    ReportWarning(FormatStringId(IDS_GP_NUL_PASSED_OVER, text.c_str()));
+}
+
 bool GPReadFromFile::StoreKeywordMap()
 {
+    if (nulField_) {
+        // A record of keywords none of which is an element set's is not one
+        // of this reader's records (a text offered to every reader).
+        if (HoldsElementSetKeyword(keywords_))
+            RefuseNulRecord(NulRecordObject(keywords_));
+        nulField_.reset();
+        keywords_.clear();
+        return false;
+    }
     const OrbitMeanElementsMessageNameId record(keywords_);
     keywords_.clear();
     return StoreElementSet(record);
@@ -365,6 +607,7 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
             const std::unique_ptr<GPReadFromFile> reader = factory(sink, cancel);
             if (Lower(reader->GetExtensions()).find(key) == std::string::npos)
                 continue;
+            reader->SetSourceName(displayName);
             if (reader->ParseText(text)) {
                 ReportInformation(FormatStringId(IDS_GP_UPDATED_COUNTS, reader->GetUpdatedCount(), reader->GetReadCount()));
                 if (counts) {
@@ -391,12 +634,13 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
 }
 
 bool GPReadFromFile::ImportText(std::string_view text, const GPRecordSink& sink, const CancelFlag* cancel,
-                                GPImportCounts* counts)
+                                GPImportCounts* counts, const std::string& source)
 {
     for (const GPReaderFactory factory : GPReaderTable()) {
         if (cancel && cancel->IsCancelled())
             return false;
         const std::unique_ptr<GPReadFromFile> reader = factory(sink, cancel);
+        reader->SetSourceName(source);
         if (reader->ParseText(text)) {
             ReportInformation(FormatStringId(IDS_GP_UPDATED_COUNTS, reader->GetUpdatedCount(), reader->GetReadCount()));
             if (counts) {
@@ -418,19 +662,38 @@ std::string GPReadFromFileXML::GetExtensions() const
 
 bool GPReadFromFileXML::ParseText(std::string_view text)
 {
+    std::string escaped;
+    size_t leftNul = kNoNul;
+    if (text.find('\0') != std::string_view::npos && !IsWideXmlText(text)) {
+        escaped = EscapeXmlNuls(text, leftNul);
+        text = escaped;
+    }
     pugi::xml_document document;
-    if (!LoadXmlText(text, document))
+    std::vector<XmlNulValue> nuls;
+    if (!LoadXmlTextListingNuls(text, document, nuls)) {
+        // A NUL in a name or a comment of what is plainly XML: no record
+        // of it can be read, and the log says why.
+        const size_t start = text.find_first_not_of(" \t\r\n");
+        if (leftNul != kNoNul && start != std::string_view::npos && text[start] == '<')
+            ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, SourceName().c_str(),
+                                         StrFormat("a NUL character at byte %zu", leftNul).c_str()));
         return false;
-    return XmlWalker(*this, keywords_).ReadDocument(document);
+    }
+    XmlWalker walker(*this, keywords_, nuls, [this](const std::string& field) { NoteNul(field); });
+    const bool accepted = walker.ReadDocument(document);
+    if (walker.LeftNuls() && walker.SawRecord())
+        ReportNulPassedOver({});
+    return accepted;
 }
 
 bool GPReadFromFileXML::ReadFile(const std::string& path)
 {
     std::string bytes;
-    pugi::xml_document document;
-    if (!ReadElementSetBytes(path, bytes) || !LoadXmlText(bytes, document))
+    if (!ReadElementSetBytes(path, bytes))
         return false;
-    return XmlWalker(*this, keywords_).ReadDocument(document);
+    if (SourceName().empty())
+        SetSourceName(std::filesystem::path(path).filename().string());
+    return ParseText(bytes);
 }
 
 // ---- KVN ------------------------------------------------------------------------
@@ -447,23 +710,45 @@ bool GPReadFromFileKVN::ParseText(std::string_view text)
     std::string firstKeyword;
     bool accepted = false;
     keywords_.clear();
+    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
+    // Lines with a NUL before the first record, said when the text holds
+    // element-set keywords.
+    std::vector<size_t> passedOver;
+    bool sawElementSetKeyword = false;
     while (lines.Next(line)) {
         if (IsCancelled())
             return false;
+        const bool nul = mayHoldNul && line.find('\0') != std::string_view::npos;
         std::string_view keyword;
         std::string_view value;
-        if (line.empty() || !SplitKvnLine(line, keyword, value))
+        if (line.empty() || !SplitKvnLine(line, keyword, value)) {
+            if (nul && firstKeyword.empty())
+                passedOver.push_back(lines.LineNumber());
+            else if (nul)
+                NoteNul("line '" + VisibleNulText(line) + "' (" + LineOfFile(lines.LineNumber()) + ")");
             continue;
-        if (firstKeyword.empty()) {
-            firstKeyword.assign(keyword);
-        } else if (EqualsIgnoreCase(keyword, firstKeyword)) {
-            if (StoreKeywordMap())
-                accepted = true;
+        }
+        // A NUL in the keyword leaves where records start as it is.
+        std::string bare(keyword);
+        if (nul)
+            bare.erase(std::remove(bare.begin(), bare.end(), '\0'), bare.end());
+        if (firstKeyword.empty())
+            firstKeyword = bare;
+        else if (EqualsIgnoreCase(bare, firstKeyword) && StoreKeywordMap())
+            accepted = true;
+        if (nul)
+            NoteNul(NulFieldText(keyword, value, lines.LineNumber()));
+        if (mayHoldNul && !sawElementSetKeyword) {
+            const std::vector<std::string>& known = OrbitMeanElementsKeywords();
+            sawElementSetKeyword = std::find(known.begin(), known.end(), bare) != known.end();
         }
         keywords_[std::string(keyword)] = std::string(value);
     }
     if (!firstKeyword.empty() && StoreKeywordMap())
         accepted = true;
+    if (sawElementSetKeyword)
+        for (const size_t number : passedOver)
+            ReportNulPassedOver("line " + std::to_string(number));
     return accepted;
 }
 
@@ -476,18 +761,33 @@ std::string GPReadFromFileJSON::GetExtensions() const
 
 bool GPReadFromFileJSON::ParseText(std::string_view text)
 {
-    const std::string marked = MarkOverflowingNumbers(text);
-    if (!marked.empty())
-        text = marked;
+    JsonNuls nuls;
+    const std::string prepared = PrepareJsonText(text, nuls);
+    if (!prepared.empty())
+        text = prepared;
     JsonCollector collector;
     const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &collector,
                                                   nlohmann::json::input_format_t::json, true, false);
     if (!parsed || !collector.rootIsArray)
         return false;
+    bool passedOver = false;
+    for (const size_t record : nuls.outsideStrings) {
+        if (record < collector.nulFields.size()) {
+            if (collector.nulFields[record].empty())
+                collector.nulFields[record] = "text between its members";
+        } else {
+            passedOver = true;
+        }
+    }
     for (size_t i = 0; i < collector.records.size(); ++i) {
         if (IsCancelled())
             break;
         keywords_ = std::move(collector.records[i]);
+        if (!collector.nulFields[i].empty()) {
+            NoteNul(collector.nulFields[i]);
+            StoreKeywordMap();
+            continue;
+        }
         if (collector.overflowed[i].empty()) {
             StoreKeywordMap();
             continue;
@@ -498,6 +798,8 @@ bool GPReadFromFileJSON::ParseText(std::string_view text)
         ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, ElementSetObjectText(record).c_str(),
                                      ("the number of " + collector.overflowed[i] + " is out of range").c_str()));
     }
+    if (passedOver && collector.objects > 0)
+        ReportNulPassedOver({});
     return collector.objects > 0;
 }
 
@@ -506,6 +808,8 @@ bool GPReadFromFileJSON::ReadFile(const std::string& path)
     std::string bytes;
     if (!ReadElementSetBytes(path, bytes))
         return false;
+    if (SourceName().empty())
+        SetSourceName(std::filesystem::path(path).filename().string());
     return ParseText(bytes);
 }
 
@@ -527,9 +831,15 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
     std::vector<const std::string*> columnKeywords;
     bool haveHeader = false;
     bool accepted = false;
+    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
+    // A NUL is said only for a table with an element-set keyword column
+    // (a text offered to every reader is not reported by this one for
+    // nothing).
+    bool elementSetTable = false;
     while (lines.Next(line)) {
         if (line.empty())
             continue;
+        const bool nul = mayHoldNul && line.find('\0') != std::string_view::npos;
         if (!haveHeader) {
             SplitCsvLine(line, header);
             haveHeader = true;
@@ -539,12 +849,32 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
                     if (name == known)
                         keyword = &known;
                 columnKeywords.push_back(keyword);
+                elementSetTable = elementSetTable || keyword;
+            }
+            if (nul) {
+                // Every row is read through the header: none can be read.
+                if (elementSetTable) {
+                    size_t column = 0;
+                    while (column < header.size() && header[column].find('\0') == std::string::npos)
+                        ++column;
+                    const std::string where =
+                        column < header.size()
+                            ? StrFormat("column %zu '%s'", column + 1, VisibleNulText(header[column]).c_str())
+                            : LineOfFile(lines.LineNumber());
+                    ReportWarning(FormatStringId(IDS_GP_NUL_IN_HEADER, SourceText().c_str(), where.c_str()));
+                }
+                return false;
             }
             continue;
         }
         if (IsCancelled())
             return false;
         SplitCsvLine(line, fields);
+        if (nul) {
+            if (elementSetTable)
+                RefuseCsvRowWithNul(header, fields, lines.LineNumber());
+            continue;
+        }
         if (fields.size() != header.size())
             continue;
         OrbitMeanElementsMessageNameId record;
@@ -557,6 +887,26 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
             accepted = true;
     }
     return accepted;
+}
+
+void GPReadFromFileCSV::RefuseCsvRowWithNul(const std::vector<std::string>& header,
+                                            const std::vector<std::string>& fields, size_t lineNumber)
+{
+    std::map<std::string, std::string> named;
+    size_t column = fields.size();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i < header.size())
+            named[header[i]] = fields[i];
+        if (column == fields.size() && fields[i].find('\0') != std::string::npos)
+            column = i;
+    }
+    if (column < fields.size()) {
+        const std::string name = column < header.size() ? header[column] : StrFormat("column %zu", column + 1);
+        NoteNul(NulFieldText(name, fields[column], lineNumber));
+    } else {
+        NoteNul(LineOfFile(lineNumber));
+    }
+    RefuseNulRecord(NulRecordObject(named));
 }
 
 // ---- Two- and three-line element sets -------------------------------------------
@@ -574,31 +924,72 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
     std::string firstLine;
     bool awaitingSecond = false;
     bool accepted = false;
+    // Where a NUL stands in the title or line 1 being held (empty: none);
+    // lines with a NUL that no set took are passed over, which is said when
+    // the text holds two-line sets at all.
+    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
+    std::string nameNul;
+    std::string firstNul;
+    size_t nameLine = 0;
+    size_t firstLineNumber = 0;
+    std::vector<size_t> passedOver;
+    bool sawFirstLine = false;
+    const auto nulAt = [&](std::string_view what) {
+        const size_t at = mayHoldNul ? what.find('\0') : kNoNul;
+        return at == kNoNul ? std::string()
+                            : StrFormat("column %zu, %s", at + 1, LineOfFile(lines.LineNumber()).c_str());
+    };
     while (lines.Next(line)) {
         if (line.empty())
             continue;
         const bool fullLength = line.size() == 69;
         if (fullLength && line.compare(0, 2, "1 ") == 0) {
+            if (awaitingSecond && !firstNul.empty())
+                passedOver.push_back(firstLineNumber);
             firstLine.assign(line);
+            firstNul = nulAt(line);
+            firstLineNumber = lines.LineNumber();
             awaitingSecond = true;
+            sawFirstLine = true;
             continue;
         }
         if (!(fullLength && line.compare(0, 2, "2 ") == 0 && awaitingSecond)) {
+            if (!nameNul.empty())
+                passedOver.push_back(nameLine);
+            if (awaitingSecond && !firstNul.empty())
+                passedOver.push_back(firstLineNumber);
             name.assign(line);
+            nameNul = nulAt(line);
+            nameLine = lines.LineNumber();
+            firstNul.clear();
             awaitingSecond = false;
             continue;
         }
         if (IsCancelled())
             return false;
-        OrbitMeanElementsMessage elements;
-        uint32_t catalogNumber = 0;
-        TwoLineErrorInfo why;
-        const bool parsed = ParseTwoLineElements(firstLine, line, elements, catalogNumber, &why) && elements.IsValid();
         std::string objectName = name;
         // A closing " [x]" status mark is not part of the name.
         const size_t n = objectName.size();
         if (n > 4 && objectName[n - 4] == ' ' && objectName[n - 3] == '[' && objectName[n - 1] == ']')
             objectName.resize(n - 4);
+        const std::string secondNul = nulAt(line);
+        if (!nameNul.empty() || !firstNul.empty() || !secondNul.empty()) {
+            // The set is refused whole: a NUL in its title or a line.
+            NoteNul(!nameNul.empty()    ? "title '" + VisibleNulText(objectName) + "' (" + nameNul + ")"
+                    : !firstNul.empty() ? "line 1 (" + firstNul + ")"
+                                        : "line 2 (" + secondNul + ")");
+            RefuseNulRecord(!objectName.empty() ? VisibleNulText(objectName)
+                                                : VisibleNulText(TrimBlanks(firstLine.substr(2, 5))));
+            name.clear();
+            nameNul.clear();
+            firstNul.clear();
+            awaitingSecond = false;
+            continue;
+        }
+        OrbitMeanElementsMessage elements;
+        uint32_t catalogNumber = 0;
+        TwoLineErrorInfo why;
+        const bool parsed = ParseTwoLineElements(firstLine, line, elements, catalogNumber, &why) && elements.IsValid();
         if (parsed) {
             OrbitMeanElementsMessageNameId record;
             static_cast<OrbitMeanElementsMessage&>(record) = elements;
@@ -612,7 +1003,17 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
             ReportTwoLineCatalogNumber(objectName.empty() ? elements.objectId : objectName, firstLine);
         }
         name.clear();
+        nameNul.clear();
         awaitingSecond = false;
+    }
+    if (!nameNul.empty())
+        passedOver.push_back(nameLine);
+    if (awaitingSecond && !firstNul.empty())
+        passedOver.push_back(firstLineNumber);
+    if (sawFirstLine) {
+        std::sort(passedOver.begin(), passedOver.end());
+        for (const size_t number : passedOver)
+            ReportNulPassedOver("line " + std::to_string(number));
     }
     return accepted;
 }

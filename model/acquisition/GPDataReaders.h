@@ -7,7 +7,14 @@
 // left alone).
 //
 // A JSON number beyond the range of a double refuses its own record (with a
-// warning naming it) instead of the whole text.
+// warning naming it) instead of the whole text. So does a NUL in a record,
+// raw or written as a reference ("&#0;", "\u0000"), in every format: the
+// warning names the source, the object and the field (and, in the line
+// formats, the line), the other records are read, and a NUL outside any
+// record is reported as passed over. Such warnings come only from a text that
+// holds records of the reader's own format (an OMM keyword for KVN and CSV, a
+// line 1 for two-line sets), so that a text offered to every reader in turn
+// is not reported by those it is not written for.
 //
 // Entry points: GPReadFromFile::ImportFile picks readers by the file's
 // extension; GPReadFromFile::ImportText offers a text of unknown format to
@@ -23,21 +30,25 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class SatelliteCatalog;
+class SatelliteGroupMap;
 
 // Takes one valid record that carries a catalogue number; true when it
 // changed what it keeps.
 using GPRecordSink = std::function<bool(const OrbitMeanElementsMessageNameId& record)>;
 
-// The catalogue as a sink: UpdateFromElements respecting the frozen mark and
-// forcing the update (imported element sets replace even newer ones). Sets
-// that SGP4 cannot take are refused there with a warning, so even a forced
-// import never replaces a good set with one that cannot be propagated.
-GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog);
+// The catalogue as a sink: ApplyReceivedElementSet respecting the frozen mark
+// and forcing the update (imported element sets replace even newer ones), so
+// a satellite new to the catalogue joins the root group of groups (when
+// given): a file names no group. Sets that SGP4 cannot take are refused there
+// with a warning, so even a forced import never replaces a good set with one
+// that cannot be propagated.
+GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog, SatelliteGroupMap* groups = nullptr);
 
 struct GPImportCounts {
     int updated = 0; // element sets that changed the sink
@@ -61,8 +72,9 @@ public:
     // A downloaded text of unknown format: every reader in table order; the
     // first that accepts reports 61657 and ends with true. False without a
     // message when none accepts.
+    // source: what the log names the text by (an address), empty for none.
     static bool ImportText(std::string_view text, const GPRecordSink& sink, const CancelFlag* cancel = nullptr,
-                           GPImportCounts* counts = nullptr);
+                           GPImportCounts* counts = nullptr, const std::string& source = {});
 
     // Lower-case extensions between vertical bars, "|.txt|" for the base.
     virtual std::string GetExtensions() const;
@@ -82,8 +94,24 @@ public:
     int GetReadCount() const { return readCount_; }
     int GetUpdatedCount() const { return updatedCount_; }
 
+    // What the log names the text by: a file's name, an address.
+    void SetSourceName(std::string name) { source_ = std::move(name); }
+    const std::string& SourceName() const { return source_; }
+
 protected:
     bool IsCancelled() const { return cancel_ && cancel_->IsCancelled(); }
+
+    // A NUL met in the record being read; field names it for the log
+    // ("NORAD_CAT_ID '255<NUL>44' (line 7 of the file)"). The first counts.
+    void NoteNul(std::string field);
+    bool RecordHoldsNul() const { return nulField_.has_value(); }
+    // Refuses the record noted with a NUL: a warning naming the source, the
+    // object and the field. The note is cleared.
+    void RefuseNulRecord(const std::string& object);
+    // A NUL outside any record ("line 7", or empty: somewhere in the text).
+    void ReportNulPassedOver(const std::string& where) const;
+    // "'iss.kvn'", or "the text" without a source.
+    std::string SourceText() const;
 
     std::map<std::string, std::string> keywords_;
 
@@ -92,7 +120,12 @@ private:
     const CancelFlag* cancel_;
     int readCount_ = 0;
     int updatedCount_ = 0;
+    std::string source_;
+    std::optional<std::string> nulField_;
 };
+
+// A text for the log with each NUL shown as "<NUL>", at most 60 bytes.
+std::string VisibleNulText(std::string_view text);
 
 class GPReadFromFileXML : public GPReadFromFile {
 public:
@@ -122,6 +155,10 @@ public:
     using GPReadFromFile::GPReadFromFile;
     std::string GetExtensions() const override;
     bool ParseText(std::string_view text) override;
+
+private:
+    void RefuseCsvRowWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields,
+                             size_t lineNumber);
 };
 
 class GPReadFromFileTLE : public GPReadFromFile {
@@ -151,10 +188,13 @@ class GPTextLines {
 public:
     explicit GPTextLines(std::string_view text) : text_(text) {}
     bool Next(std::string_view& line);
+    // The number of the line Next returned last, counting empty lines (a CR
+    // LF pair, a CR or an LF ends one), from 1.
+    size_t LineNumber() const { return lineNumber_; }
 
 private:
     std::string_view text_;
     size_t position_ = 0;
-    size_t nextCr_ = 0;
-    bool crSearched_ = false;
+    size_t lineNumber_ = 0;
+    size_t nextLineNumber_ = 1;
 };

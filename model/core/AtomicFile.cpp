@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -75,6 +77,97 @@ int CreateNumbered(const std::string& path, std::string& temporary)
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// ".<name>.saving-" and mkostemp's six characters.
+constexpr std::string_view kLockedInfix = ".saving-";
+constexpr std::size_t kRandomChars = 6;
+
+std::string LockedPrefix(const std::string& path)
+{
+    return "." + std::filesystem::path(path).filename().string() + std::string(kLockedInfix);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name still names the open file (no one removed it meanwhile).
+bool NamesDescriptor(const std::string& path, int fd)
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && SameFile(named, opened);
+}
+
+// Removes the locked temporaries of `path` no writer holds: a writer locks
+// its own before writing a byte and keeps the lock until the rename, so one
+// whose lock can be taken belongs to a writer that is gone.
+void RemoveAbandonedTemporaries(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string prefix = LockedPrefix(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const uid_t owner = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kRandomChars || !name.starts_with(prefix))
+            continue;
+        const std::string_view random = name.substr(prefix.size());
+        if (!std::all_of(random.begin(), random.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            }))
+            continue;
+        const std::string candidate = folder + "/" + std::string(name);
+        struct stat named {};
+        if (::lstat(candidate.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != owner)
+            continue;
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        // Unlocked: no writer is left. The name is checked again, held
+        // under the lock: a writer's new temporary never takes a used name.
+        if (::fstat(fd, &opened) == 0 && SameFile(named, opened) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            NamesDescriptor(candidate, fd))
+            ::unlink(candidate.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A locked temporary: made, then locked, then checked to be still there (a
+// remover may have taken it between the making and the lock). lockFd: a
+// second descriptor that holds the lock, or -1 where the file system has no
+// locks (the file is then written as a Hidden one).
+int CreateLocked(const std::string& path, std::string& temporary, int& lockFd)
+{
+    lockFd = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = FolderOf(path) + "/" + LockedPrefix(path) + std::string(kRandomChars, 'X');
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                // A remover holds it and takes it away.
+                ::close(fd);
+                continue;
+            }
+            return fd;
+        }
+        if (!NamesDescriptor(temporary, fd)) {
+            ::close(fd);
+            continue;
+        }
+        lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        return fd;
     }
     errno = EEXIST;
     return -1;
@@ -221,8 +314,14 @@ AtomicFile::AtomicFile(std::string path, const AtomicWriteOptions& options)
     if (error_ != 0)
         return;
     // Made owner-only: nobody else may open it before its mode is set.
-    fd_ = options_.temporary == AtomicWriteOptions::Temporary::Numbered ? CreateNumbered(target_, temporary_)
-                                                                        : CreateHidden(target_, temporary_);
+    switch (options_.temporary) {
+    case AtomicWriteOptions::Temporary::Hidden: fd_ = CreateHidden(target_, temporary_); break;
+    case AtomicWriteOptions::Temporary::Numbered: fd_ = CreateNumbered(target_, temporary_); break;
+    case AtomicWriteOptions::Temporary::Locked:
+        RemoveAbandonedTemporaries(target_);
+        fd_ = CreateLocked(target_, temporary_, lockFd_);
+        break;
+    }
     if (fd_ < 0) {
         error_ = errno;
         return;
@@ -260,10 +359,13 @@ bool AtomicFile::Commit()
     fd_ = -1;
     if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0)
         error_ = errno;
-    if (error_ != 0) {
+    if (error_ != 0)
         ::unlink(temporary_.c_str());
+    // Unlocked only once its name is gone.
+    if (lockFd_ >= 0)
+        ::close(std::exchange(lockFd_, -1));
+    if (error_ != 0)
         return false;
-    }
     if (options_.syncFolder)
         SyncFolderOf(target_);
     return true;
@@ -276,6 +378,8 @@ void AtomicFile::Discard()
     ::close(fd_);
     fd_ = -1;
     ::unlink(temporary_.c_str());
+    if (lockFd_ >= 0)
+        ::close(std::exchange(lockFd_, -1));
 }
 
 int WriteFileAtomically(const std::string& path, std::string_view contents, const AtomicWriteOptions& options)

@@ -60,9 +60,17 @@ struct AtomicWriteOptions {
     bool keepMode = false;
     // Bits never given, whatever the rules above say (0600: the owner's alone).
     mode_t limit = 07777;
-    // The temporary file: hidden ".<name>.<random>" beside the target, or
-    // "<name>.tmp-<pid>-<n>", the form the stores clean up after a crash.
-    enum class Temporary { Hidden, Numbered } temporary = Temporary::Hidden;
+    // The temporary file: hidden ".<name>.<random>" beside the target;
+    // "<name>.tmp-<pid>-<n>", the form the stores clean up after a crash; or
+    // hidden ".<name>.saving-<random>", locked (flock) by its writer from
+    // the moment it is made until it has taken the target's place, whose
+    // writers first remove the ones of the same target that no writer holds
+    // (left by a writer killed during its save; a live one, of this process
+    // or another, holds its lock, as does one on another computer where the
+    // file system shares locks; where it has none, nothing is removed).
+    // Only the target's own are looked at: the exact name, a regular file,
+    // the writer's owner.
+    enum class Temporary { Hidden, Numbered, Locked } temporary = Temporary::Hidden;
     // Also flushes the folder's entry after the rename.
     bool syncFolder = false;
 };
@@ -96,6 +104,9 @@ private:
     std::string temporary_;
     AtomicWriteOptions options_;
     int fd_ = -1;
+    // Temporary::Locked: a second descriptor of the temporary that keeps
+    // its lock from when fd_ is closed until the rename is done.
+    int lockFd_ = -1;
     int error_ = 0;
 };
 

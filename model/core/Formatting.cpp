@@ -256,10 +256,8 @@ bool ReadTextFile(const std::string& path, std::string& text, FileReadResult* wh
         *why = read;
     if (!read.Ok() || bytes.empty())
         return false;
-    // The platform's reader ends the text at its first NUL.
-    const size_t nul = bytes.find('\0');
-    if (nul != std::string::npos)
-        bytes.resize(nul);
+    // A NUL stays: the readers refuse what holds one, where it stands, and
+    // the text after it is read.
     std::string_view view(bytes);
     if (view.substr(0, 3) == "\xEF\xBB\xBF")
         view.remove_prefix(3);

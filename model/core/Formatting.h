@@ -47,8 +47,9 @@ void SplitCsvLine(std::string_view text, std::vector<std::string>& fields);
 bool ReadTextLine(std::string_view text, std::string& line, size_t& position);
 
 // A whole file as text: UTF-8 kept as it is (a byte-order mark dropped),
-// anything else read as Windows-1252 and converted to UTF-8; the text ends at
-// the first NUL byte. False, text unchanged, when the file cannot be opened
+// anything else read as Windows-1252 and converted to UTF-8; NUL bytes are
+// kept (the readers refuse what holds one, and read on after it). False,
+// text unchanged, when the file cannot be opened
 // or read, is no regular file (refused before it is opened for reading, see
 // ReadRegularFile), is empty or is 4 GiB or larger (no read goes further);
 // `why`, when given, then says which.

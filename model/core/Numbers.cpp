@@ -259,6 +259,12 @@ bool ParseDouble(std::string_view text, double& value)
 bool ParseWholeNumber(std::string_view text, uint32_t low, uint32_t high, uint32_t& value)
 {
     text = TrimBlanks(text);
+    // A zero fraction leaves the number whole.
+    if (const size_t point = text.find('.'); point != std::string_view::npos) {
+        if (text.find_first_not_of('0', point + 1) != std::string_view::npos)
+            return false;
+        text = text.substr(0, point);
+    }
     if (text.empty())
         return false;
     uint64_t parsed = 0;

@@ -39,8 +39,10 @@ bool ParseInt64(std::string_view text, long long& value);
 
 // A number that picks an object (a catalogue number, an observer id, a body
 // key): true only when the whole text, blanks around it allowed, is decimal
-// digits (no sign, point or exponent) whose value lies in low..high; value
-// unchanged otherwise. "2.5544E+04", "25544.0", "25544abc" and "+25544" are
+// digits (no sign or exponent), optionally followed by a point and zeros only,
+// whose value lies in low..high; value unchanged otherwise. "25544.0" (as
+// spreadsheets and data-frame tools write a column of whole numbers with
+// gaps) is 25544; "2.5544E+04", "25544.9", "25544abc" and "+25544" are
 // refused: read by their leading digits they would name another object, and
 // a spreadsheet's exponent form may already have rounded the number.
 bool ParseWholeNumber(std::string_view text, uint32_t low, uint32_t high, uint32_t& value);

@@ -5,6 +5,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -210,26 +211,256 @@ uint32_t NumberAfterTwoCharacters(std::string_view name, uint32_t high)
     return 0;
 }
 
+namespace {
+
+// As pugixml writes a decoded character: UTF-8, with its own four-byte form
+// for every value from 0x10000 up.
+void AppendDecodedCharacter(std::string& out, uint32_t ch)
+{
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(static_cast<uint8_t>(0xF0 | (ch >> 18)));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+// The value with its references decoded as pugixml decodes them: the five
+// named ones, "&#" decimal and "&#x" hexadecimal (lower-case x) numbers in
+// 32 bits that wrap; anything else stays as written. A reference to NUL is
+// written "<NUL>" and sets nul.
+std::string DecodeReferences(std::string_view value, bool& nul)
+{
+    static constexpr struct {
+        std::string_view name;
+        char character;
+    } kNamed[] = {{"amp;", '&'}, {"apos;", '\''}, {"gt;", '>'}, {"lt;", '<'}, {"quot;", '"'}};
+    std::string out;
+    out.reserve(value.size());
+    size_t i = 0;
+    while (i < value.size()) {
+        const size_t amp = value.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(value.substr(i));
+            break;
+        }
+        out.append(value.substr(i, amp - i));
+        i = amp + 1;
+        if (i < value.size() && value[i] == '#') {
+            const bool hex = i + 1 < value.size() && value[i + 1] == 'x';
+            size_t k = i + (hex ? 2 : 1);
+            uint32_t code = 0;
+            bool closed = false;
+            bool digits = false;
+            for (; k < value.size(); ++k) {
+                const char c = value[k];
+                const auto lower = static_cast<unsigned>((c | ' ') - 'a');
+                if (c >= '0' && c <= '9')
+                    code = code * (hex ? 16u : 10u) + static_cast<uint32_t>(c - '0');
+                else if (hex && lower <= 5)
+                    code = code * 16u + lower + 10u;
+                else {
+                    closed = c == ';';
+                    break;
+                }
+                digits = true;
+            }
+            if (!closed || !digits) {
+                out.append(value.substr(amp, k - amp));
+                i = k;
+                continue;
+            }
+            if (code == 0) {
+                nul = true;
+                out += "<NUL>";
+            } else {
+                AppendDecodedCharacter(out, code);
+            }
+            i = k + 1;
+            continue;
+        }
+        bool named = false;
+        for (const auto& entity : kNamed) {
+            if (value.substr(i, entity.name.size()) == entity.name) {
+                out += entity.character;
+                i += entity.name.size();
+                named = true;
+                break;
+            }
+        }
+        if (!named)
+            out += '&';
+    }
+    return out;
+}
+
+constexpr const char* kNulCharacter = "a NUL character";
+// A broken file is searched for a NUL up to this size.
+constexpr uint64_t kMaxNulSearchBytes = uint64_t{1} << 30;
+
+std::string AtByte(const std::string& cause, long long offset)
+{
+    return StrFormat("%s at byte %lld", cause.c_str(), offset);
+}
+
+// The first NUL byte of a text of one-byte units (not UTF-16 or UTF-32),
+// or npos.
+size_t FirstNulByte(std::string_view text)
+{
+    return IsWideXmlText(text) ? std::string_view::npos : text.find('\0');
+}
+
+// Why a parse of the file at path failed: a NUL byte it holds (XML has no
+// such character, whatever the parser stopped at first), else the parser's
+// description, with the byte.
+std::string XmlFileParseFailure(const pugi::xml_parse_result& result, const std::string& path)
+{
+    std::string bytes;
+    if (ReadRegularFile(path, kMaxNulSearchBytes, bytes).Ok()) {
+        if (const size_t nul = FirstNulByte(bytes); nul != std::string::npos)
+            return AtByte(kNulCharacter, static_cast<long long>(nul));
+    }
+    return AtByte(result.description(), static_cast<long long>(result.offset));
+}
+
+bool IsParseError(const pugi::xml_parse_result& result)
+{
+    return result.status != pugi::status_ok && result.status != pugi::status_file_not_found &&
+           result.status != pugi::status_io_error && result.status != pugi::status_out_of_memory;
+}
+
+} // namespace
+
+bool IsWideXmlText(std::string_view text)
+{
+    if (text.size() >= 2 && ((text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE')))
+        return true;
+    return (!text.empty() && text[0] == '\0') || (text.size() >= 2 && text[1] == '\0');
+}
+
+std::string DescribeXmlNulValue(const XmlNulValue& value)
+{
+    if (value.attribute)
+        return StrFormat("the attribute %s of <%s>", value.attribute.name(), value.node.name());
+    return StrFormat("the text of <%s>", XmlNulValueElement(value).name());
+}
+
+void DecodeXmlReferences(const pugi::xml_node& root, std::vector<XmlNulValue>& nuls)
+{
+    // Iterative: a hostile file's depth cannot exhaust the stack.
+    pugi::xml_node node = root;
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+                if (!std::strchr(attribute.value(), '&'))
+                    continue;
+                bool nul = false;
+                attribute.set_value(DecodeReferences(attribute.value(), nul).c_str());
+                if (nul)
+                    nuls.push_back({node, attribute});
+            }
+        } else if (node.type() == pugi::node_pcdata && std::strchr(node.value(), '&')) {
+            bool nul = false;
+            node.set_value(DecodeReferences(node.value(), nul).c_str());
+            if (nul)
+                nuls.push_back({node, {}});
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && node != root && !node.next_sibling())
+            node = node.parent();
+        if (!node || node == root)
+            break;
+        node = node.next_sibling();
+    }
+}
+
+std::string XmlParseCause(const pugi::xml_parse_result& result, std::string_view text, long long& offset)
+{
+    offset = static_cast<long long>(result.offset);
+    if (const size_t nul = FirstNulByte(text); nul != std::string_view::npos) {
+        offset = static_cast<long long>(nul);
+        return kNulCharacter;
+    }
+    return result.description();
+}
+
+pugi::xml_node XmlNulValueElement(const XmlNulValue& value)
+{
+    return value.attribute ? value.node : value.node.parent();
+}
+
+std::string XmlNulValueText(const XmlNulValue& value)
+{
+    return "a reference to the NUL character in " + DescribeXmlNulValue(value);
+}
+
 bool LoadXmlFile(const std::string& path, pugi::xml_document& document)
 {
     document.reset();
-    const pugi::xml_parse_result result = document.load_file(path.c_str());
+    const pugi::xml_parse_result result = document.load_file(path.c_str(), kXmlParseOptions);
+    std::string why;
+    if (result) {
+        std::vector<XmlNulValue> nuls;
+        DecodeXmlReferences(document, nuls);
+        if (nuls.empty())
+            return true;
+        why = XmlNulValueText(nuls.front());
+    } else if (IsParseError(result)) {
+        why = XmlFileParseFailure(result, path);
+        if (why.rfind(kNulCharacter, 0) != 0)
+            why.clear(); // reported, if at all, by the caller
+    }
+    document.reset();
+    if (!why.empty())
+        ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, path.c_str(), why.c_str()));
+    return false;
+}
+
+bool LoadXmlTextListingNuls(std::string_view text, pugi::xml_document& document, std::vector<XmlNulValue>& nuls)
+{
+    document.reset();
+    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size(), kXmlParseOptions);
     if (!result) {
         document.reset();
         return false;
     }
+    DecodeXmlReferences(document, nuls);
     return true;
 }
 
-bool LoadXmlText(std::string_view text, pugi::xml_document& document)
+bool LoadXmlText(std::string_view text, pugi::xml_document& document, std::string* why)
 {
     document.reset();
-    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
+    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size(), kXmlParseOptions);
     if (!result) {
+        if (why) {
+            long long offset = 0;
+            const std::string cause = XmlParseCause(result, text, offset);
+            *why = AtByte(cause, offset);
+        }
         document.reset();
         return false;
     }
-    return true;
+    std::vector<XmlNulValue> nuls;
+    DecodeXmlReferences(document, nuls);
+    if (nuls.empty())
+        return true;
+    if (why)
+        *why = XmlNulValueText(nuls.front());
+    document.reset();
+    return false;
 }
 
 pugi::xml_node DocumentElement(const pugi::xml_document& document)
@@ -390,19 +621,20 @@ XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return XmlStoreState::Missing;
-    const pugi::xml_parse_result result = document.load_file(path.c_str());
+    const pugi::xml_parse_result result = document.load_file(path.c_str(), kXmlParseOptions);
+    std::vector<XmlNulValue> nuls;
     if (result)
+        DecodeXmlReferences(document, nuls);
+    if (result && nuls.empty())
         return XmlStoreState::Loaded;
+    const std::string why = result              ? XmlNulValueText(nuls.front())
+                            : IsParseError(result) ? XmlFileParseFailure(result, path)
+                                                   : std::string(result.description());
     document.reset();
     // Gone between the two looks: nothing to protect.
     if (result.status == pugi::status_file_not_found && ::access(path.c_str(), F_OK) != 0 && errno == ENOENT)
         return XmlStoreState::Missing;
 
-    const bool parseError = result.status != pugi::status_file_not_found && result.status != pugi::status_io_error &&
-                            result.status != pugi::status_out_of_memory;
-    const std::string why = parseError ? StrFormat("%s at byte %lld", result.description(),
-                                                   static_cast<long long>(result.offset))
-                                       : std::string(result.description());
     const std::string key = PathKey(path);
     if (!savePath.empty() && PathKey(savePath) != key) {
         ReportError(FormatStringId(IDS_STORE_DAMAGED_LEFT, path.c_str(), why.c_str(), savePath.c_str()));

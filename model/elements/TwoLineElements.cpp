@@ -34,6 +34,20 @@ void BlanksToZeros(std::string& line, int first, int last)
     }
 }
 
+// The catalogue columns (3-7) hold a number right-aligned: blanks before it
+// become zeros (" 2554" is 02554). False when a blank is left after its first
+// other character ("25 44"): the columns then hold no number.
+bool CatalogColumnsWithZeros(std::string& line)
+{
+    int c = 3;
+    for (; c <= 7 && Column(line, c) == ' '; ++c)
+        Column(line, c) = '0';
+    for (; c <= 7; ++c)
+        if (Column(line, c) == ' ')
+            return false;
+    return true;
+}
+
 // Last two digits of the current UTC year, for element sets without a designator.
 int CurrentTwoDigitYear()
 {
@@ -159,8 +173,10 @@ uint32_t ParseCatalogNumber(std::string_view text)
             return 0;
         return static_cast<uint32_t>(value) * 10000u + digits;
     }
+    // Digits only: the columns hold no point ("25.00" is no number of theirs).
     uint32_t number = 0;
-    return ParseWholeNumber(text, 0, UINT32_MAX, number) ? number : 0;
+    const bool allDigits = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return allDigits && ParseWholeNumber(text, 0, UINT32_MAX, number) ? number : 0;
 }
 
 std::string TwoLineCatalogNumberRefusal(std::string_view line1)
@@ -227,6 +243,21 @@ bool ParseTwoLineElements(std::string_view line1In, std::string_view line2In, Or
         return false;
     }
     std::string line1(line1In), line2(line2In);
+
+    // A number right-aligned in the catalogue columns with blanks before it
+    // (" 2554", as older sets write it) reads as the number: the field scan
+    // would otherwise take the classification, and every field after it, one
+    // place too early, and drop the pair without a word.
+    // Columns that hold no number ("25 44") are read as 00000, so that the
+    // other fields still read (the designator names the set in the log), and
+    // refused as a catalogue number below.
+    if (!CatalogColumnsWithZeros(line1)) {
+        line1.replace(2, 5, "00000");
+        line2.replace(2, 5, "00000");
+    } else if (!CatalogColumnsWithZeros(line2)) {
+        Fail(why, TwoLineError::CatalogMismatch, 2, 3, 7);
+        return false;
+    }
 
     // Line 1 repairs.
     bool designatorBlank = true;

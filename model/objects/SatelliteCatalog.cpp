@@ -268,8 +268,11 @@ std::vector<CHeldPtr<Satellite>> SatelliteCatalog::GetSatellites() const
     return satellites;
 }
 
-bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& record, bool respectFreeze, bool force)
+bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& record, bool respectFreeze, bool force,
+                                          bool* created)
 {
+    if (created)
+        *created = false;
     const long long id = record.noradCatId;
     if (id < 0 || id > 0xFFFFFFFFLL)
         return false;
@@ -294,9 +297,11 @@ bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& 
     }
     const std::string name = record.objectName.empty() ? StrFormat("%u", number) : BoundedObjectName(record.objectName);
     Satellite* satellite = Satellite::CreateFromElements(registry_, number, name, record, false, &built);
-    if (!satellite)
+    if (!satellite || !SetAt(number, satellite))
         return false;
-    return SetAt(number, satellite);
+    if (created)
+        *created = true;
+    return true;
 }
 
 void SatelliteCatalog::DeleteLocked(uint32_t number)

@@ -115,8 +115,10 @@ public:
     // An existing satellite takes the record when force is set or its EPOCH is
     // newer; a new number gets a new satellite named OBJECT_NAME (or the
     // number). A number whose satellite was deleted while still held elsewhere
-    // gets a new satellite.
-    bool UpdateFromElements(const OrbitMeanElementsMessageNameId& record, bool respectFreeze, bool force);
+    // gets a new satellite; created, when given, tells whether the record
+    // brought a new satellite into the catalogue.
+    bool UpdateFromElements(const OrbitMeanElementsMessageNameId& record, bool respectFreeze, bool force,
+                            bool* created = nullptr);
 
     // Deletes (marks deleted, gives back the catalogue's reference) every
     // satellite that a selected rule matches, in this order: decayed and it

@@ -403,3 +403,23 @@ std::string SatelliteGroupMap::StampFor(const SatelliteCatalog& catalog, const s
     std::lock_guard lock(mutex_);
     return loadedStamp_;
 }
+
+bool ApplyReceivedElementSet(SatelliteCatalog& catalog, SatelliteGroupMap* groups,
+                             const OrbitMeanElementsMessageNameId& record, bool respectFreeze, bool force,
+                             SatelliteGroup* group)
+{
+    bool created = false;
+    const bool changed = catalog.UpdateFromElements(record, respectFreeze, force, &created);
+    if (record.noradCatId < 0 || (!group && (!created || !groups)))
+        return changed;
+    const auto number = static_cast<uint32_t>(record.noradCatId);
+    const CSharedPtr<Satellite> satellite = catalog.LookupShared(number);
+    if (!satellite)
+        return changed;
+    if (group) {
+        group->AddSatellite(number, satellite.Get());
+    } else if (const CSharedPtr<SatelliteGroup> root = groups->GetOrCreate(LoadStringText(IDS_DEFAULT_SATELLITE_GROUP))) {
+        root->AddSatellite(number, satellite.Get());
+    }
+    return changed;
+}

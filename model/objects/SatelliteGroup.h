@@ -131,3 +131,16 @@ private:
     std::atomic<const SatelliteCatalog*> catalog_{nullptr};
     std::string loadedStamp_; // under mutex_
 };
+
+// The one way element sets received from outside reach the catalogue (an
+// element-set file, the CelesTrak, Space-Track and URL-list downloads, the
+// remote update commands): the catalogue takes the record
+// (SatelliteCatalog::UpdateFromElements with respectFreeze and force), the
+// satellite joins `group` when the source names one and the catalogue holds
+// it, and a satellite the record brought into the catalogue joins the root
+// group "Satellites" when the source names none: a satellite in no group
+// shows in no list. groups null touches no group. True when the catalogue
+// changed.
+bool ApplyReceivedElementSet(SatelliteCatalog& catalog, SatelliteGroupMap* groups,
+                             const OrbitMeanElementsMessageNameId& record, bool respectFreeze, bool force,
+                             SatelliteGroup* group = nullptr);

@@ -1,5 +1,7 @@
 #include "plugins/common/Catalogue.h"
 
+#include "model/core/NulText.h"
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -52,7 +54,7 @@ std::vector<RotorCatalogueEntry> ReadScope(CatalogueScope scope)
         const QVariant name = settings->value(kName);
         const std::string clsidText = settings->value(kClsid).toString().toStdString();
         RotorCatalogueEntry entry{progId.toStdString(), GUID_NULL, name.toString().toStdString(),
-                                  settings->value(kLibrary).toString().toStdString(), scope};
+                                  WithNulShown(settings->value(kLibrary).toString().toStdString()), scope};
         settings->endGroup();
         if (!name.isValid() || FAILED(GuidFromString(clsidText, entry.clsid)))
             continue;
@@ -64,9 +66,9 @@ std::vector<RotorCatalogueEntry> ReadScope(CatalogueScope scope)
 RegistrationHistory ReadHistory(const QSettings& settings, const QString& group)
 {
     RegistrationHistory history;
-    history.current = settings.value(group + '/' + kLibrary).toString().toStdString();
+    history.current = WithNulShown(settings.value(group + '/' + kLibrary).toString().toStdString());
     for (const QString& earlier : settings.value(group + '/' + kEarlier).toStringList())
-        history.earlier.push_back(earlier.toStdString());
+        history.earlier.push_back(WithNulShown(earlier.toStdString()));
     return history;
 }
 

@@ -1,6 +1,7 @@
 #include "plugins/common/SerialDeviceSettings.h"
 
 #include "plugins/common/Catalogue.h"
+#include "model/core/NulText.h"
 
 #include <QSettings>
 #include <QString>
@@ -13,7 +14,7 @@ QString PortKey(int number) { return QString("%1/COM%2").arg(kSerialPortsGroup).
 std::string SettingPath(const QSettings& settings, int number)
 {
     const QString chosen = settings.value(PortKey(number)).toString().trimmed();
-    return chosen.startsWith('/') ? chosen.toStdString() : std::string();
+    return chosen.startsWith('/') ? WithNulShown(chosen.toStdString()) : std::string();
 }
 
 } // namespace

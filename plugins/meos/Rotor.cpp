@@ -7,6 +7,7 @@
 #include "plugins/meos/Properties.h"
 
 #include "plugins/common/Catalogue.h"
+#include "model/core/NulText.h"
 #include "plugins/common/PluginText.h"
 #include "plugins/common/RotorPlugin.h"
 #include "plugins/common/RotorPropertiesHolder.h"
@@ -70,7 +71,7 @@ protected:
     {
         const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation,
                                  kCatalogueApplication);
-        return settings.value(QStringLiteral("HTTP/CA_FILE")).toString().toStdString();
+        return WithNulShown(settings.value(QStringLiteral("HTTP/CA_FILE")).toString().toStdString());
     }
 
 private:

@@ -1,25 +1,40 @@
-// Catches the end signals as the program does, then keeps its event loop's
-// thread stuck for the seconds given (60 by default): it writes "stuck" and
-// never returns to the loop before that time. A second signal that the loop
-// saw in time would end it with status 0, the catcher's forced end with 1.
-// With "answer", the loop stays free: it writes "ready", and the first
-// signal the loop sees writes "end <count>" and ends it with status 0.
-// With "cancel", the loop stays free and each signal writes "asked <count>";
-// the first is answered by staying, as the save question's Cancel is
-// (EndKept), the next one whose count is above one ends with status 0.
-// With "cancel-stuck <ms>", the forced end comes <ms> after the second
-// unanswered signal; the first signal writes "kept", is answered by staying,
-// and leaves the loop's thread stuck for 60 s.
+// Catches the end signals as the program does. Times in milliseconds; a
+// signal that follows the first of an end within SAME counts as the same
+// request (EndSignalTimes::sameRequest).
+//
+//   <seconds> [DELAY SAME]: writes "stuck" and keeps its event loop's thread
+//       stuck for the seconds given (60 by default), never returning to the
+//       loop before that time. A request the loop saw in time that insists
+//       would end it with status 0, the catcher's forced end (DELAY after
+//       the insisting signal) with 1.
+//   answer: the loop stays free: it writes "ready", and the first request
+//       the loop sees writes "end <count>" and ends it with status 0.
+//   cancel [SAME]: the loop stays free and each request writes "asked
+//       <count>"; the first is answered by staying, as the save question's
+//       Cancel is (EndKept), the next one whose count is above one ends with
+//       status 0.
+//   cancel-stuck DELAY [SAME]: the forced end comes DELAY after the second
+//       unanswered request; the first writes "kept", is answered by staying,
+//       and leaves the loop's thread stuck for 60 s.
+//   ask SAME SEEN: the loop stays free; each request writes "asked
+//       <count>", the first also puts the question on screen
+//       (QuestionShown; SEEN: how long it must have been there before a
+//       signal insists) and writes "question shown". A line "count" on
+//       standard input writes "count <requests seen>", "quit" ends with 0.
 
 #include "app/application/EndSignals.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -40,12 +55,18 @@ void Say(const char* text, int count = -1)
     std::fflush(stdout);
 }
 
+std::chrono::milliseconds Ms(int argc, char** argv, int index, std::chrono::milliseconds otherwise)
+{
+    return argc > index ? std::chrono::milliseconds(std::atoi(argv[index])) : otherwise;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const char* mode = argc > 1 ? argv[1] : "";
+    EndSignalTimes times;
     if (std::strcmp(mode, "answer") == 0) {
         EndSignalCatcher endSignals;
         if (!endSignals.Install([](int count) {
@@ -57,23 +78,27 @@ int main(int argc, char** argv)
         return QCoreApplication::exec();
     }
     if (std::strcmp(mode, "cancel") == 0) {
+        times.sameRequest = Ms(argc, argv, 2, times.sameRequest);
         EndSignalCatcher endSignals;
         bool answered = false;
-        if (!endSignals.Install([&](int count) {
-                Say("asked", count);
-                if (!answered) {
-                    answered = true;
-                    endSignals.EndKept();
-                } else if (count > 1) {
-                    QCoreApplication::exit(0);
-                }
-            }))
+        if (!endSignals.Install(
+                [&](int count) {
+                    Say("asked", count);
+                    if (!answered) {
+                        answered = true;
+                        endSignals.EndKept();
+                    } else if (count > 1) {
+                        QCoreApplication::exit(0);
+                    }
+                },
+                times))
             return 2;
         QTimer::singleShot(0, [] { Say("ready"); });
         return QCoreApplication::exec();
     }
     if (std::strcmp(mode, "cancel-stuck") == 0) {
-        const int delayMs = argc > 2 ? std::atoi(argv[2]) : 1000;
+        times.forcedEndDelay = Ms(argc, argv, 2, std::chrono::milliseconds(1000));
+        times.sameRequest = Ms(argc, argv, 3, times.sameRequest);
         EndSignalCatcher endSignals;
         if (!endSignals.Install(
                 [&endSignals](int) {
@@ -82,17 +107,52 @@ int main(int argc, char** argv)
                     StayStuck(60);
                     QCoreApplication::exit(3);
                 },
-                std::chrono::milliseconds(delayMs)))
+                times))
             return 2;
         QTimer::singleShot(0, [] { Say("ready"); });
         return QCoreApplication::exec();
     }
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    EndSignalCatcher endSignals;
-    if (!endSignals.Install([](int count) {
-            if (count > 1)
+    if (std::strcmp(mode, "ask") == 0) {
+        times.sameRequest = Ms(argc, argv, 2, times.sameRequest);
+        times.questionSeen = Ms(argc, argv, 3, times.questionSeen);
+        EndSignalCatcher endSignals;
+        if (!endSignals.Install(
+                [&endSignals](int count) {
+                    Say("asked", count);
+                    if (count == 1) {
+                        endSignals.QuestionShown();
+                        Say("question shown");
+                    }
+                },
+                times))
+            return 2;
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        std::string line;
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            char c = 0;
+            while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+                line += c;
+            // Requests already in flow are looked at first.
+            QCoreApplication::processEvents();
+            if (line == "count")
+                Say("count", endSignals.Count());
+            else if (line == "quit")
                 QCoreApplication::exit(0);
-        }))
+            line.clear();
+        });
+        QTimer::singleShot(0, [] { Say("ready"); });
+        return QCoreApplication::exec();
+    }
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    times.forcedEndDelay = Ms(argc, argv, 2, times.forcedEndDelay);
+    times.sameRequest = Ms(argc, argv, 3, times.sameRequest);
+    EndSignalCatcher endSignals;
+    if (!endSignals.Install(
+            [](int count) {
+                if (count > 1)
+                    QCoreApplication::exit(0);
+            },
+            times))
         return 2;
     QTimer::singleShot(0, [seconds] {
         Say("stuck");

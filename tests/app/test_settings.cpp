@@ -163,6 +163,24 @@ TEST(AppSettings, TextsWithCommasAndSpacesComeBackWhole)
     EXPECT_EQ(profile.GetString("TLE_UPDATE", "HTTP_FILE", ""), "http://a/x|http://b/y, http://c/z");
 }
 
+// Regression: a text setting holding a NUL (a hand-edited file) was handed
+// on whole, and the file list, address or certificate file it named was
+// then opened up to the NUL: another file than the setting's, without a
+// word. The NUL comes back shown, so the name opens nothing and says why.
+TEST(AppSettings, ATextHoldingANulComesBackWithTheNulShown)
+{
+    TestFolders folders("nul");
+    const std::string nul(1, '\0');
+    {
+        QtProfileStore profile;
+        profile.WriteString("TLE_UPDATE", "LOCAL_FILE", "/data/iss.tle" + nul + ".old, /data/b.tle");
+        profile.WriteString("HTTP", "CA_FILE", "/etc/ca.pem" + nul);
+    }
+    QtProfileStore profile;
+    EXPECT_EQ(profile.GetString("TLE_UPDATE", "LOCAL_FILE", ""), "/data/iss.tle<NUL>.old, /data/b.tle");
+    EXPECT_EQ(profile.GetString("HTTP", "CA_FILE", ""), "/etc/ca.pem<NUL>");
+}
+
 TEST(AppSettings, SaveWritesEveryEntryAndReadsBackTheSame)
 {
     TestFolders folders("roundtrip");

@@ -12,6 +12,7 @@
 #include "app_test_support.h"
 #include "event_pump.h"
 #include "editors/observers/CityDatabase.h"
+#include "tests/model/support/kept_reports.h"
 #include "editors/observers/ObserverDatabaseListCtrl.h"
 #include "editors/observers/ObserverEdit.h"
 #include "editors/observers/ObserverEditSearch.h"
@@ -466,6 +467,27 @@ TEST_F(CitySearch, ACancelledSearchStopsAtTheNextCity)
     EXPECT_EQ(SearchCities((folders_.Program() / "Data/none.xml").string(), expression, 0, stop, 10,
                            [&](std::vector<ObserverDatabaseEntry>&&) { ADD_FAILURE(); }),
               CitySearchEnd::NoDatabase);
+}
+
+// Regression: a reference to NUL in a city's name ended the name there
+// ("Ab" for "Ab&#0;cd") without a word. XML has no such character: the
+// database is not read, and the log names it and the place.
+TEST_F(CitySearch, ADatabaseHoldingANulReferenceIsNotReadAndSaysWhere)
+{
+    fs::create_directories(Cities().parent_path());
+    std::ofstream(Cities()) << "<Cities><Country Name=\"Land\" Code=\"L1\"><Region Name=\"R\">"
+                               "<City Name=\"Ab&#0;cd\" Lat=\"1.5\" Lon=\"2.5\"/></Region></Country></Cities>\n";
+    auto kept = std::make_shared<KeptReports>();
+    AttachNotificationSink(kept);
+    std::atomic<bool> stop{false};
+    const QRegularExpression expression(QStringLiteral("Ab"));
+    EXPECT_EQ(SearchCities(Cities().string(), expression, 0, stop, 10,
+                           [&](std::vector<ObserverDatabaseEntry>&&) { ADD_FAILURE(); }),
+              CitySearchEnd::NoDatabase);
+    AttachNotificationSink(nullptr);
+    EXPECT_EQ(kept->Texts(), std::vector<std::string>{"'" + Cities().string() +
+                                                      "' was not read: it holds a reference to the NUL character in "
+                                                      "the attribute Name of <City>."});
 }
 
 TEST_F(CitySearch, AColumnClickDuringASearchDoesNothing)

@@ -6,6 +6,7 @@
 #include "tracking/view/ViewTracking.h"
 
 #include "model/core/Numbers.h"
+#include "views/framework/ViewServices.h"
 
 #include <QStringList>
 
@@ -65,8 +66,13 @@ bool ViewTracking::ExecuteTrackCommand(const QString& name)
 {
     if (name.isEmpty())
         return false;
+    // The tracked object is the document's: a change of it is one the close
+    // asks about.
+    const ObjectId tracked = controller_->Host().TrackedObject();
     if (name.compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0) {
         controller_->ArmTrackingOff();
+        if (tracked != kNoObjectId)
+            CurrentViewServices().SetModified();
         return true;
     }
     const ObjectId id = FindObjectIdByName(name);
@@ -74,5 +80,7 @@ bool ViewTracking::ExecuteTrackCommand(const QString& name)
         return false;
     // The host's change of the tracked object cancels a pending TRACK|OFF.
     controller_->Track(id);
+    if (id != tracked)
+        CurrentViewServices().SetModified();
     return true;
 }

@@ -331,7 +331,11 @@ bool ViewTracking::OnPrivateMessage(PrivateMessageEvent& message)
 bool ViewTracking::OnCommand(int commandId)
 {
     if (commandId == command_id::kTrack) {
+        const ObjectId tracked = controller_->Host().TrackedObject();
         controller_->ToggleTrack(Objects().CurrentObjectId());
+        // The document keeps the tracked object.
+        if (controller_->Host().TrackedObject() != tracked)
+            CurrentViewServices().SetModified();
         return true;
     }
     return ViewBaseTextual::OnCommand(commandId);

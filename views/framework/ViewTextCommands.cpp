@@ -80,6 +80,23 @@ CSharedPtr<TrackableObject> FindObject(ViewBase& view, const QString& text)
     return {};
 }
 
+// A change of what the document saves: the close asks about it, as it does
+// about the same change made at the window.
+void DocumentChanged()
+{
+    CurrentViewServices().SetModified();
+}
+
+// Changes the edited centre under the group lock; true when it differs after.
+bool ChangeCenter(ViewBase& view, const std::function<void(ViewCenter&)>& change)
+{
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
+    ViewCenter& center = view.EditedCenter();
+    const ViewCenter before = center;
+    change(center);
+    return !(center == before);
+}
+
 // The six commands on an object need the satellites page and a centre.
 CSharedPtr<TrackableObject> ObjectOfCommand(ViewBase& view, const Command& command)
 {
@@ -112,7 +129,7 @@ bool AddSatellite(ViewBase& view, const Command& command, QString& reply)
     view.HandOver().Target()->Post(UWM_SATELLITES_ADDED, number, 1);
     if (ViewPropertyPage* page = view.GetSatellitesPage())
         page->RefreshList();
-    CurrentViewServices().SetModified();
+    DocumentChanged();
     reply = Ok();
     view.HandOver().Worker().RequestRecalc();
     return true;
@@ -123,7 +140,9 @@ bool DeleteSatellite(ViewBase& view, const Command& command, QString& reply)
     uint32_t number = 0;
     if (!command.Has(1) || !ReadCatalogNumber(command.Field(1), number))
         return false;
-    view.RemoveObject(MakeSatelliteId(number));
+    // A number the view does not show changes nothing, and still answers OK.
+    if (view.RemoveObject(MakeSatelliteId(number)))
+        DocumentChanged();
     reply = Ok();
     view.HandOver().Worker().RequestRecalc();
     return true;
@@ -149,10 +168,8 @@ bool CenterSatellite(ViewBase& view, const Command& command, QString& reply)
     const ObjectId id = view.FindObjectIdByName(text);
     if (id == kNoObjectId)
         return false;
-    {
-        std::lock_guard lock(view.HandOver().Worker().GroupLock());
-        view.EditedCenter().SetObject(id);
-    }
+    if (ChangeCenter(view, [id](ViewCenter& center) { center.SetObject(id); }))
+        DocumentChanged();
     view.UpdateCenterControls();
     reply = Ok();
     view.HandOver().Worker().RequestRecalc();
@@ -164,11 +181,10 @@ bool CenterObserver(ViewBase& view, const Command& command, QString& reply)
     const QString text = command.Field(1);
     if (!(view.CenterKinds() & ViewCenter::kDatabaseObserver) || text.isEmpty())
         return false;
-    bool found = false;
+    ObjectId id = kNoObjectId;
     {
         std::lock_guard lock(view.HandOver().Worker().GroupLock());
         ObserverInstanceGroup& group = view.GetObserverGroup();
-        ObjectId id = kNoObjectId;
         group.ForEach([&](uint32_t key, ObserverInstance& instance) {
             if (id != kNoObjectId || !instance.GetStyle().display)
                 return;
@@ -176,13 +192,12 @@ bool CenterObserver(ViewBase& view, const Command& command, QString& reply)
             if (observer && QString::fromStdString(observer->GetName()).compare(text, Qt::CaseInsensitive) == 0)
                 id = MakeObserverId(key);
         });
-        if (id != kNoObjectId) {
-            view.EditedCenter().SetObserver(id);
-            found = true;
-        }
     }
-    if (!found)
+    if (id == kNoObjectId)
         return false;
+    // The groups change on this thread only: the observer found is still there.
+    if (ChangeCenter(view, [id](ViewCenter& center) { center.SetObserver(id); }))
+        DocumentChanged();
     view.UpdateCenterControls();
     reply = Ok();
     view.HandOver().Worker().RequestRecalc();
@@ -205,10 +220,8 @@ bool CenterCoordinates(ViewBase& view, const Command& command, QString& reply)
         return false;
     if (longitude < -360.0 || longitude > 360.0 || latitude < -90.0 || latitude > 90.0)
         return false;
-    {
-        std::lock_guard lock(view.HandOver().Worker().GroupLock());
-        view.EditedCenter().SetFixedPosition(longitude, latitude, 0.0);
-    }
+    if (ChangeCenter(view, [&](ViewCenter& center) { center.SetFixedPosition(longitude, latitude, 0.0); }))
+        DocumentChanged();
     // Used from the next recalculation, which the clock tick asks for.
     view.UpdateCenterControls();
     reply = Ok();
@@ -359,8 +372,11 @@ bool SetTimeOffsetSeconds(ViewBase& view, const Command& command, QString& reply
     if (!command.Has(1) || !ReadNumber(command.RawField(1), value))
         return false;
     // The value counts in the offset's own unit.
+    const double before = view.Time().TimeOffset();
     if (!view.Time().SetTimeOffset(value, view.Time().TimeOffsetUnits()))
         return false;
+    if (!(view.Time().TimeOffset() == before))
+        DocumentChanged();
     view.Time().UpdateTimeOffsetControls();
     view.HandOver().Worker().RequestRecalc();
     reply = Format(StrFormat("%1.2f", value));
@@ -372,6 +388,7 @@ bool ResetTimeOffsetSeconds(ViewBase& view, QString& reply)
     const double value = view.Time().TimeOffset();
     if (value != 0.0 || std::isnan(value)) {
         view.Time().SetTimeOffset(0.0, view.Time().TimeOffsetUnits());
+        DocumentChanged();
         view.Time().UpdateTimeOffsetControls();
         view.HandOver().Worker().RequestRecalc();
     }

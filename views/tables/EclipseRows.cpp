@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <strings.h>
 
 namespace {
 
@@ -204,7 +203,6 @@ int CompareEclipseRows(EclipseColumn column, const EclipseRow& a, const EclipseR
     // A row whose satellite is gone has no name: last, as an empty cell.
     if (!a.satelliteExists || !b.satelliteExists)
         return a.satelliteExists ? -1 : (b.satelliteExists ? 1 : 0);
-    const int c = strcasecmp(a.name.c_str(), b.name.c_str());
-    const int result = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    const int result = CompareNamesNoCase(a.name, b.name);
     return reversed ? -result : result;
 }

@@ -7,7 +7,6 @@
 #include "views/tables/PassRows.h"
 #include "views/tables/RowTexts.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,24 +16,6 @@ const ListingSettings kDefaults;
 // Half a millisecond in days: below the clock's resolution, above the
 // rounding error of a Julian date near 2.5 million days (about 40 us).
 constexpr double kBoundaryToleranceDays = 0.5e-3 / 86400.0;
-
-int CompareNoCase(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
 
 void AddSteps(TrackableObject& object, const GeodeticPosition& observer, ObjectId rowId, const std::string& name,
               const ListingSettings& settings, double start, bool refraction, std::vector<ListingRow>& rows)
@@ -236,7 +217,7 @@ std::string ListingCellText(const ListingRow& row, int column, bool local)
 int CompareListingRows(const ListingRow& a, const ListingRow& b, int column, bool reverse)
 {
     if (column == kListingColumnName) {
-        const int result = CompareNoCase(a.name, b.name);
+        const int result = CompareNamesNoCase(a.name, b.name);
         return reverse ? -result : result;
     }
     if (column != kListingColumnTime)
@@ -247,7 +228,15 @@ int CompareListingRows(const ListingRow& a, const ListingRow& b, int column, boo
         const int result = stepA < stepB ? -1 : 1;
         return reverse ? -result : result;
     }
-    return CompareNoCase(a.name, b.name);
+    return CompareNamesNoCase(a.name, b.name);
+}
+
+void SortListingRows(std::vector<ListingRow>& rows, int column, bool reverse)
+{
+    std::stable_sort(rows.begin(), rows.end(), [column, reverse](const ListingRow& a, const ListingRow& b) {
+        const int order = CompareListingRows(a, b, column, reverse);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
 }
 
 std::shared_ptr<const ViewResult> ListingResult::WithoutRemoved() const

@@ -107,6 +107,10 @@ std::string ListingCellText(const ListingRow& row, int column, bool local);
 // sort; by time, rows of the same step keep ascending names whatever the
 // direction. Other columns leave rows equal.
 int CompareListingRows(const ListingRow& a, const ListingRow& b, int column, bool reverse);
+// The rows in the order the table shows them for a column and direction:
+// CompareListingRows, then the row id, as the list orders rows the column
+// calls equal.
+void SortListingRows(std::vector<ListingRow>& rows, int column, bool reverse);
 
 // One recalculation of the listing view on its worker.
 struct ListingRequest {

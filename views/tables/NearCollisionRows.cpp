@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <strings.h>
 
 namespace {
 
@@ -37,8 +36,7 @@ int CompareKeys(NearCollisionColumn column, const NearCollisionRecord& a, const 
     case NearCollisionColumn::Satellite: {
         if (!a.partnerKnown || !b.partnerKnown)
             return a.partnerKnown ? -1 : (b.partnerKnown ? 1 : 0);
-        const int c = strcasecmp(a.partnerName.c_str(), b.partnerName.c_str());
-        order = c < 0 ? -1 : (c > 0 ? 1 : 0);
+        order = CompareNamesNoCase(a.partnerName, b.partnerName);
         break;
     }
     case NearCollisionColumn::CatalogNumber: {
@@ -176,6 +174,14 @@ int CompareNearCollisions(NearCollisionColumn column, const NearCollisionRecord*
     return CompareKeys(column, *a, *b, reversed);
 }
 
+ObjectId NearCollisionRowId(const NearCollisionRecord* record, size_t position)
+{
+    if (record && record->summary.approach.found && record->summary.otherNumber > 0)
+        return SetIdSubIndex(MakeSatelliteId(static_cast<uint32_t>(record->summary.otherNumber)),
+                             static_cast<uint32_t>(position) & 0xFFu);
+    return static_cast<ObjectId>(position);
+}
+
 std::vector<int> SortNearCollisionPositions(const std::vector<NearCollisionRecord>& records, int count,
                                             NearCollisionColumn column, bool reversed)
 {
@@ -184,7 +190,11 @@ std::vector<int> SortNearCollisionPositions(const std::vector<NearCollisionRecor
     auto at = [&](int p) -> const NearCollisionRecord* {
         return p >= 0 && static_cast<size_t>(p) < records.size() ? &records[static_cast<size_t>(p)] : nullptr;
     };
-    std::stable_sort(positions.begin(), positions.end(),
-                     [&](int x, int y) { return CompareNearCollisions(column, at(x), at(y), reversed) < 0; });
+    std::stable_sort(positions.begin(), positions.end(), [&](int x, int y) {
+        const int order = CompareNearCollisions(column, at(x), at(y), reversed);
+        if (order != 0)
+            return order < 0;
+        return NearCollisionRowId(at(x), static_cast<size_t>(x)) < NearCollisionRowId(at(y), static_cast<size_t>(y));
+    });
     return positions;
 }

@@ -87,8 +87,13 @@ std::string FormatNearCollisionCell(NearCollisionColumn column, const NearCollis
 // (partner not in the catalogue, a value that is not a number) again last.
 int CompareNearCollisions(NearCollisionColumn column, const NearCollisionRecord* a, const NearCollisionRecord* b,
                           bool reversed);
+// The id of the row at a position: a filled position carries its
+// partner's id with the position as sub-index (so that drags, copies, menus
+// and the catalogue page reach the partner), an empty one the position
+// alone.
+ObjectId NearCollisionRowId(const NearCollisionRecord* record, size_t position);
 // The positions 0 to count - 1 (count may exceed the records: the positions
-// past them are empty) in the order of the column, equal ones in position
-// order.
+// past them are empty) in the order the table shows them: the column's,
+// then the row ids of the positions the column calls equal.
 std::vector<int> SortNearCollisionPositions(const std::vector<NearCollisionRecord>& records, int count,
                                             NearCollisionColumn column, bool reversed);

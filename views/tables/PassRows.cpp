@@ -410,22 +410,11 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
     return PassesResultFromCaches(snapshot, request, stop, snapshotNames());
 }
 
-void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
-                           const std::vector<ObjectId>& printOrder,
-                           const std::function<void(size_t index, const PassRow* row)>& visit)
+PassRows PassRowsInOrder(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
+                         int sortColumn, bool sortReverse)
 {
-    const PassRows made = BuildPassRows(snapshot, header, satellitesOnHeader, count);
-    const std::vector<PassRow>& rows = made.rows;
-    std::vector<const PassRow*> byId;
-    byId.reserve(rows.size());
-    for (const PassRow& row : rows)
-        byId.push_back(&row);
-    // Stable: of rows with one id, the first of the table is found.
-    std::stable_sort(byId.begin(), byId.end(), [](const PassRow* a, const PassRow* b) { return a->id < b->id; });
-    for (size_t r = 0; r < printOrder.size(); ++r) {
-        const ObjectId id = printOrder[r];
-        const auto found = std::lower_bound(byId.begin(), byId.end(), id,
-                                            [](const PassRow* row, ObjectId wanted) { return row->id < wanted; });
-        visit(r, found != byId.end() && (*found)->id == id ? *found : nullptr);
-    }
+    PassRows made = BuildPassRows(snapshot, header, satellitesOnHeader, count);
+    if (sortColumn >= 0)
+        SortPassRows(made.rows, sortColumn, sortReverse);
+    return made;
 }

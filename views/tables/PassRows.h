@@ -102,27 +102,24 @@ PassRows BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool
 // the time and azimuth of the end that is.
 std::string PassCellText(const PassRow& row, int column, bool local);
 
-// The rows of one header object's printed section (printing and CSV, on
-// the job's thread): visit(index, row) for each id of printOrder in order,
-// row null when the id has no row. The rows are looked up in a sorted list
-// of pointers: at a catalogue's size a hash map of them would cost more
-// than the rows themselves.
-void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
-                           const std::vector<ObjectId>& printOrder,
-                           const std::function<void(size_t index, const PassRow* row)>& visit);
-// The same rows written as CSV lines as they are formatted, one line each
-// with the columns in the given order (a row without data: empty fields).
-// csv: a writer with Field(text) and EndLine(), such as TextualCsvFile.
+// The rows of one tab as its table would show them under a sort: made
+// from the caches and put in the worker's order (SortPassRows; a column
+// below 0 leaves them as made). Printing and CSV lay every tab but the one
+// shown out so (on the job's thread), "---" rows and all.
+PassRows PassRowsInOrder(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
+                         int sortColumn, bool sortReverse);
+// Rows written as CSV lines as they are formatted, one line each with the
+// columns in the given order (a null row: empty fields). csv: a writer
+// with Field(text) and EndLine(), such as TextualCsvFile.
 template <class CsvWriter>
-void WritePassRowsCsv(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
-                      const std::vector<ObjectId>& printOrder, const std::vector<int>& columnOrder, bool local,
+void WritePassRowsCsv(const std::vector<const PassRow*>& rows, const std::vector<int>& columnOrder, bool local,
                       CsvWriter& csv)
 {
-    ForEachPrintedPassRow(snapshot, header, satellitesOnHeader, count, printOrder, [&](size_t, const PassRow* row) {
+    for (const PassRow* row : rows) {
         for (int column : columnOrder)
             csv.Field(row ? PassCellText(*row, column, local) : std::string());
         csv.EndLine();
-    });
+    }
 }
 
 // The order of two rows by a column: negative, 0 or positive. Names compare

@@ -2,8 +2,8 @@
 
 #include "model/astro/TimeHelpers.h"
 
+#include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 std::string RowDateText(double julianDate, bool local)
 {
@@ -32,6 +32,22 @@ int CompareRowValues(std::optional<double> a, std::optional<double> b, bool reve
     return reverse ? -order : order;
 }
 
+int CompareNamesNoCase(std::string_view a, std::string_view b)
+{
+    // Upper-case ASCII folds to lower case, so "_" (0x5F) stays before letters.
+    const auto fold = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+    };
+    const auto [x, y] =
+        std::mismatch(a.begin(), a.end(), b.begin(), b.end(), [&](char l, char r) { return fold(l) == fold(r); });
+    if (x == a.end())
+        return y == b.end() ? 0 : -1;
+    if (y == b.end())
+        return 1;
+    return fold(*x) < fold(*y) ? -1 : 1;
+}
+
 int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB)
 {
     if (nameA.empty() || nameB.empty()) {
@@ -39,9 +55,8 @@ int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string&
             return 0;
         return nameA.empty() ? 1 : -1;
     }
-    const int byName = strcasecmp(nameA.c_str(), nameB.c_str());
-    if (byName != 0)
-        return byName < 0 ? -1 : 1;
+    if (const int byName = CompareNamesNoCase(nameA, nameB); byName != 0)
+        return byName;
     if (idA == idB)
         return 0;
     return idA < idB ? -1 : 1;

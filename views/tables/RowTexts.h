@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // A cell that has no value.
 inline constexpr char kNoValueText[] = "---";
@@ -27,6 +28,13 @@ std::string RowDurationText(double days);
 // std::stable_sort and a neighbour-only sortedness check both need.
 int CompareRowValues(std::optional<double> a, std::optional<double> b, bool reverse);
 
-// A non-empty name before an empty one, names without regard to case, equal
+// Two names, -1, 0 or 1, the order of every name column that ignores case:
+// ASCII letters without regard to case, every other byte as it is (UTF-8 in
+// code-point order), a name before a longer one it begins. The same in every
+// locale: strcasecmp follows the process locale, and under a Turkish one
+// leaves "I" unfolded, so "ISS" would sort before "AQUA".
+int CompareNamesNoCase(std::string_view a, std::string_view b);
+
+// A non-empty name before an empty one, names by CompareNamesNoCase, equal
 // names by id (smaller first). -1, 0 or 1.
 int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB);

@@ -12,7 +12,6 @@
 #include "model/search/Eclipse.h"
 #include "views/tables/RowTexts.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -80,23 +79,6 @@ std::string EclipseText(int eclipse)
     case 3: return LoadStringText(IDS_TEXTUAL_ECLIPSE_NONE);
     default: return NoValue();
     }
-}
-
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-int CompareNames(const std::string& a, const std::string& b)
-{
-    const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char l, char r) { return FoldAscii(l) == FoldAscii(r); });
-    if (x == a.end())
-        return y == b.end() ? 0 : -1;
-    if (y == b.end())
-        return 1;
-    // UTF-8 bytes compare in code-point order.
-    return static_cast<unsigned char>(FoldAscii(*x)) < static_cast<unsigned char>(FoldAscii(*y)) ? -1 : 1;
 }
 
 void ComputePass(TrackableObject& object, TrackableObjectInstance& instance, const TextualRowContext& context,
@@ -292,7 +274,7 @@ bool ValueIsNaN(const TextualValuesRow& row, int column)
 int CompareTextualRows(const TextualValuesRow& x, const TextualValuesRow& y, int column, bool reverse)
 {
     if (column == Column::kSatellite) {
-        const int sign = CompareNames(x.name, y.name);
+        const int sign = CompareNamesNoCase(x.name, y.name);
         return reverse ? -sign : sign;
     }
     if (column < 0 || column >= TextualValuesRow::kColumns)

@@ -330,7 +330,7 @@ void ViewBaseTextualHeaderAndIntervals::WriteHeaderRowsCsv(const HeaderIntervals
 {
     const auto columns = static_cast<uint32_t>(print.columnOrder.size());
     TextualTableSection section;
-    section.SetSize(static_cast<uint32_t>(print.printOrder.size()), columns);
+    section.SetSize(0, columns);
     FillHeaderSection(result, objects, header, print, section);
     for (uint32_t r = 0; r < section.GetRowCount(); ++r) {
         for (uint32_t c = 0; c < columns; ++c)
@@ -372,7 +372,7 @@ bool ViewBaseTextualHeaderAndIntervals::BuildPrintableTable(const TextualPrintSn
     const auto columns = static_cast<uint32_t>(print.columnOrder.size());
     for (const HeaderTab& header : headers) {
         TextualTableSection section;
-        section.SetSize(static_cast<uint32_t>(print.printOrder.size()), columns);
+        section.SetSize(0, columns);
         section.SetTitle(header.text);
         for (uint32_t c = 0; c < columns; ++c)
             section.SetHeading(c, GetColumnHeading(print.columnOrder[c]).toStdString());

@@ -10,8 +10,10 @@
 // tabs the window had at the commit, computes the rows of the tab that ends
 // up selected and publishes both; the window adopts the tabs unless the user
 // changed them meanwhile (then it brings its own in line and recalculates).
-// Printing and CSV give one section per header object; their job computes
-// every other tab's rows on its own thread from the result's instances.
+// Printing and CSV give one section per header object: the tab shown with
+// the table's rows in the table's order, every other tab with its rows
+// computed on the job's thread from the result's instances and put in the
+// order its own table would show them under the same sort.
 //
 // Derived views answer the settings (IsSatelliteOnHeader, GetIntervalCount,
 // edited), the columns and cells, the comparison, the worker's Compute (with
@@ -66,7 +68,8 @@ public:
     // observers are on the header; other keys go to the time keys.
     bool OnListKey(QKeyEvent* event) override;
     // One section per header object in group order, titled with its tab
-    // text; rows in the print order, columns in the order shown.
+    // text; each tab's rows in the order its table shows them or would
+    // under the sort shown, columns in the order shown.
     bool BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const override;
     // The same sections written to the file as they are made.
     void SaveSnapshotCsv(const TextualPrintSnapshot& snapshot, const QString& path) const override;
@@ -99,8 +102,11 @@ protected:
     virtual bool IsTimeColumn(int /*column*/) const { return false; }
     // Observer tabs show "name [mask]" (passes) or the name (listing).
     virtual bool ObserverTabsShowMask() const { return true; }
-    // Job thread: the cells of one header object's section (sized and
-    // titled); rows and columns as the snapshot gives them, cells of rows
+    // Job thread: the rows of one header object's section (titled, its
+    // columns and headings set): sizes its rows and fills their cells, the
+    // tab the result holds from the result in the order shown (the
+    // snapshot's rows), another in its own table's order under the
+    // snapshot's sort; columns as the snapshot gives them, cells of rows
     // that cannot be computed left empty.
     virtual void FillHeaderSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
                                    ObjectId header, const TextualPrintSnapshot& print,

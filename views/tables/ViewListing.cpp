@@ -5,7 +5,6 @@
 #include "views/tables/HeaderIntervalsPages.h"
 #include "views/framework/ViewServices.h"
 
-#include <unordered_map>
 
 ViewListing::ViewListing(const pugi::xml_node* element)
 {
@@ -199,19 +198,30 @@ void ViewListing::FillHeaderSection(const HeaderIntervalsResultBase& result, con
     const auto* listing = dynamic_cast<const ListingResult*>(&result);
     if (!listing)
         return;
-    const std::vector<ListingRow> rows =
-        BuildListingRows(objects, header, listing->settings, listing->julianDate, listing->refraction);
-    std::unordered_map<ObjectId, const ListingRow*> byId;
-    for (const ListingRow& row : rows)
-        byId.emplace(row.id, &row);
+    // The tab shown: the values the table shows, in its order. Any other:
+    // its values computed now for the same steps, in the order its own
+    // table would show them.
+    std::vector<ListingRow> made;
+    std::vector<const ListingRow*> rows;
+    if (header == listing->RowsHeader()) {
+        rows.reserve(print.rows.size());
+        for (const size_t row : print.rows)
+            rows.push_back(row < listing->rows.size() ? &listing->rows[row] : nullptr);
+    } else {
+        made = BuildListingRows(objects, header, listing->settings, listing->julianDate, listing->refraction);
+        SortListingRows(made, print.order.column, print.order.reverse);
+        rows.reserve(made.size());
+        for (const ListingRow& row : made)
+            rows.push_back(&row);
+    }
     const bool local = CurrentViewServices().DisplaysLocalTime();
-    for (size_t r = 0; r < print.printOrder.size(); ++r) {
-        const auto found = byId.find(print.printOrder[r]);
+    section.SetSize(static_cast<uint32_t>(rows.size()), static_cast<uint32_t>(print.columnOrder.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
         // Values that could not be computed leave the row empty.
-        if (found == byId.end() || !found->second->rangeValid)
+        if (!rows[r] || !rows[r]->rangeValid)
             continue;
         for (size_t c = 0; c < print.columnOrder.size(); ++c)
             section.SetCell(static_cast<uint32_t>(r), static_cast<uint32_t>(c),
-                            ListingCellText(*found->second, print.columnOrder[c], local));
+                            ListingCellText(*rows[r], print.columnOrder[c], local));
     }
 }

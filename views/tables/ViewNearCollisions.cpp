@@ -78,7 +78,6 @@ ViewNearCollisions::ViewNearCollisions(const pugi::xml_node* element)
     page_ = std::make_unique<ViewNearCollisionsPP>(this);
     if (element)
         LoadFromXml(*element);
-    RememberSort();
 }
 
 ViewNearCollisions::~ViewNearCollisions()
@@ -129,11 +128,7 @@ size_t ViewNearCollisions::GetRowCount(const ViewResult& result) const
 
 ObjectId ViewNearCollisions::GetRowId(const ViewResult& result, size_t row) const
 {
-    const NearCollisionRecord* r = RecordAt(result, row);
-    if (r && r->summary.approach.found && r->summary.otherNumber > 0)
-        return SetIdSubIndex(MakeSatelliteId(static_cast<uint32_t>(r->summary.otherNumber)),
-                             static_cast<uint32_t>(row) & 0xFFu);
-    return static_cast<ObjectId>(row);
+    return NearCollisionRowId(RecordAt(result, row), row);
 }
 
 const NearCollisionSatellite* ViewNearCollisions::SelectedRecords(const ViewResult& result) const
@@ -164,8 +159,6 @@ QString ViewNearCollisions::GetCellText(const ViewResult& result, size_t row, in
 
 int ViewNearCollisions::CompareRows(const ViewResult& result, size_t a, size_t b) const
 {
-    sortColumn_.store(SortColumn(), std::memory_order_relaxed);
-    sortReverse_.store(SortReverse(), std::memory_order_relaxed);
     return CompareNearCollisions(static_cast<NearCollisionColumn>(SortColumn()), RecordAt(result, a),
                                  RecordAt(result, b), SortReverse());
 }
@@ -183,24 +176,27 @@ bool ViewNearCollisions::BuildPrintableTable(const TextualPrintSnapshot& snapsho
     const NearCollisionResult* r = snapshot.result ? AsResult(*snapshot.result) : nullptr;
     if (!r || r->satellites.empty())
         return false;
-    const auto column = static_cast<NearCollisionColumn>(sortColumn_.load());
-    const bool reverse = sortReverse_.load();
+    // Every tab as its table shows it, or would: the table's rows (the
+    // number to report, empty positions "---" and last) in the sort shown.
+    const auto column = static_cast<NearCollisionColumn>(snapshot.order.column);
+    const bool reverse = snapshot.order.reverse;
     const bool local = CurrentViewServices().DisplaysLocalTime();
     const std::vector<int>& columns = snapshot.columnOrder;
+    const int rows = std::max(r->rowCount, 0);
     for (const NearCollisionResult::Entry& entry : r->satellites) {
         const auto& records = entry.satellite.records;
         TextualTableSection section;
         section.SetTitle(entry.satellite.name);
-        section.SetSize(static_cast<uint32_t>(records.size()), static_cast<uint32_t>(columns.size()));
+        section.SetSize(static_cast<uint32_t>(rows), static_cast<uint32_t>(columns.size()));
         for (size_t c = 0; c < columns.size(); ++c)
             section.SetHeading(static_cast<uint32_t>(c), GetColumnHeading(columns[c]).toStdString());
-        const std::vector<int> order =
-            SortNearCollisionPositions(records, static_cast<int>(records.size()), column, reverse);
+        const std::vector<int> order = SortNearCollisionPositions(records, rows, column, reverse);
         for (size_t k = 0; k < order.size(); ++k) {
-            const NearCollisionRecord& record = records[static_cast<size_t>(order[k])];
+            const auto position = static_cast<size_t>(order[k]);
+            const NearCollisionRecord* record = position < records.size() ? &records[position] : nullptr;
             for (size_t c = 0; c < columns.size(); ++c)
                 section.SetCell(static_cast<uint32_t>(k), static_cast<uint32_t>(c),
-                                FormatNearCollisionCell(static_cast<NearCollisionColumn>(columns[c]), &record, local));
+                                FormatNearCollisionCell(static_cast<NearCollisionColumn>(columns[c]), record, local));
         }
         table.AppendSection(section);
     }
@@ -211,18 +207,6 @@ bool ViewNearCollisions::ReadyToOutput(ViewOutputKind) const
 {
     const NearCollisionResult* r = HandOver().CurrentResult() ? AsResult(*HandOver().CurrentResult()) : nullptr;
     return r && !r->satellites.empty();
-}
-
-void ViewNearCollisions::OnColumnClick(int column)
-{
-    ViewBaseTextual::OnColumnClick(column);
-    RememberSort();
-}
-
-void ViewNearCollisions::RememberSort()
-{
-    sortColumn_ = SortColumn();
-    sortReverse_ = SortReverse();
 }
 
 bool ViewNearCollisions::OnListKey(QKeyEvent* event)

@@ -65,13 +65,12 @@ public:
     QString GetCellText(const ViewResult& result, size_t row, int column) const override;
     int CompareRows(const ViewResult& result, size_t a, size_t b) const override;
     QString GetRowInfoTip(const ViewResult& result, size_t row) const override;
-    // One section per satellite of the view with all its approaches, in the
-    // order shown on screen.
+    // One section per satellite of the view with its table's rows, in the
+    // order its table shows them, or would under the sort shown.
     bool BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const override;
     QString GetPrintDocumentName() const override { return QStringLiteral("NearCollisions"); }
     // A satellite with its approaches.
     bool ReadyToOutput(ViewOutputKind kind) const override;
-    void OnColumnClick(int column) override;
     // B and I show the partner under the pointer; every other key (Delete
     // too) goes to the time keys.
     bool OnListKey(QKeyEvent* event) override;
@@ -126,7 +125,6 @@ private:
     const NearCollisionRecord* RecordAt(const ViewResult& result, size_t row) const;
     void OnTabChanged();
     void LayoutChildren();
-    void RememberSort();
 
     std::unique_ptr<ViewNearCollisionsPP> page_;
     HeaderTabBar* tabs_ = nullptr;
@@ -143,7 +141,4 @@ private:
     std::atomic<int> progressDone_{0};
     std::atomic<int> progressTotal_{0};
     std::atomic<bool> screeningRunning_{false};
-    // The sort as last used on screen, for the print jobs' threads.
-    mutable std::atomic<int> sortColumn_{1};
-    mutable std::atomic<bool> sortReverse_{false};
 };

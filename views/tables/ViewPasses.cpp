@@ -244,20 +244,30 @@ int ViewPasses::CompareRows(const ViewResult& result, size_t a, size_t b) const
     return ComparePassRows(RowOf(result, a), RowOf(result, b), SortColumn(), SortReverse());
 }
 
-void ViewPasses::ForEachPrintedRow(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
-                                   ObjectId header, const TextualPrintSnapshot& print,
-                                   const std::function<void(size_t index, const PassRow* row)>& visit) const
+ViewPasses::PrintedRows ViewPasses::RowsOfSection(const HeaderIntervalsResultBase& result,
+                                                  const ViewObjectSnapshot& objects, ObjectId header,
+                                                  const TextualPrintSnapshot& print)
 {
+    PrintedRows printed;
     // The tab the table shows: its own rows in its order. The caches may
     // hold newer passes already (one ended since): read by id they would
     // put another pass in the row, out of the table's order.
     const auto* passes = dynamic_cast<const PassesResult*>(&result);
-    if (passes && header == passes->RowsHeader() && print.rows.size() == print.printOrder.size()) {
-        for (size_t r = 0; r < print.rows.size(); ++r)
-            visit(r, print.rows[r] < passes->rows.size() ? &passes->rows[print.rows[r]] : nullptr);
-        return;
+    if (passes && header == passes->RowsHeader()) {
+        printed.rows.reserve(print.rows.size());
+        for (const size_t row : print.rows)
+            printed.rows.push_back(row < passes->rows.size() ? &passes->rows[row] : nullptr);
+        return printed;
     }
-    ForEachPrintedPassRow(objects, header, result.satellitesOnHeader, result.count, print.printOrder, visit);
+    // Another tab: its own rows, in its own order. Laid out along the shown
+    // tab's ids they would follow that tab's order of objects, and its
+    // objects' passes would stand among each other's.
+    printed.made = PassRowsInOrder(objects, header, result.satellitesOnHeader, result.count, print.order.column,
+                                   print.order.reverse);
+    printed.rows.reserve(printed.made.rows.size());
+    for (const PassRow& row : printed.made.rows)
+        printed.rows.push_back(&row);
+    return printed;
 }
 
 void ViewPasses::FillHeaderSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
@@ -265,22 +275,20 @@ void ViewPasses::FillHeaderSection(const HeaderIntervalsResultBase& result, cons
                                    TextualTableSection& section) const
 {
     const bool local = CurrentViewServices().DisplaysLocalTime();
-    ForEachPrintedRow(result, objects, header, print, [&](size_t r, const PassRow* row) {
-        if (!row)
-            return;
+    const PrintedRows printed = RowsOfSection(result, objects, header, print);
+    section.SetSize(static_cast<uint32_t>(printed.rows.size()), static_cast<uint32_t>(print.columnOrder.size()));
+    for (size_t r = 0; r < printed.rows.size(); ++r) {
+        if (!printed.rows[r])
+            continue;
         for (size_t c = 0; c < print.columnOrder.size(); ++c)
             section.SetCell(static_cast<uint32_t>(r), static_cast<uint32_t>(c),
-                            PassCellText(*row, print.columnOrder[c], local));
-    });
+                            PassCellText(*printed.rows[r], print.columnOrder[c], local));
+    }
 }
 
 void ViewPasses::WriteHeaderRowsCsv(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
                                     ObjectId header, const TextualPrintSnapshot& print, TextualCsvFile& file) const
 {
-    const bool local = CurrentViewServices().DisplaysLocalTime();
-    ForEachPrintedRow(result, objects, header, print, [&](size_t, const PassRow* row) {
-        for (int column : print.columnOrder)
-            file.Field(row ? PassCellText(*row, column, local) : std::string());
-        file.EndLine();
-    });
+    WritePassRowsCsv(RowsOfSection(result, objects, header, print).rows, print.columnOrder,
+                     CurrentViewServices().DisplaysLocalTime(), file);
 }

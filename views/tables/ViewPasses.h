@@ -66,12 +66,16 @@ protected:
 
 private:
     static const PassRow& RowOf(const ViewResult& result, size_t row);
-    // The rows of a header's printed section in the print order (a row null
-    // when its object has none): the tab the result holds reads its own
-    // rows, the others the caches.
-    void ForEachPrintedRow(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects, ObjectId header,
-                           const TextualPrintSnapshot& print,
-                           const std::function<void(size_t index, const PassRow* row)>& visit) const;
+    // The rows of a header's printed section, in order: the tab the result
+    // holds its own rows as the table shows them (a row null past the
+    // result's), any other its rows from the caches in the order its table
+    // would show them under the same sort. made holds the latter.
+    struct PrintedRows {
+        PassRows made;
+        std::vector<const PassRow*> rows;
+    };
+    static PrintedRows RowsOfSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
+                                     ObjectId header, const TextualPrintSnapshot& print);
 
     // Under HandOver().SettingsLock().
     int passCount_ = kDefaultPassCount;

@@ -191,7 +191,9 @@ void WritePage(const ProgramFolder& program, const char* name, const char* html)
 
 // What the search reads of a page: the heading as its title, the running
 // text without the head, the navigation links every page repeats, code,
-// styles and comments; a tag inside a line joins what it splits.
+// styles and comments; a tag inside a line joins what it splits; every
+// entity HTML names, and a ">" inside an attribute, read as a browser reads
+// them; blanks folded.
 TEST(HelpSearch, PageTextIsTheBodyWithoutTagsOrNavigation)
 {
     const struct {
@@ -206,12 +208,18 @@ TEST(HelpSearch, PageTextIsTheBodyWithoutTagsOrNavigation)
         {"<title>Only a title</title><P>Text &#176; &#x41; &middot; &unknown;</P>", "Only a title",
          "Text \u00B0 A \u00B7 &unknown;"},
         {"<p>No <!-- hidden -->title</p><SCRIPT>var x;</SCRIPT><style>p { }</style>", "Page.htm", "No title"},
+        {"<head><title>Head</title><style>nav > a { color: red }</style></head><body><h1>Caf&eacute; &amp; co</h1>"
+         "<p>Wait&hellip; &#x2014; &copy;&nbsp;2024 &lsquo;q&rsquo; &frac12;</p></body>",
+         "Caf\u00E9 & co", "Caf\u00E9 & co Wait\u2026 \u2014 \u00A9 2024 \u2018q\u2019 \u00BD"},
+        {"<h1>Links</h1><p><a href=\"Passes.htm\" title=\"AOS > LOS\">Passes</a> and\n\n   <img src=\"x.png\" "
+         "alt=\"a > b\">more</p><pre>one    two</pre><ul><li>first</li><li>second</li></ul>",
+         "Links", "Links Passes and more one two first second"},
     };
     for (const auto& c : cases) {
         const HelpPageText page = HelpPageTextOf(QStringLiteral("Page.htm"), QString::fromUtf8(c.html));
         EXPECT_EQ(page.file, QStringLiteral("Page.htm"));
-        EXPECT_EQ(page.title, QString::fromUtf8(c.title)) << c.html;
-        EXPECT_EQ(page.text, QString::fromUtf8(c.text)) << c.html;
+        EXPECT_EQ(page.title.toStdString(), c.title) << c.html;
+        EXPECT_EQ(page.text.toStdString(), c.text) << c.html;
     }
 }
 
@@ -288,8 +296,38 @@ TEST(HelpSearch, TheWordsTypedListThePagesAndTheChosenOneOpens)
     dialog->close();
 }
 
+// The contents and the index hold the titles of the pages they lead to:
+// they follow every page that explains, whatever their score; among them,
+// and among the others, the highest score first. A word only they hold
+// still finds them, and the excerpt reads the decoded text.
+TEST(HelpSearch, TheContentsAndTheIndexFollowThePagesThatExplain)
+{
+    const std::vector<HelpPageText> pages = {
+        HelpPageTextOf(QStringLiteral("Contents.htm"),
+                       QStringLiteral("<h1>Skyvane Help</h1><p>Eclipses: the eclipse view, the eclipse summary</p>")),
+        HelpPageTextOf(QStringLiteral("Eclipses.htm"),
+                       QStringLiteral("<h1>Eclipse view</h1><p>The caf&eacute; of each eclipse&hellip;</p>")),
+        HelpPageTextOf(QStringLiteral("Index.htm"), QStringLiteral("<h1>Index</h1><p>Eclipse view</p>")),
+        HelpPageTextOf(QStringLiteral("Passes.htm"),
+                       QStringLiteral("<h1>Passes</h1><p>A pass may end in an eclipse.</p>")),
+    };
+    const auto files = [&pages](const char* words) {
+        QStringList listed;
+        for (const HelpSearchHit& hit : SearchHelpPages(pages, QString::fromUtf8(words)))
+            listed << pages[static_cast<size_t>(hit.page)].file;
+        return listed.join(' ').toStdString();
+    };
+    EXPECT_EQ(files("eclipse"), "Eclipses.htm Passes.htm Contents.htm Index.htm");
+    EXPECT_EQ(files("view"), "Eclipses.htm Index.htm Contents.htm") << "same score: by title";
+    EXPECT_EQ(files("summary"), "Contents.htm");
+    const std::vector<HelpSearchHit> hits = SearchHelpPages(pages, QString::fromUtf8("caf\u00E9"));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].excerpt.toStdString(), "Eclipse view The caf\u00E9 of each eclipse\u2026");
+}
+
 // The pages the build installs answer the search: each has a title of its
-// own, and the recent-launches group's steps are found by its name.
+// own, and the recent-launches group's steps are found by its name. "mask"
+// lists the pages on masks first, then the contents and the index.
 TEST(HelpSearch, TheShippedPagesAnswer)
 {
     const std::vector<HelpPageText> pages = ReadHelpPages(QString::fromUtf8(SKYVANE_BINARY_DIR) + "/bin/Help");
@@ -304,6 +342,14 @@ TEST(HelpSearch, TheShippedPagesAnswer)
     for (const HelpSearchHit& hit : SearchHelpPages(pages, QStringLiteral("Last 30 Days' Launches")))
         files << pages[static_cast<size_t>(hit.page)].file;
     EXPECT_TRUE(files.contains(QStringLiteral("SatelliteGroups.htm"))) << files.join(' ').toStdString();
+
+    files.clear();
+    for (const HelpSearchHit& hit : SearchHelpPages(pages, QStringLiteral("mask")))
+        files << pages[static_cast<size_t>(hit.page)].file;
+    ASSERT_GE(files.size(), 3) << files.join(' ').toStdString();
+    EXPECT_EQ(files.first().toStdString(), "HorizonMasks.htm");
+    EXPECT_EQ(files.mid(files.size() - 2).join(' ').toStdString(), "Contents.htm Index.htm")
+        << files.join(' ').toStdString();
 }
 
 } // namespace

@@ -1,16 +1,17 @@
 // A document handed over by a second start of the program while the main
 // window's save question is open is held, not opened: the question's Yes
-// saves the document it asked about, to that document's own file. Cancel
-// then opens the held document; Yes and No end the program and refuse it
-// (the second copy starts on its own once this one is gone). Driven as the
+// saves the document it asked about, to that document's own file. After
+// Cancel it waits on while the change is unsaved, and opens once File >
+// Save wrote the change to its own file; Yes and No end the program and
+// refuse it (the second copy starts on its own once this one is gone). Driven as the
 // program is: the real question (a message box, answered by a click), the
 // hand-over through the profile's socket from a thread of its own, the end
 // asked for by Ctrl+Q and through the end signal path. Pins the fault where
 // Yes wrote the first document's views and change into the handed-over file.
-// The same hold after a Yes whose save failed (until the document is saved or
-// the next question answered), and while any modal dialog of the main window
-// is open (File > Save As, a message box); a held hand-over brings the main
-// window and what it waits on to the front.
+// The same hold after a Yes whose save failed (until the document is saved,
+// whatever is answered meanwhile), and while any modal dialog of the main
+// window is open (File > Save As, a message box); a held hand-over brings
+// the main window and what it waits on to the front.
 
 #include "app/application/EndSignals.h"
 #include "app/application/RunningCopy.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -46,6 +48,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace handover_test {
 namespace {
@@ -167,13 +171,16 @@ protected:
         bool questionShown = false;
         bool heldBeforeAnswer = false;   // the server held the hand-over while the question was open
         int handedMadeWhileAsking = -1;  // views of the handed document made before the answer
+        bool heldAfterCancel = false;    // still held after Cancel, the change unsaved
+        int handedMadeBeforeSave = -1;   // views of it made after Cancel, before File > Save
         bool secondCopyToldToWait = false;
         HandOverResult result = HandOverResult::NoAnswer;
         int quits = 0;
     };
 
     // Document A open and changed, B handed over while the question is
-    // open, the question answered with `answer`.
+    // open, the question answered with `answer`; after Cancel, a while
+    // later, File > Save (Ctrl+S).
     Outcome Run(Ask how, QMessageBox::StandardButton answer, const fs::path& a, const fs::path& b)
     {
         Outcome outcome;
@@ -237,6 +244,16 @@ protected:
             break;
         }
         poll.stop();
+        if (answered && answer == QMessageBox::Cancel) {
+            // What a held document would do it does in these turns.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            apptest::PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+            outcome.heldAfterCancel =
+                server.HeldCount() >= 1 && handed.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+            outcome.handedMadeBeforeSave = handedMade_;
+            DrainEvents(); // Save's state follows the modified flag
+            PressCtrlS();
+        }
         if (handed.valid()) {
             apptest::PumpUntil([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
             outcome.result = handed.get();
@@ -272,10 +289,11 @@ TEST_F(HandOverWhileAskingTest, AHandedOverDocumentWaitsForTheAnswerAndNeverTake
         {"Ctrl+Q, Yes: the change saved to its own file, the second copy refused", Ask::CtrlQ, QMessageBox::Yes,
          true, true},
         {"Ctrl+Q, No: nothing saved, the second copy refused", Ask::CtrlQ, QMessageBox::No, true, false},
-        {"Ctrl+Q, Cancel: the held document opened", Ask::CtrlQ, QMessageBox::Cancel, false, false},
+        {"Ctrl+Q, Cancel, Ctrl+S: the change saved to its own file, then the held document opened", Ask::CtrlQ,
+         QMessageBox::Cancel, false, true},
         {"end signal, Yes", Ask::EndSignalPath, QMessageBox::Yes, true, true},
         {"end signal, No", Ask::EndSignalPath, QMessageBox::No, true, false},
-        {"end signal, Cancel", Ask::EndSignalPath, QMessageBox::Cancel, false, false},
+        {"end signal, Cancel, Ctrl+S", Ask::EndSignalPath, QMessageBox::Cancel, false, true},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -308,10 +326,12 @@ TEST_F(HandOverWhileAskingTest, AHandedOverDocumentWaitsForTheAnswerAndNeverTake
             EXPECT_FALSE(frame_->isVisible());
             EXPECT_EQ(handedMade_, 0);
         } else {
-            EXPECT_EQ(outcome.result, HandOverResult::Handed) << "taken once the question is answered";
+            EXPECT_TRUE(outcome.heldAfterCancel) << "held while the change is unsaved";
+            EXPECT_EQ(outcome.handedMadeBeforeSave, 0);
+            EXPECT_EQ(outcome.result, HandOverResult::Handed) << "taken once the change is saved";
             EXPECT_EQ(outcome.quits, 0);
             EXPECT_TRUE(frame_->isVisible());
-            EXPECT_EQ(handedMade_, kHandedViews) << "the held document is opened after Cancel";
+            EXPECT_EQ(handedMade_, kHandedViews) << "the held document is opened after the save";
             EXPECT_EQ(frame_->DocumentPath().toStdString(), b.string());
         }
         frame_.reset();
@@ -347,10 +367,11 @@ TEST_F(HandOverWhileAskingTest, SigtermWhileAChangeIsUnsavedHoldsTheHandOverUnti
 }
 
 // Two second copies started together while the question is open: after
-// Cancel both documents open, one after the other. Pins the fault where
-// the second was taken while the first's views were being made and was
-// refused as "being opened", the user's document lost.
-TEST_F(HandOverWhileAskingTest, TwoDocumentsHandedOverTogetherBothOpenAfterCancel)
+// Cancel and the save of the change both documents open, one after the
+// other. Pins the fault where the second was taken while the first's views
+// were being made and was refused as "being opened", the user's document
+// lost.
+TEST_F(HandOverWhileAskingTest, TwoDocumentsHandedOverTogetherBothOpenAfterCancelAndSave)
 {
     const fs::path a = WriteDocument(folders_.Root() / "a.skv", "TestView", kOwnViews);
     const fs::path b = WriteDocument(folders_.Root() / "b.skv", kHandedView, kHandedViews);
@@ -393,6 +414,10 @@ TEST_F(HandOverWhileAskingTest, TwoDocumentsHandedOverTogetherBothOpenAfterCance
     PressCtrlQ();
     poll.stop();
     ASSERT_TRUE(answered) << "both hand-overs held while the question is open";
+    DrainEvents();
+    EXPECT_EQ(server.HeldCount(), 2) << "held while the change is unsaved";
+    EXPECT_EQ(handedMade_, 0);
+    PressCtrlS();
 
     const auto done = [](std::future<HandOverResult>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -498,18 +523,21 @@ private:
 // A Yes whose save failed (A's file cannot be replaced, as on a full disk)
 // keeps a document handed over meanwhile held: opened then, it would become
 // the document path, and the next Save would write A's views and change
-// into it. It opens once A is saved to its own file, or once the next
-// question is answered. Pins the fault where it opened at once and Ctrl+S
-// wrote A's views and change into B.
+// into it. It opens once A is saved to its own file, whatever is answered
+// meanwhile (a later question's Cancel); No ends the program and refuses
+// it. Pins the faults where it opened at once and Ctrl+S wrote A's views
+// and change into B, and where a later Cancel opened it and the next
+// Ctrl+S did the same.
 TEST_F(HandOverWhileAskingTest, AfterAYesWhoseSaveFailedTheHeldDocumentWaitsAndTheNextSaveGoesToItsOwnFile)
 {
-    enum class Then { Save, AskedAgainCancel, AskedAgainNo };
+    enum class Then { Save, AskedAgainCancelThenSave, AskedAgainNo };
     const struct {
         const char* name;
         Then then;
     } cases[] = {
         {"room again, Ctrl+S: the change written to A, then B opens", Then::Save},
-        {"asked again, Cancel: B opens, A as it was", Then::AskedAgainCancel},
+        {"asked again, Cancel, Ctrl+S: B waits, the change written to A, then B opens",
+         Then::AskedAgainCancelThenSave},
         {"asked again, No: the program ends, B refused", Then::AskedAgainNo},
     };
     int round = 0;
@@ -575,10 +603,20 @@ TEST_F(HandOverWhileAskingTest, AfterAYesWhoseSaveFailedTheHeldDocumentWaitsAndT
             DrainEvents(); // Save's state follows the modified flag
             PressCtrlS();
             break;
-        case Then::AskedAgainCancel:
+        case Then::AskedAgainCancelThenSave: {
             answer = QMessageBox::Cancel;
-            copy.EndRequested(1);
+            const std::vector<std::string> again = CollectWarnings([&] { copy.EndRequested(1); });
+            EXPECT_EQ(questions, 2);
+            EXPECT_EQ(again, std::vector<std::string>{LoadStringText(IDS_HANDED_DOCUMENT_WAITS_FOR_SAVE)});
+            const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            apptest::PumpUntil([&] { return std::chrono::steady_clock::now() > later; });
+            EXPECT_EQ(handedMade_, 0) << "held after the Cancel, the change still unsaved";
+            EXPECT_EQ(server.HeldCount(), 1);
+            EXPECT_EQ(frame_->DocumentPath().toStdString(), a.string());
+            DrainEvents();
+            PressCtrlS();
             break;
+        }
         case Then::AskedAgainNo:
             answer = QMessageBox::No;
             copy.EndRequested(1);
@@ -603,14 +641,9 @@ TEST_F(HandOverWhileAskingTest, AfterAYesWhoseSaveFailedTheHeldDocumentWaitsAndT
             EXPECT_EQ(handedMade_, kHandedViews);
             EXPECT_EQ(quits, 0);
             EXPECT_EQ(frame_->DocumentPath().toStdString(), b.string());
-            if (c.then == Then::Save) {
-                EXPECT_EQ(questions, 1);
-                EXPECT_NE(ReadAll(a), aBefore) << "the change went to A's own file";
-                EXPECT_EQ(Occurrences(ReadAll(a), "<TestView"), static_cast<size_t>(kOwnViews));
-            } else {
-                EXPECT_EQ(questions, 2);
-                EXPECT_EQ(ReadAll(a), aBefore);
-            }
+            EXPECT_EQ(questions, c.then == Then::Save ? 1 : 2);
+            EXPECT_NE(ReadAll(a), aBefore) << "the change went to A's own file";
+            EXPECT_EQ(Occurrences(ReadAll(a), "<TestView"), static_cast<size_t>(kOwnViews));
         }
         frame_->SetCloseWatcher({});
         frame_->SetEndHandler({});
@@ -635,7 +668,7 @@ TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAModalDialogWaitsForItI
     } cases[] = {
         {"File > Save As, Return, Yes to replace: A saved without B", Modal::SaveAs},
         {"a message box of the main window, OK", Modal::MessageBox},
-        {"the save question, Cancel", Modal::SaveQuestion},
+        {"the save question, Cancel, then Ctrl+S: A saved, then B opens", Modal::SaveQuestion},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -712,6 +745,13 @@ TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAModalDialogWaitsForItI
         case Modal::SaveQuestion: copy.EndRequested(1); break;
         }
         ASSERT_TRUE(closed) << "the modal dialog came and went";
+        if (c.modal == Modal::SaveQuestion) {
+            // The change is still unsaved: held until it is saved.
+            DrainEvents();
+            EXPECT_EQ(handedMade_, 0);
+            EXPECT_FALSE(IsReady(handed));
+            PressCtrlS();
+        }
         EXPECT_TRUE(apptest::PumpUntil([&] { return IsReady(handed) && handedMade_ == kHandedViews; }));
         poll.stop();
         DrainEvents();
@@ -729,11 +769,113 @@ TEST_F(HandOverWhileAskingTest, ADocumentHandedOverDuringAModalDialogWaitsForItI
         EXPECT_EQ(ReadAll(b), bBefore);
         const std::string aAfter = ReadAll(a);
         EXPECT_EQ(Occurrences(aAfter, kHandedView), 0u) << "never B's views in A";
-        if (c.modal == Modal::SaveAs) {
-            EXPECT_NE(aAfter, aBefore) << "Save As wrote A";
+        if (c.modal != Modal::MessageBox) {
+            EXPECT_NE(aAfter, aBefore) << "Save As or Save wrote A";
             EXPECT_EQ(Occurrences(aAfter, "<TestView"), static_cast<size_t>(kOwnViews));
         } else {
             EXPECT_EQ(aAfter, aBefore);
+        }
+        frame_->SetCloseWatcher({});
+        frame_->SetEndHandler({});
+        frame_.reset();
+        app_->ClearModified();
+    }
+}
+
+// What a test's code writes to standard error meanwhile.
+std::string CaptureStandardError(const std::function<void()>& run)
+{
+    std::fflush(stderr);
+    FILE* file = std::tmpfile();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(file), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::rewind(file);
+    std::string text;
+    for (int c = 0; (c = std::fgetc(file)) != EOF;)
+        text.push_back(static_cast<char>(c));
+    std::fclose(file);
+    return text;
+}
+
+// An end signal that insists while the save question is open ends the
+// program without the save, and says on standard error which document's
+// changes that dropped (a workspace never saved says so); with nothing
+// unsaved it says nothing.
+TEST_F(HandOverWhileAskingTest, AnInsistingEndSignalNamesTheDocumentWhoseChangesItDrops)
+{
+    enum class Work { SavedDocument, NeverSaved, Unchanged };
+    const struct {
+        const char* name;
+        Work work;
+    } cases[] = {
+        {"a document's change", Work::SavedDocument},
+        {"a workspace never saved", Work::NeverSaved},
+        {"nothing changed: no question, no line", Work::Unchanged},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path a = WriteDocument(folders_.Root() / ("insist" + std::to_string(++round) + ".skv"), "TestView",
+                                         kOwnViews);
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->show();
+        if (c.work == Work::NeverSaved)
+            frame_->AddMdiView(new TestView(QStringLiteral("new")));
+        else
+            ASSERT_TRUE(frame_->OpenDocument(QString::fromStdString(a.string())));
+        if (c.work != Work::Unchanged)
+            app_->SetModified();
+        const std::string aBefore = ReadAll(a);
+        ServedCopy served;
+        ASSERT_TRUE(Serve(served));
+        auto& [quits, copy, server] = served;
+        int questions = 0;
+        const ModalGuard guard;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || questions > 0)
+                return;
+            ++questions;
+            // The second signal, while the question is on screen; the
+            // program's end would close the question with its event loop.
+            copy.EndRequested(2);
+            box->reject();
+        });
+        poll.start();
+        const std::string errors = CaptureStandardError([&] {
+            // Unchanged, the first signal would end it without a question.
+            copy.EndRequested(c.work == Work::Unchanged ? 2 : 1);
+            apptest::PumpUntil([&] { return quits > 0; });
+        });
+        poll.stop();
+        EXPECT_EQ(quits, 1) << "the program ends";
+        EXPECT_EQ(ReadAll(a), aBefore) << "nothing saved";
+        // Qt may add lines of its own.
+        const std::string dropped = FormatStringId(IDS_END_SIGNAL_DROPPED_CHANGES, a.string().c_str());
+        const std::string untitled = LoadStringText(IDS_END_SIGNAL_DROPPED_UNSAVED_WORKSPACE);
+        const auto says = [&errors](const std::string& text) {
+            return errors.find("skyvane: " + text + "\n") != std::string::npos;
+        };
+        switch (c.work) {
+        case Work::SavedDocument:
+            EXPECT_EQ(questions, 1);
+            EXPECT_TRUE(says(dropped)) << errors;
+            break;
+        case Work::NeverSaved:
+            EXPECT_EQ(questions, 1);
+            EXPECT_TRUE(says(untitled)) << errors;
+            break;
+        case Work::Unchanged:
+            EXPECT_EQ(questions, 0);
+            EXPECT_EQ(errors.find("were not saved"), std::string::npos) << errors;
+            break;
         }
         frame_->SetCloseWatcher({});
         frame_->SetEndHandler({});

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +71,19 @@ protected:
     }
 
     QMdiSubWindow* Active() const { return frame_->MdiArea()->currentSubWindow(); }
+
+    // Window > More Windows... as the keys choose it: the list of "Select
+    // Window", or null when it did not open.
+    QListWidget* OpenSelectWindow()
+    {
+        QMenu* menu = WindowMenu();
+        menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
+        DrainEvents();
+        QTest::keyClick(menu, Qt::Key_M);
+        DrainEvents();
+        auto* dialog = frame_->findChild<QDialog*>(QStringLiteral("SelectWindow"));
+        return dialog ? dialog->findChild<QListWidget*>(QStringLiteral("Windows")) : nullptr;
+    }
 
     // The key goes where a user's key goes: to the widget with the focus.
     void Press(const QKeySequence& key)
@@ -232,16 +246,7 @@ TEST_F(WindowListTest, SelectWindowIsAsWideAsItsTitlesWithinTheScreen)
     auto windows = OpenViews(12);
     const QString longTitle = QStringLiteral("Passes - Zurich, Quito, Tromso and Sydney - 2025-03-14 12:00:00 UTC");
     windows[3]->setWindowTitle(longTitle);
-    const auto open = [&] {
-        QMenu* menu = WindowMenu();
-        menu->popup(frame_->mapToGlobal(QPoint(10, 10)));
-        DrainEvents();
-        QTest::keyClick(menu, Qt::Key_M);
-        DrainEvents();
-        auto* dialog = frame_->findChild<QDialog*>(QStringLiteral("SelectWindow"));
-        return dialog ? dialog->findChild<QListWidget*>(QStringLiteral("Windows")) : nullptr;
-    };
-    QListWidget* list = open();
+    QListWidget* list = OpenSelectWindow();
     ASSERT_NE(list, nullptr);
     const int titleWidth = list->fontMetrics().horizontalAdvance(longTitle);
     EXPECT_GE(list->visualItemRect(list->item(3)).width(), titleWidth) << "the whole title shows";
@@ -251,11 +256,40 @@ TEST_F(WindowListTest, SelectWindowIsAsWideAsItsTitlesWithinTheScreen)
 
     // Far longer than the screen: the dialog stays on it.
     windows[3]->setWindowTitle(longTitle.repeated(20));
-    list = open();
+    list = OpenSelectWindow();
     ASSERT_NE(list, nullptr);
     const QRect screen = list->window()->screen()->availableGeometry();
     EXPECT_LE(list->window()->frameGeometry().width(), screen.width());
     EXPECT_GE(list->viewport()->width(), screen.width() * 3 / 4) << "as wide as it can be";
+    QTest::keyClick(list, Qt::Key_Escape);
+    DrainEvents();
+}
+
+// "Select Window" is as tall as its list, within the screen: every title in
+// sight when they fit, else as many as the screen's height holds.
+TEST_F(WindowListTest, SelectWindowIsAsTallAsItsListWithinTheScreen)
+{
+    auto windows = OpenViews(12);
+    QListWidget* list = OpenSelectWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 12);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "every title in sight";
+    EXPECT_LE(list->visualItemRect(list->item(11)).bottom(), list->viewport()->height() - 1);
+    QTest::keyClick(list, Qt::Key_Escape);
+    DrainEvents();
+
+    // More than the screen holds: the dialog stays on it, as tall as it can.
+    for (int i = 13; i <= 60; ++i)
+        windows.push_back(frame_->AddMdiView(new TestView(QStringLiteral("v%1").arg(i))));
+    DrainEvents();
+    list = OpenSelectWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 60);
+    const QRect screen = list->window()->screen()->availableGeometry();
+    const int rowHeight = list->visualItemRect(list->item(0)).height();
+    ASSERT_GT(60 * rowHeight, screen.height()) << "the screen is to be too low for them all";
+    EXPECT_LE(list->window()->frameGeometry().height(), screen.height());
+    EXPECT_GE(list->window()->frameGeometry().height(), screen.height() * 3 / 4) << "as tall as it can be";
     QTest::keyClick(list, Qt::Key_Escape);
     DrainEvents();
 }

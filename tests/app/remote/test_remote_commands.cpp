@@ -5,6 +5,7 @@
 #include "app/remote/RemoteCommands.h"
 #include "app/remote/RemoteProtocol.h"
 #include "model/core/Formatting.h"
+#include "model/objects/SatelliteGroup.h"
 #include "catalog_fixture.h"
 #include "remote_test_support.h"
 
@@ -19,6 +20,15 @@ namespace {
 using remotetest::kIssLine1;
 using remotetest::kIssLine2;
 using remotetest::TleRecord;
+
+// The last column of a two-line set's line: its checksum digit.
+void SetChecksum(std::string& line)
+{
+    int sum = 0;
+    for (size_t i = 0; i < 68; ++i)
+        sum += line[i] >= '0' && line[i] <= '9' ? line[i] - '0' : line[i] == '-' ? 1 : 0;
+    line[68] = static_cast<char>('0' + sum % 10);
+}
 
 class RemoteCommandsTest : public ::testing::Test {
 protected:
@@ -230,10 +240,7 @@ TEST_F(RemoteCommandsTest, UpdatesWithAnEpochBesideTheLayoutOrAnUnreadableRevolu
     // From two lines: five revolution columns holding "-1".
     std::string line2 = kIssLine2;
     line2.replace(63, 5, "   -1");
-    int sum = 0;
-    for (size_t i = 0; i < 68; ++i)
-        sum += line2[i] >= '0' && line2[i] <= '9' ? line2[i] - '0' : line2[i] == '-' ? 1 : 0;
-    line2[68] = static_cast<char>('0' + sum % 10);
+    SetChecksum(line2);
     EXPECT_EQ(Run("TLE|UPDATE|BAD|" + std::string(kIssLine1) + "|" + line2).substr(0, 2), "1|");
     EXPECT_EQ(Run("GP|GET|25544"), goodGet);
     EXPECT_EQ(changes_, 0);
@@ -394,7 +401,7 @@ TEST_F(RemoteCommandsTest, UpdatesWhoseCatalogueNumberIsNoWholeNumberAreRefused)
     const std::string goods[] = {Run("GP|GET|1"), Run("GP|GET|2"), Run("GP|GET|25544")};
     const std::string keys = "OBJECT_NAME,NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
                              "ARG_OF_PERICENTER,MEAN_ANOMALY,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT";
-    const char* texts[] = {"2.5544E+04", "2.5544e4", "1e308", "2E0",     "25544abc",    "25544.9", "25544.0",
+    const char* texts[] = {"2.5544E+04", "2.5544e4", "1e308", "2E0",     "25544abc",    "25544.9", "25544.01",
                            "+25544",     "-1",       "",      "0",       "4194303",     "99999999999"};
     for (const char* text : texts) {
         const std::string arguments = "UPDATE|" + keys + "|BAD," + text +
@@ -412,12 +419,18 @@ TEST_F(RemoteCommandsTest, UpdatesWhoseCatalogueNumberIsNoWholeNumberAreRefused)
                                      "' is not a catalogue number (decimal digits from 1 to 4194302).");
     }
     EXPECT_EQ(changes_, 0);
-    // Blanks around the digits are no part of the number.
+    // Blanks around the digits are no part of the number, nor is a zero
+    // fraction (as spreadsheets write whole numbers).
     const std::string spaced = "UPDATE|" + keys + "|BAD, 2 ,2025-01-01T00:00:00,15.6,0.0006,51.64,247.46,130.5,325,"
                                                   "0.0001,0.00002,0";
     EXPECT_EQ(Run("GP|" + spaced), "1|GP|" + spaced);
     EXPECT_NE(Run("GP|GET|2"), goods[1]);
     EXPECT_EQ(Run("GP|GET|25544"), goods[2]);
+    const std::string fraction = "UPDATE|" + keys + "|BAD,1.0,2025-01-01T00:00:00,15.6,0.0006,51.64,247.46,130.5,325,"
+                                                    "0.0001,0.00002,0";
+    EXPECT_EQ(Run("GP|" + fraction), "1|GP|" + fraction);
+    EXPECT_NE(Run("GP|GET|1"), goods[0]);
+    EXPECT_EQ(catalog_.GetCount(), 3u);
 }
 
 // The same through TLE|UPDATE: catalogue columns that are not digits, or a
@@ -430,12 +443,8 @@ TEST_F(RemoteCommandsTest, TwoLineUpdatesWhoseCatalogueColumnsAreNoNumberAreRefu
         std::string line1 = kIssLine1, line2 = kIssLine2;
         line1.replace(2, 5, columns);
         line2.replace(2, 5, columns);
-        for (std::string* line : {&line1, &line2}) {
-            int sum = 0;
-            for (size_t i = 0; i < 68; ++i)
-                sum += (*line)[i] >= '0' && (*line)[i] <= '9' ? (*line)[i] - '0' : (*line)[i] == '-' ? 1 : 0;
-            (*line)[68] = static_cast<char>('0' + sum % 10);
-        }
+        for (std::string* line : {&line1, &line2})
+            SetChecksum(*line);
         const std::string arguments = "UPDATE|BAD|" + line1 + "|" + line2;
         remotetest::AttachedLog log;
         EXPECT_EQ(Run("TLE|" + arguments), "0|TLE|The GP data supplied was not valid.|" + arguments) << columns;
@@ -450,6 +459,48 @@ TEST_F(RemoteCommandsTest, TwoLineUpdatesWhoseCatalogueColumnsAreNoNumberAreRefu
     }
     EXPECT_EQ(Run("TLE|GETTLE|25544"), good);
     EXPECT_EQ(changes_, 0);
+    // A number right-aligned with blanks before it, as older sets write it,
+    // is the number.
+    std::string line1 = kIssLine1, line2 = kIssLine2;
+    for (std::string* line : {&line1, &line2}) {
+        line->replace(2, 5, " 2554");
+        SetChecksum(*line);
+    }
+    const std::string arguments = "UPDATE|PADDED|" + line1 + "|" + line2;
+    EXPECT_EQ(Run("TLE|" + arguments), "1|TLE|" + arguments);
+    EXPECT_EQ(Run("GP|GET|2554").substr(0, 12), "1|GP|OBJECT_");
+    EXPECT_EQ(catalog_.GetCount(), 2u);
+}
+
+// Regression: a satellite that GP|UPDATE or TLE|UPDATE brought into the
+// catalogue was in no group, so no list showed it. It joins the root group,
+// as those of every other source do; a known satellite keeps its groups.
+TEST_F(RemoteCommandsTest, UpdatesPutNewSatellitesIntoTheRootGroup)
+{
+    SatelliteGroupMap groups;
+    host_.groups = &groups;
+    groups.GetOrCreate("Alpha")->AddSatellite(25544, Iss());
+    std::string line1 = kIssLine1, line2 = kIssLine2;
+    for (std::string* line : {&line1, &line2}) {
+        line->replace(2, 5, "43013");
+        SetChecksum(*line);
+    }
+    const std::string keys = "OBJECT_NAME,NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+                             "ARG_OF_PERICENTER,MEAN_ANOMALY";
+    const std::string lines[] = {
+        "TLE|UPDATE|ISS|" + std::string(kIssLine1) + "|" + kIssLine2,
+        "TLE|UPDATE|NEW ONE|" + line1 + "|" + line2,
+        "GP|UPDATE|" + keys + "|NEW TWO,43014,2025-01-01T00:00:00,15.6,0.0006,51.64,247.46,130.5,325",
+        "GP|UPDATE|" + keys + "|NEW TWO,43014,2025-01-02T00:00:00,15.6,0.0006,51.64,247.46,130.5,325",
+    };
+    for (const std::string& line : lines)
+        EXPECT_EQ(Run(line).substr(0, 2), "1|") << line;
+    SatelliteGroup* root = nullptr;
+    ASSERT_TRUE(groups.Lookup("Satellites", root));
+    EXPECT_EQ(root->GetNumbers(), (std::vector<uint32_t>{43013, 43014}));
+    SatelliteGroup* alpha = nullptr;
+    ASSERT_TRUE(groups.Lookup("Alpha", alpha));
+    EXPECT_EQ(alpha->GetNumbers(), std::vector<uint32_t>{25544});
 }
 
 // Regression: the number of GP|GET, TLE|GETTLE, FREEZE and UNFREEZE was read
@@ -481,6 +532,10 @@ TEST_F(RemoteCommandsTest, CommandNumbersAreWholeNumbers)
     EXPECT_EQ(Run("GP|FREEZE|2"), "1|GP|FREEZE|2");
     EXPECT_TRUE(satellite->IsFrozen());
     EXPECT_EQ(Run("GP|GET|4194302"), "0|GP|GET|4194302");
+    // A zero fraction leaves a whole number.
+    EXPECT_EQ(Run("GP|GET|25544.0").substr(0, 5), "1|GP|");
+    EXPECT_EQ(Run("GP|UNFREEZE|2.00"), "1|GP|UNFREEZE|2.00");
+    EXPECT_FALSE(satellite->IsFrozen());
 
     uint32_t number = 7;
     EXPECT_TRUE(ReadCatalogNumber(" 25544 ", number));

@@ -32,6 +32,7 @@ using remotetest::kIssLine1;
 using remotetest::kIssLine2;
 using remotetest::PumpFor;
 using remotetest::PumpUntil;
+using remotetest::ThreadPeer;
 using remotetest::TimerGapProbe;
 using remotetest::WireClient;
 
@@ -449,60 +450,6 @@ TEST_F(TcpServerTest, DeleteKeyAsksFirst)
     EXPECT_EQ(list.ClientCount(), 0);
     EXPECT_TRUE(wire->WaitClosed());
 }
-
-// A blocking peer for another thread: connects, reads the prompt, may answer
-// and read the reply; every wait bounded.
-class ThreadPeer {
-public:
-    explicit ThreadPeer(uint16_t port)
-    {
-        fd_ = remotetest::ConnectToLoopback(port, ok_);
-        const timeval wait{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    }
-    ~ThreadPeer() { ::close(fd_); }
-    ThreadPeer(const ThreadPeer&) = delete;
-    ThreadPeer& operator=(const ThreadPeer&) = delete;
-    // The next NUL-ended message; empty at the end of the connection.
-    std::string Read()
-    {
-        size_t nul = buffer_.find('\0', start_);
-        char chunk[65536];
-        while (ok_ && nul == std::string::npos) {
-            buffer_.erase(0, start_);
-            start_ = 0;
-            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                break;
-            buffer_.append(chunk, static_cast<size_t>(n));
-            nul = buffer_.find('\0');
-        }
-        if (nul == std::string::npos)
-            return {};
-        std::string message = buffer_.substr(start_, nul - start_);
-        start_ = nul + 1;
-        return message;
-    }
-    void Send(const std::string& message) { ::send(fd_, message.c_str(), message.size() + 1, MSG_NOSIGNAL); }
-    // Every byte, blocking while the system's buffer is full.
-    bool SendBytes(std::string_view bytes)
-    {
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    bool ok_ = false;
-    std::string buffer_;
-    size_t start_ = 0;
-};
 
 TEST_F(TcpServerTest, ReconnectingPeersLeaveRoomForARealLogin)
 {

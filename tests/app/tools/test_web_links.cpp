@@ -3,6 +3,7 @@
 
 #include "app/tools/WebsiteEdit.h"
 #include "TestPaths.h"
+#include "app/dialogs/Browser.h"
 #include "app/tools/Websites.h"
 #include "model/core/StringIds.h"
 
@@ -388,8 +389,8 @@ TEST(WebLinks, MenuItemsOpenTheirLinkWithItsBrowser)
     EXPECT_TRUE(bench.links.OnWebsiteCommand(32882, open));
     EXPECT_FALSE(bench.links.OnWebsiteCommand(32884, open)) << "no link has that item";
     EXPECT_EQ(opened, (std::vector<std::pair<std::string, int>>{{"https://z/", 2}, {"alpha.example/path", 4}}));
-    EXPECT_EQ(UrlWithScheme("  alpha.example/path "), "http://alpha.example/path");
-    EXPECT_EQ(UrlWithScheme("ftp://x/"), "ftp://x/");
+    EXPECT_EQ(BrowserFallbackAddress("  alpha.example/path "), "http://alpha.example/path");
+    EXPECT_EQ(BrowserFallbackAddress("ftp://x/"), "ftp://x/");
 
     // An unchanged collection leaves the menu as it is; a removal rebuilds it.
     EXPECT_FALSE(bench.links.IsMenuOutdated());

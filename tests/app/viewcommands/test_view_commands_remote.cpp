@@ -4,7 +4,9 @@
 // search that takes long answers later while the event loop turns, and the
 // lines after it are answered after it.
 
+#include "app/application/ViewFactoryRegistry.h"
 #include "app/frame/MainFrameWindow.h"
+#include "app/remote/ClientSocket.h"
 #include "app/remote/Connections.h"
 #include "app_test_support.h"
 #include "model/acquisition/StoredPassword.h"
@@ -16,12 +18,17 @@
 #include "views/framework/ViewServices.h"
 #include "views/graphics/WorldMaps.h"
 #include "views/graphics/maps/cylindrical/CylindricalMap.h"
+#include "app/workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -239,6 +246,86 @@ TEST_F(RemoteViewCommands, LongPassSearchAnswersLaterInOrder)
     EXPECT_EQ(tle->substr(0, 2), "1|") << *tle;
     EXPECT_GT(probe.Firings(), 25);
     EXPECT_LT(probe.MaxGapMs(), 800);
+}
+
+// Commands sent while a document of many views opens are held until the
+// opening ends (a change accepted meanwhile could be lost with the views an
+// end would close), then answered in one go: a client that reads gets every
+// reply, in order, also beyond what the server holds for it (its lines are
+// then left unread until it catches up) and whatever its queue limit. Pins
+// the fault where, of 20,000 commands sent during the opening of a document
+// of 400 views, 10,001 replies arrived.
+TEST_F(RemoteViewCommands, RepliesToCommandsHeldDuringAnOpeningAllArriveInOrder)
+{
+    constexpr int kCommands = 20000;
+    constexpr int kViews = 40;
+    const std::filesystem::path document = folders_.Root() / "many.skv";
+    {
+        std::ofstream out(document);
+        out << "<Skyvane VERSION=\"1.0.0.0\" FORMAT=\"0\"><Views>";
+        for (int i = 0; i < kViews; ++i)
+            out << "<HeldOpeningView/>";
+        out << "</Views></Skyvane>\n";
+    }
+    remotetest::ThreadPeer peer(server_->Listener().serverPort());
+    ASSERT_TRUE(peer.Connected());
+    std::atomic<bool> loggedIn{false}, send{false}, readerDone{false};
+    std::atomic<int> replies{0}, outOfOrder{0};
+    std::string firstWrong;
+    std::thread reader([&] {
+        if (!peer.LogIn("user,pass,opening"))
+            return;
+        // A small queue: the burst of held replies must not depend on it.
+        peer.Send("QUEUE|LIMIT|100");
+        if (peer.Read() != "1|QUEUE|LIMIT|100")
+            return;
+        loggedIn = true;
+        for (int i = 0; i < kCommands; ++i) {
+            const std::string reply = peer.Read();
+            if (reply.empty())
+                break;
+            const std::string expected = "0|Pass View|NOP|" + std::to_string(i);
+            if (reply != expected && outOfOrder++ == 0)
+                firstWrong = reply + " for " + expected;
+            ++replies;
+        }
+        readerDone = true;
+    });
+    std::thread sender([&] {
+        while (!send)
+            std::this_thread::yield();
+        std::string burst;
+        for (int i = 0; i < kCommands; ++i)
+            burst += "Pass View|NOP|" + std::to_string(i) + '\0';
+        peer.SendBytes(burst);
+    });
+    ASSERT_TRUE(remotetest::PumpUntil([&] { return loggedIn.load(); }));
+    CClientSocket* client = server_->ClientList().ClientAt(0);
+    ASSERT_NE(client, nullptr);
+
+    int made = 0;
+    bool heldWhileOpening = false;
+    ViewFactoryRegistry::Instance().Register("HeldOpeningView", [&](const pugi::xml_node*) {
+        if (++made == 2) {
+            // The burst comes while the views are made; the opening goes on
+            // once the server has read all it will hold of it.
+            send = true;
+            heldWhileOpening = remotetest::PumpUntil(
+                [&] { return client->IncomingCount() > static_cast<int>(CClientSocket::kMaxHeldCommands); }, 60000);
+        }
+        auto* view = new CommandView(QStringLiteral("Opened %1").arg(made));
+        return Workspace::Current()->CreateViewFrame(view, false) != nullptr;
+    });
+    EXPECT_TRUE(frame_->OpenDocument(QString::fromStdString(document.string())));
+    ViewFactoryRegistry::Instance().Unregister("HeldOpeningView");
+    EXPECT_TRUE(heldWhileOpening) << "the server read the burst during the opening";
+    EXPECT_TRUE(remotetest::PumpUntil([&] { return readerDone.load(); }, 120000));
+    EXPECT_EQ(client->HeldCount(), 0u);
+    peer.Close();
+    sender.join();
+    reader.join();
+    EXPECT_EQ(replies.load(), kCommands);
+    EXPECT_EQ(outOfOrder.load(), 0) << firstWrong;
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +184,10 @@ TEST_F(DocumentTest, ReadingCases)
         {"unparsable", "<Skyvane><Views>", false, {unreadable("Start-end tags mismatch at line 1, column 16")}, 0},
         {"a bad attribute on the second line", "<Skyvane>\n<Views a=1/>\n</Skyvane>", false,
          {unreadable("Error parsing element attribute at line 2, column 10")}, 0},
+        // A reference to NUL ended the value it stood in ("V" for "V&#0;W")
+        // without a word; XML has no such character.
+        {"a reference to NUL", "<Skyvane>\n<Views><TestView NAME=\"V&#0;W\"/></Views>\n</Skyvane>", false,
+         {unreadable("a reference to the NUL character in the attribute NAME of <TestView> at line 2, column 9")}, 0},
         {"root in other case", "<skyvane><Views><TestView NAME=\"x\"/></Views></skyvane>", false,
          {LoadStringText(IDS_DOCUMENT_NOT_VALID)}, 0},
         {"children in other case", "<Skyvane><views><TestView NAME=\"x\"/></views></Skyvane>", true, {}, 1},
@@ -284,6 +290,45 @@ TEST_F(DocumentTest, FailedSaveWarnsKeepsOldFileModifiedFlagAndStaysOpen)
     EXPECT_TRUE(workspace_->Document().SaveModified([] { return QMessageBox::No; }, window_.get()));
     EXPECT_FALSE(workspace_->Document().SaveModified([] { return QMessageBox::Cancel; }, window_.get()));
     ::chmod(folder.c_str(), 0755);
+}
+
+// A save killed before its rename (kill -9, a power cut) leaves its hidden
+// temporary file beside the document; the next save of that document
+// removes it. It removes nothing else: not a save that is running (its
+// file locked: another copy of the program saving the same document), not
+// another document's, not the user's own hidden files. Pins the fault where
+// such files piled up beside the document for good.
+TEST_F(DocumentTest, ASaveRemovesWhatAKilledSaveOfTheSameDocumentLeft)
+{
+    MakeView("A", false, QRect(0, 0, 200, 100));
+    const std::string path = Write("a.skv", "old");
+    // What a killed save leaves: a part of the document, locked by no one.
+    const std::string killed = Write(".a.skv.saving-Kd4Xq9", "<Skyvane VERSION=");
+    const std::string running = Write(".a.skv.saving-Rn7Yt2", "<Skyvane");
+    const std::string others[] = {
+        Write(".b.skv.saving-Kd4Xq9", "another document's"),
+        Write(".a.skv.backup", "the user's"),
+        Write(".a.skv.saving-short", "not a temporary's name"),
+        Write(".a.skv.saving-Kd4Xq9.keep", "not a temporary's name"),
+    };
+    // A save in progress holds its file locked.
+    const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(workspace_->Document().SaveDocument(QString::fromStdString(path)));
+
+    EXPECT_FALSE(std::filesystem::exists(killed)) << "the killed save's file is removed";
+    EXPECT_EQ(ReadAll(running), "<Skyvane") << "a running save's file stays";
+    for (const std::string& other : others)
+        EXPECT_TRUE(std::filesystem::exists(other)) << other;
+    EXPECT_NE(ReadAll(path).find("<Skyvane"), std::string::npos);
+    ::close(held);
+    // No file of its own is left.
+    size_t temporaries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
+        temporaries += entry.path().filename().string().starts_with(".a.skv.saving-");
+    EXPECT_EQ(temporaries, 3u) << "the running save's and the two wrongly named ones";
 }
 
 // While the save question is open (its event loop serves a second start of

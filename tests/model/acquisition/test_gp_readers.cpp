@@ -1053,7 +1053,8 @@ TEST_F(CatalogueNumberTexts, KeywordFormatsRefuseAllButDigits)
     };
     const Case cases[] = {
         {"2.5544E+04", 0, true}, {"2.5544e4", 0, true}, {"1e308", 0, true},      {"2E0", 0, true},
-        {"25544abc", 0, false},  {"25544.9", 0, true},  {"25544.0", 0, true},    {"+25544", 0, false},
+        {"25544abc", 0, false},  {"25544.9", 0, true},  {"25544.01", 0, true},   {"+25544", 0, false},
+        {"25544.0", 25544, true}, {"2554.00", 2554, true}, {"1.", 1, false},
         {"-1", 0, true},         {"0", 0, true},        {"4194303", 0, true},    {"99999999999", 0, true},
         {"", 0, false},          {"0x63C8", 0, false},  {" 25544", 25544, true}, {"25544 ", 25544, true},
         {"00002", 2, false},
@@ -1122,6 +1123,10 @@ TEST_F(CatalogueNumberTexts, TwoAndThreeLineSetsRefuseAllButTheirColumns)
     const Case cases[] = {
         {"2.5E4", 0}, {"2E0  ", 0}, {"2554X", 0}, {"A001X", 0}, {"A1   ", 0}, {"+2554", 0},
         {"25544", 25544}, {"02554", 2554}, {"A0001", 100001},
+        // Right-aligned with blanks before it, as older sets write it: the
+        // number (the field scan took the classification for it, and the
+        // pair was dropped without a word). Blanks elsewhere are no number.
+        {" 2554", 2554}, {"    2", 2}, {"25 44", 0}, {"2554 ", 0}, {"     ", 0}, {" A001", 0}, {"25.00", 0},
     };
     for (const bool withName : {true, false}) {
         for (const Case& c : cases) {
@@ -1192,6 +1197,158 @@ TEST(GPReaders, AJsonNumberOutOfRangeRefusesOnlyItsRecord)
         R"([{"OBJECT_NAME":"1e400 \"2e999\"","EPOCH":"2024-01-01T00:00:00","MEAN_MOTION":15.5,"NORAD_CAT_ID":7}])");
     ASSERT_EQ(named.size(), 1u);
     EXPECT_EQ(named[0].objectName, "1e400 \"2e999\"");
+}
+
+// Regression: the file was cut at its first NUL byte and a decoded "&#0;"
+// ended the XML value, so a record holding one wrote its set over the
+// satellite its first digits named (NORAD_CAT_ID "255<NUL>44": satellite
+// 255) with the fields after it stored as 0, and every record after it was
+// dropped, with "Updated 1 GP data of 1 GP data read." and nothing else in
+// the log (a CSV file lost every row, a two-line file every set). Now the
+// record with the NUL is refused with a warning naming the file, the object
+// and the field, and the records around it are read.
+TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
+{
+    // Three records: 11 and 33 good, the middle one (25544) with '@' where
+    // each case puts its NUL.
+    const auto fields = [](int record) {
+        std::map<std::string, std::string> f = IssFields();
+        f["NORAD_CAT_ID"] = record == 1 ? "11" : record == 3 ? "33" : "255@44";
+        f["OBJECT_NAME"] = record == 1 ? "GOOD ONE" : record == 3 ? "GOOD THREE" : "BAD ISS";
+        return f;
+    };
+    const auto join = [&](const std::function<std::string(const std::map<std::string, std::string>&)>& one,
+                          const std::string& between) {
+        return one(fields(1)) + between + one(fields(2)) + between + one(fields(3));
+    };
+    const auto xmlRecord = [](const std::map<std::string, std::string>& f) {
+        std::string text = "<omm>";
+        for (const auto& [key, value] : f)
+            text += "<" + key + ">" + value + "</" + key + ">";
+        return text + "</omm>";
+    };
+    const auto jsonRecord = [](const std::map<std::string, std::string>& f) {
+        std::string text;
+        for (const auto& [key, value] : f)
+            text += (text.empty() ? "" : ",") + ("\"" + key + "\":\"" + value + "\"");
+        return "{" + text + "}";
+    };
+    const std::string kvn = join(kOmmTexts[1].make, "");
+    const std::string xml = "<ndm>" + join(xmlRecord, "\n") + "</ndm>";
+    const std::string json = "[" + join(jsonRecord, ",\n") + "]";
+    std::string csv = kOmmTexts[2].make(fields(1));
+    for (const int record : {2, 3})
+        csv += kOmmTexts[2].make(fields(record)).substr(csv.find('\n') + 1);
+    const std::string line1 = "1 NNNNNU 98067A   24001.00000000  .00002000  00000-0  10000-3 0  9990";
+    const std::string line2 = "2 NNNNN  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    const auto pair = [&](const char* number, const char* name, int nulLine) {
+        std::string first = line1, second = line2;
+        first.replace(2, 5, number);
+        second.replace(2, 5, number);
+        first = WithChecksum(first);
+        second = WithChecksum(second);
+        std::string title = name ? std::string(name) + "\n" : "";
+        if (nulLine >= 0)
+            (nulLine == 0 ? title : nulLine == 1 ? first : second).replace(nulLine == 0 ? 3 : 20, 1, "@");
+        return title + first + "\n" + second + "\n";
+    };
+    const auto tle = [&](int nulLine, bool names) {
+        return pair("00011", names ? "GOOD ONE" : nullptr, -1) +
+               pair("25544", names ? "BAD ISS" : nullptr, nulLine) +
+               pair("00033", names ? "GOOD THREE" : nullptr, -1);
+    };
+    const std::string nul(1, '\0');
+    const auto with = [](std::string text, const std::string& poison, size_t at = std::string::npos) {
+        const size_t mark = at == std::string::npos ? text.find('@') : at;
+        return text.replace(mark, 1, poison);
+    };
+    // The texts with a good number in the middle record, and a NUL put in
+    // after the first `after` that follows `anchor` (in the middle record).
+    const std::string kvn0 = with(kvn, ""), xml0 = with(xml, ""), json0 = with(json, ""), csv0 = with(csv, "");
+    const auto put = [](std::string text, const std::string& what, const std::string& after,
+                        const std::string& anchor = "BAD") {
+        const size_t place = text.find(after, text.find(anchor)) + after.size();
+        return text.insert(place, what);
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string text;
+        std::vector<int32_t> read; // catalogue numbers that reached the catalogue
+        std::string warning;       // a line of the log
+    };
+    const std::string kvnBad = "The element set of BAD ISS (255<NUL>44) in 'nul.kvn' was refused: its NORAD_CAT_ID "
+                               "'255<NUL>44' (line 14 of the file) holds a NUL character.";
+    const std::string xmlBad = "The element set of BAD ISS (255<NUL>44) in 'nul.xml' was refused: its NORAD_CAT_ID "
+                               "'255<NUL>44' holds a NUL character.";
+    const std::string jsonBad = "The element set of BAD ISS (255<NUL>44) in 'nul.json' was refused: its NORAD_CAT_ID "
+                                "'255<NUL>44' holds a NUL character.";
+    const Case cases[] = {
+        {"KVN, in a number", "nul.kvn", with(kvn, nul), {11, 33}, kvnBad},
+        {"KVN, as .txt", "nul.txt", with(kvn, nul), {11, 33}, "in 'nul.txt' was refused: its NORAD_CAT_ID"},
+        {"KVN, in a name", "nul.kvn", put(kvn0, nul, "BAD", "25544"), {11, 33},
+         "The element set of BAD<NUL> ISS (25544) in 'nul.kvn' was refused: its OBJECT_NAME 'BAD<NUL> ISS' (line 25 "
+         "of the file) holds a NUL character."},
+        {"KVN, in a keyword", "nul.kvn", put(kvn0, nul, "MEAN", "25544"), {11, 33},
+         "The element set of BAD ISS (25544) in 'nul.kvn' was refused: its MEAN<NUL>_ANOMALY '325.0' (line 20 of the "
+         "file) holds a NUL character."},
+        {"KVN, in the keyword that starts the record", "nul.kvn", put(kvn0, nul, "NORAD", "GOOD ONE"), {11, 33},
+         "The element set of BAD ISS in 'nul.kvn' was refused: its NORAD<NUL>_CAT_ID '25544' (line 14 of the file) "
+         "holds a NUL character."},
+        {"XML, as a reference", "nul.xml", with(xml, "&#0;"), {11, 33}, xmlBad},
+        {"XML, as a hexadecimal reference", "nul.xml", with(xml, "&#x00;"), {11, 33}, xmlBad},
+        {"XML, as a reference that wraps to 0", "nul.xml", with(xml, "&#4294967296;"), {11, 33}, xmlBad},
+        {"XML, raw", "nul.xml", with(xml, nul), {11, 33}, xmlBad},
+        {"XML, raw in CDATA", "nul.xml", put(xml0, "<![CDATA[A" + nul + "]]>", "<OBJECT_ID>", "GOOD ONE"), {11, 33},
+         "The element set of BAD ISS (25544) in 'nul.xml' was refused: its OBJECT_ID '<NUL>' holds a NUL character."},
+        {"XML, raw in an attribute", "nul.xml", put(xml0, "<x OBJECT_ID=\"A" + nul + "B\"/>", "<omm>", "GOOD ONE"),
+         {11, 33}, "The element set of BAD ISS (25544) in 'nul.xml' was refused: its OBJECT_ID 'A<NUL>B' holds a NUL "
+                   "character."},
+        {"XML, in a name", "nul.xml", put(xml0, nul, "<MEAN"), {},
+         "'nul.xml' was not read: it holds a NUL character at byte"},
+        {"CSV, in a row", "nul.csv", with(csv, nul), {11, 33},
+         "The element set of BAD ISS (255<NUL>44) in 'nul.csv' was refused: its NORAD_CAT_ID '255<NUL>44' (line 3 of "
+         "the file) holds a NUL character."},
+        {"CSV, in the header", "nul.csv", put(csv0, nul, "NORAD", ""), {},
+         "The header line of 'nul.csv' holds a NUL character (column 10 'NORAD<NUL>_CAT_ID'); no element set was read "
+         "from it."},
+        {"JSON, as an escape", "nul.json", with(json, "\\u0000"), {11, 33}, jsonBad},
+        {"JSON, raw in a string", "nul.json", with(json, nul), {11, 33}, jsonBad},
+        {"JSON, raw between members", "nul.json", put(json0, nul, "\"25544\"", "GOOD ONE"), {11, 33},
+         "The element set of BAD ISS (25544) in 'nul.json' was refused: its text between its members holds a NUL "
+         "character."},
+        {"JSON, raw between records", "nul.json", put(json0, nul, "},", "GOOD ONE"), {11, 25544, 33},
+         "'nul.json' holds a NUL character outside any element set; it was passed over."},
+        {"two-line, in line 1", "nul.tle", with(tle(1, false), nul), {11, 33},
+         "The element set of 25544 in 'nul.tle' was refused: its line 1 (column 21, line 3 of the file) holds a NUL "
+         "character."},
+        {"three-line, in a title", "nul.3le", with(tle(0, true), nul), {11, 33},
+         "The element set of BAD<NUL>ISS in 'nul.3le' was refused: its title 'BAD<NUL>ISS' (column 4, line 4 of the "
+         "file) holds a NUL character."},
+        {"three-line, in line 2", "nul.3le", with(tle(2, true), nul), {11, 33},
+         "The element set of BAD ISS in 'nul.3le' was refused: its line 2 (column 21, line 6 of the file) holds a NUL "
+         "character."},
+        {"three-line as .txt", "nul.txt", with(tle(2, true), nul), {11, 33},
+         "The element set of BAD ISS in 'nul.txt' was refused: its line 2"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text.find('\0') + c.text.find("&#") + c.text.find("\\u0000"), 3 * std::string::npos);
+        ScopedCapture capture;
+        std::vector<int32_t> read;
+        for (const auto& record : ReadFile(folder.Write(c.file, c.text)))
+            read.push_back(record.noradCatId);
+        EXPECT_EQ(read, c.read) << capture->Dump();
+        EXPECT_TRUE(capture->HasLine(c.warning)) << capture->Dump();
+        EXPECT_EQ(capture->SeverityOf("NUL"), static_cast<int>(MessageSeverity::Warning));
+        // One warning for one NUL: the readers that were offered the text
+        // and are not written for it say nothing.
+        int nulLines = 0;
+        for (const std::string& line : capture->Lines())
+            nulLines += line.find("NUL") != std::string::npos;
+        EXPECT_EQ(nulLines, 1) << capture->Dump();
+    }
 }
 
 } // namespace

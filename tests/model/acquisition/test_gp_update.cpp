@@ -406,6 +406,67 @@ TEST_F(CelestrakTest, ImportedFilesPutNewSatellitesIntoTheRootGroup)
     EXPECT_EQ(GroupMembers("Satellites"), (std::vector<uint32_t>{5, 40001}));
 }
 
+// Regression: only a file import put the satellites it brought into the
+// catalogue into a group; those of the URL list ("HTTP File"), of a CelesTrak
+// group without a Description (and of Space-Track, test_spacetrack.cpp) were
+// in none, so that no list showed them after "Updated 1 GP data of 1 GP data
+// read.". Every source follows one rule: a satellite new to the catalogue
+// joins the group its source names, else the root group; known satellites
+// keep the groups they are in.
+TEST_F(CelestrakTest, SatellitesNewToTheCatalogueJoinAListWhateverTheirSource)
+{
+    const std::string tle = gptest::ReadWholeFile(TestDataFile("pair.3le"));
+    const std::string csv = GPCsv({{25544, "ISS (ZARYA)", "2024-02-10T00:00:00.000000"},
+                                   {5, "VANGUARD 1", "2024-02-10T00:00:00.000000"}});
+    FakeHttpServer plain([&](const FakeRequest&) { return Reply(tle); });
+    FakeHttpServer tls([&](const FakeRequest&) { return Reply(csv); }, LocalhostTls());
+    RouteHttpsTo(tls);
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        std::vector<uint32_t> root;   // the root group's members afterwards
+        const char* sourceGroup;      // the group the source names, or null
+    };
+    const Case cases[] = {
+        {"HTTP File",
+         [&] {
+             profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kHttpFile);
+             profile_.WriteString("TLE_UPDATE", "HTTP_FILE",
+                                  "127.0.0.1:" + std::to_string(plain.Port()) + "/elements/pair.3le");
+         },
+         {5}, nullptr},
+        {"a CelesTrak group without a Description",
+         [&] {
+             profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kCelestrak);
+             WriteGPUpdate(R"(<localhost Location="/gp.php" Query="GROUP=%s"><Group Name="stations"/></localhost>)");
+         },
+         {5}, nullptr},
+        {"a CelesTrak group with one",
+         [&] {
+             profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kCelestrak);
+             WriteGPUpdate(kGroupsServer);
+         },
+         {}, "Space Stations"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : groups_.GetNames())
+            groups_.Remove(name);
+        catalog_.Delete(5);
+        Satellite* known = AddSatellite(25544, "2000-01-01T00:00:00.000000");
+        ASSERT_NE(known, nullptr);
+        groups_.GetOrCreate("Alpha")->AddSatellite(25544, known);
+        profile_.WriteString("CELESTRAK", "CELESTRAK_GP_NEXT_ALLOW_UPDATE", "");
+        c.choose();
+        updater_->UpdateGPData();
+        ASSERT_TRUE(catalog_.LookupShared(5)) << log_->Dump();
+        EXPECT_EQ(GroupMembers("Satellites"), c.root) << log_->Dump();
+        EXPECT_EQ(GroupMembers("Alpha"), std::vector<uint32_t>{25544});
+        if (c.sourceGroup)
+            EXPECT_EQ(GroupMembers(c.sourceGroup), (std::vector<uint32_t>{5, 25544}));
+    }
+}
+
 TEST_F(CelestrakTest, SourceSettingChoosesTheSource)
 {
     FakeHttpServer server([](const FakeRequest&) { return Reply(GPCsv({{9, "A", "2024-02-10T00:00:00.000000"}})); },

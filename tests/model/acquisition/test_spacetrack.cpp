@@ -55,7 +55,10 @@ TEST_F(SpaceTrackTest, LoginThenGPQueryWithTheSessionCookieMergesByEpoch)
     EXPECT_EQ(EpochOf(43013), "2024-02-10T00:00:00.000000");
     EXPECT_EQ(log_->Lines(), std::vector<std::string>{"Updated 2 GP data of 4 GP data read."}) << log_->Dump();
     EXPECT_EQ(log_->GPDataChanged(), 1);
-    EXPECT_TRUE(groups_.GetNames().empty()); // no group for this source
+    // The source names no group: the satellite new to the catalogue joins
+    // the root group, the others stay where they were (in none here).
+    EXPECT_EQ(groups_.GetNames(), std::vector<std::string>{"Satellites"});
+    EXPECT_EQ(GroupMembers("Satellites"), (std::vector<uint32_t>{43013}));
 }
 
 TEST_F(SpaceTrackTest, LoginIsAcceptedOnlyForTwoDoubleQuotes)

@@ -18,6 +18,7 @@
 #include <future>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <utility>
@@ -344,6 +345,70 @@ TEST(AtomicFile, NumberedTemporariesAreTheStoresForm)
     EXPECT_EQ(name.rfind("SatGroups.xml.tmp-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
     EXPECT_TRUE(file.Commit());
     EXPECT_TRUE(fs::exists(path));
+}
+
+// Locked temporaries: a writer that dies before its rename (here a child
+// that ends without committing, as a kill leaves it) leaves its temporary
+// behind; the next locked write of the same file removes it, while a write
+// still running keeps its own (locked), and files of other targets, links,
+// folders and names of another form stay. Both writes then land in turn.
+TEST(AtomicFile, ALockedWriteRemovesWhatADeadWriterOfTheSameFileLeft)
+{
+    ScopedDataFolders folders("atomic-locked");
+    const fs::path root = folders.Root();
+    const fs::path path = root / "doc.skv";
+    std::ofstream(path) << "old";
+    AtomicWriteOptions options;
+    options.temporary = AtomicWriteOptions::Temporary::Locked;
+    const auto ownTemporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root))
+            if (const std::string name = entry.path().filename().string(); name.starts_with(".doc.skv.saving-"))
+                names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // The dead writer: made its temporary, wrote half, never renamed.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* dying = new AtomicFile(path.string(), options);
+        dying->Write("<Skyvane VERSION=");
+        ::_exit(dying->Error() == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::vector<std::string> left = ownTemporaries();
+    ASSERT_EQ(left.size(), 1u) << "the dead writer's temporary";
+    EXPECT_EQ(TextOfAtomicFile(root / left[0]), "<Skyvane VERSION=");
+
+    const std::vector<std::string> others = {".other.skv.saving-Ab12Cd", ".doc.skv.backup", ".doc.skv.saving-Ab12",
+                                             ".doc.skv.saving-Ab12Cd.x", ".doc.skv.saving-Ab-2Cd"};
+    for (const std::string& name : others)
+        std::ofstream(root / name) << "keep";
+    fs::create_symlink(root / ".doc.skv.backup", root / ".doc.skv.saving-Link01");
+    fs::create_directory(root / ".doc.skv.saving-Fold01");
+
+    // A writer still running, then another one.
+    AtomicFile running(path.string(), options);
+    ASSERT_EQ(running.Error(), 0);
+    ASSERT_TRUE(running.Write("first"));
+    EXPECT_EQ(WriteFileAtomically(path.string(), "second", options), 0);
+
+    EXPECT_FALSE(fs::exists(root / left[0])) << "the dead writer's temporary is removed";
+    EXPECT_TRUE(fs::exists(running.TemporaryPath())) << "the running writer's stays";
+    for (const std::string& name : others)
+        EXPECT_EQ(TextOfAtomicFile(root / name), "keep") << name;
+    EXPECT_TRUE(fs::is_symlink(root / ".doc.skv.saving-Link01"));
+    EXPECT_TRUE(fs::is_directory(root / ".doc.skv.saving-Fold01"));
+    EXPECT_EQ(TextOfAtomicFile(path), "second");
+    EXPECT_TRUE(running.Commit());
+    EXPECT_EQ(TextOfAtomicFile(path), "first");
+    EXPECT_EQ(ownTemporaries(), (std::vector<std::string>{".doc.skv.saving-Ab-2Cd", ".doc.skv.saving-Ab12",
+                                                           ".doc.skv.saving-Ab12Cd.x", ".doc.skv.saving-Fold01",
+                                                           ".doc.skv.saving-Link01"}));
 }
 
 } // namespace

@@ -381,7 +381,10 @@ TEST(TextHelpers, ReadTextFile)
         {"utf8.txt", "Z\xC3\xBCrich \xE2\x82\xAC\r\n", "Z\xC3\xBCrich \xE2\x82\xAC\r\n"},
         {"ansi.txt", "Caf\xE9 \x80 \x9F", "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"},
         {"bom.txt", "\xEF\xBB\xBFline\n", "line\n"},
-        {"nul.txt", std::string("before\0after", 12), "before"},
+        // A NUL stays, and so does the text after it: the readers refuse
+        // what holds one and read on.
+        {"nul.txt", std::string("before\0after", 12), std::string("before\0after", 12)},
+        {"nul-ansi.txt", std::string("Caf\xE9\0\x80", 6), std::string("Caf\xC3\xA9\0\xE2\x82\xAC", 9)},
     };
     for (const auto& c : cases) {
         std::string text = "old";

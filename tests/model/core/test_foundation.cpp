@@ -216,7 +216,11 @@ TEST(Numbers, WholeNumbersThatPickAnObject)
         {"25544", true, 25544},    {" 25544\t", true, 25544}, {"0025544", true, 25544}, {"1", true, 1},
         {"4194302", true, 4194302}, // the top of the range
         {"2.5544E+04", false, 0},  {"2.5544e4", false, 0},     {"1e308", false, 0},      {"2E0", false, 0},
-        {"25544abc", false, 0},    {"25544.9", false, 0},      {"25544.0", false, 0},    {"+25544", false, 0},
+        {"25544abc", false, 0},    {"25544.9", false, 0},      {"25544.01", false, 0},   {"+25544", false, 0},
+        // A zero fraction, as spreadsheets write a column of whole numbers.
+        {"25544.0", true, 25544},  {"25544.000", true, 25544}, {"25544.", true, 25544},  {" 25544.0 ", true, 25544},
+        {".0", false, 0},          {"25544.0.0", false, 0},    {"25544 .0", false, 0},   {"4194303.0", false, 0},
+        {"0.0", false, 0},         {"25544.0e0", false, 0},    {"25544.00001", false, 0},
         {"-1", false, 0},          {"-0", false, 0},           {"", false, 0},           {"  ", false, 0},
         {"0", false, 0},           {"4194303", false, 0},      {"99999999999999999999999", false, 0},
         {"0x10", false, 0},        {"25 544", false, 0},       {"\xEF\xBC\x91", false, 0}, // a full-width 1

@@ -211,6 +211,82 @@ TEST_F(XmlFiles, MissingOrBrokenFilesLoadAsEmpty)
     }
 }
 
+// Regression: a reference to NUL ("&#0;", or a number that wraps to 0 in 32
+// bits) ended the value it stood in without a word, and so did the data
+// file's text after it. Such a file is refused with a warning naming it and
+// the place, as a NUL byte that stops the parse is; other broken files stay
+// the caller's to report.
+TEST_F(XmlFiles, AFileHoldingANulIsRefusedWithAWarningNamingWhere)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        std::string warning; // empty: none
+    };
+    const Case cases[] = {
+        {"a reference in an attribute", "<Owners><Owner Name=\"US&#0;A\"/></Owners>", false,
+         "it holds a reference to the NUL character in the attribute Name of <Owner>."},
+        {"a reference in a text", "<Owners><Owner>&#x0;</Owner><Owner>B</Owner></Owners>", false,
+         "it holds a reference to the NUL character in the text of <Owner>."},
+        {"a NUL byte", "<Owners><Owner Name=\"US" + std::string(1, '\0') + "A\"/></Owners>", false,
+         "it holds a NUL character at byte 23."},
+        {"broken otherwise", "<Owners><Owner></Owners>", false, ""},
+        {"references that are no NUL", "<Owners><Owner Name=\"&#65;&amp;&#x42;&#0x;&#;&lt;\"/></Owners>", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(PathOf("Owners.xml"), std::ios::binary) << c.bytes;
+        auto kept = std::make_shared<KeptReports>();
+        AttachNotificationSink(kept);
+        pugi::xml_document document;
+        EXPECT_EQ(LoadXmlFile(PathOf("Owners.xml"), document), c.loads);
+        AttachNotificationSink(nullptr);
+        EXPECT_EQ(static_cast<bool>(DocumentElement(document)), c.loads);
+        const std::vector<std::string> texts = kept->Texts();
+        if (c.warning.empty()) {
+            EXPECT_TRUE(texts.empty());
+        } else {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0], "'" + PathOf("Owners.xml") + "' was not read: " + c.warning);
+        }
+        std::string why;
+        EXPECT_EQ(LoadXmlText(c.bytes, document, &why), c.loads);
+        if (!c.warning.empty())
+            EXPECT_EQ("it holds " + why + ".", c.warning);
+        if (c.loads)
+            EXPECT_STREQ(DocumentElement(document).child("Owner").attribute("Name").value(), "A&B&#0x;&#;<");
+    }
+}
+
+// The references are decoded after the parse (so that one to NUL is seen):
+// every value reads as the parser's own decoding gives it, for texts of
+// references of every kind, broken ones among them.
+TEST(XmlReaders, ReferencesDecodeAsTheParserDecodesThem)
+{
+    const std::string alphabet = "&#x;0123456789aAfFgXqampostlu \t";
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string value;
+        for (uint32_t n = next() % 16; n > 0; --n)
+            value += alphabet[next() % alphabet.size()];
+        const std::string text = "<r a=\"" + value + "\">" + value + "<c b='" + value + "'/></r>";
+        pugi::xml_document theirs;
+        pugi::xml_document ours;
+        std::string why;
+        if (!theirs.load_buffer(text.data(), text.size()) || !LoadXmlText(text, ours, &why))
+            continue; // refused by both, or holding a NUL (the other tests)
+        ++compared;
+        const pugi::xml_node a = theirs.child("r"), b = ours.child("r");
+        ASSERT_STREQ(a.attribute("a").value(), b.attribute("a").value()) << value;
+        ASSERT_STREQ(a.child_value(), b.child_value()) << value;
+        ASSERT_STREQ(a.child("c").attribute("b").value(), b.child("c").attribute("b").value()) << value;
+    }
+    EXPECT_GT(compared, 15000);
+}
+
 TEST_F(XmlFiles, SaveWritesNoDeclarationAndReadsBackByteIdentical)
 {
     const char* original = R"(<Root><ID1 NAME="Ä &amp; &lt;b>" V="0.1"/><ID2/></Root>)";
@@ -421,12 +497,22 @@ TEST_F(XmlStores, AnUnreadableStoreIsMovedAsideWithAnErrorNamingBothFiles)
     struct Case {
         const char* what;
         std::string bytes;
+        const char* why; // what the error says of the cause, or null
     };
+    // A reference to NUL would end the value it stands in (the name "ISS"
+    // of "ISS&#0;junk" read as "ISS" without a word): XML has no such
+    // character, and the store is refused as one that does not parse.
     const Case cases[] = {
-        {"cut in half", whole.substr(0, whole.size() / 2)},
-        {"one NUL byte", whole.substr(0, 20) + std::string(1, '\0') + whole.substr(21)},
-        {"empty", ""},
-        {"not XML", "\xff\xfe garbage"},
+        {"cut in half", whole.substr(0, whole.size() / 2), nullptr},
+        {"one NUL byte", whole.substr(0, 20) + std::string(1, '\0') + whole.substr(21), "(a NUL character at byte 20)"},
+        {"empty", "", nullptr},
+        {"not XML", "\xff\xfe garbage", nullptr},
+        {"a reference to NUL", "<Satellites><ID25544 NAME=\"ISS&#0;junk\"/></Satellites>",
+         "(a reference to the NUL character in the attribute NAME of <ID25544>)"},
+        {"a hexadecimal one", "<Satellites><ID25544 NAME=\"&#x000;\"/></Satellites>",
+         "(a reference to the NUL character in the attribute NAME of <ID25544>)"},
+        {"one that wraps to 0", "<Satellites><ID25544><NAME>ISS&#4294967296;</NAME></ID25544></Satellites>",
+         "(a reference to the NUL character in the text of <NAME>)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,6 +533,8 @@ TEST_F(XmlStores, AnUnreadableStoreIsMovedAsideWithAnErrorNamingBothFiles)
         EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Error));
         EXPECT_NE(posted[0].text.find(PathOf("S.xml") + " "), std::string::npos) << posted[0].text;
         EXPECT_NE(posted[0].text.find(copies[0].string()), std::string::npos) << posted[0].text;
+        if (c.why)
+            EXPECT_NE(posted[0].text.find(c.why), std::string::npos) << posted[0].text;
 
         // The next save writes a new file and leaves the copy alone.
         pugi::xml_document fresh;

@@ -148,7 +148,8 @@ TEST(OrbitMeanElementsMessage, KeywordConversions)
 // Regression: NORAD_CAT_ID was read by its leading digits ("%ld"), so the
 // 2.5544E+04 a spreadsheet writes for 25544 wrote the set over satellite 2,
 // 1e308 over satellite 1 and 25544.9 over 25544. A catalogue number is
-// decimal digits from 1 to 4194302, blanks around them allowed, or the
+// decimal digits from 1 to 4194302, blanks around them and a zero fraction
+// ("25544.0", as spreadsheets write whole numbers) allowed, or the
 // record names no satellite and is not valid, through both constructors
 // (the keyword map of the file readers, the key and value lists of GP
 // UPDATE) and with the text kept for the log.
@@ -161,7 +162,8 @@ TEST(OrbitMeanElementsMessage, CatalogueNumbersAreWholeNumbers)
     const Case cases[] = {
         {"25544", 25544},    {" 25544 ", 25544},  {"00025544", 25544}, {"1", 1},           {"4194302", 4194302},
         {"2.5544E+04", -1},  {"2.5544e4", -1},    {"1e308", -1},       {"2E0", -1},        {"25544abc", -1},
-        {"25544.9", -1},     {"25544.0", -1},     {"+25544", -1},      {"-1", -1},         {"", -1},
+        {"25544.9", -1},     {"25544.0", 25544},  {"+25544", -1},      {"-1", -1},         {"", -1},
+        {"25544.000", 25544}, {"25544.", 25544},  {"25544.01", -1},    {"0.0", -1},        {"4194303.0", -1},
         {"0", -1},           {"4194303", -1},     {"99999999999", -1}, {"0x63C8", -1},     {"25 544", -1},
     };
     for (const Case& c : cases) {

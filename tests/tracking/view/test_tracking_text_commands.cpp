@@ -8,6 +8,7 @@
 #include "model/observers/HorizonMask.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
+#include "ui/CommandIds.h"
 
 #include <QStringList>
 
@@ -65,6 +66,35 @@ TEST_F(TrackingCommandsTest, TrackOffStopsTrackingLaterUnlessANameComesFirst)
     EXPECT_TRUE(Run(view, "TRACK|OFF").first);
     EXPECT_TRUE(PumpUntil([&] { return view->Controller().Host().TrackedObject() == kNoObjectId; }));
     EXPECT_FALSE(TrackingOffArmed(view));
+    Close(view);
+}
+
+// The document keeps the tracked object: a TRACK that changes it marks the
+// document modified (the close then asks), one that changes nothing and the
+// status commands do not. Pins the fault where a client's TRACK was lost at
+// the end without a question.
+TEST_F(TrackingCommandsTest, TrackCommandsThatChangeTheTrackedObjectMarkTheDocument)
+{
+    ViewTracking* view = MakeTwoObjects();
+    const struct {
+        const char* command;
+        int marks;
+    } steps[] = {
+        {"TRACK|ISS-like", 1}, {"TRACK|ISS-LIKE", 0}, {"TRACKING", 0}, {"TRACKING_STATUS", 0},
+        {"TRACKING_STATUS_EXT0", 0}, {"TRACK|Moon", 1}, {"TRACK|OFF", 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        const int before = services_.modified;
+        Run(view, step.command);
+        EXPECT_EQ(services_.modified - before, step.marks);
+    }
+    // The window's Track command the same (it also calls off the pending OFF).
+    view->Objects().SetCurrentObjectId(MakeSatelliteId(iss_));
+    const int before = services_.modified;
+    EXPECT_TRUE(view->OnCommand(command_id::kTrack));
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(iss_));
+    EXPECT_EQ(services_.modified - before, 1);
     Close(view);
 }
 

@@ -6,6 +6,7 @@
 // for the results.
 
 #include "passes_listing_support.h"
+#include "support/table_sections.h"
 #include "TestPaths.h"
 
 #include "tests/app/event_pump.h"
@@ -205,6 +206,24 @@ protected:
         for (int r = 0; r < Rows(view); ++r)
             ids.push_back(view.List()->Model().RowId(r));
         return ids;
+    }
+
+    // Every tab's table as the view shows it when the tab is selected, tab
+    // by tab, with the tab shown at the end selected again; empty after a
+    // failure.
+    static std::vector<std::vector<std::string>> EveryTabShown(ViewBaseTextualHeaderAndIntervals& view, int shown)
+    {
+        std::vector<std::vector<std::string>> tabs;
+        for (int tab = 0; tab < view.Header()->count(); ++tab) {
+            view.SelectTab(tab);
+            if (!Settle(view))
+                return {};
+            tabs.push_back(tabletest::ShownCsvLines(view));
+        }
+        view.SelectTab(shown);
+        if (!Settle(view))
+            return {};
+        return tabs;
     }
 
     Services services_;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -376,4 +377,69 @@ TEST(RowOrder, SatcatSolarAndEclipsesSummaryAreStrictWeakOrders)
         [](const Named& r, int) { return !r.name.empty(); });
     EXPECT_LT(CompareNameThenId("b", 2, "", 1), 0);
     EXPECT_GT(CompareNameThenId("", 1, "b", 2), 0);
+}
+
+// The name columns that ignore case fold the ASCII capitals alone, whatever
+// the process locale: under a Turkish one, whose capital I is no capital of
+// i, "ISS" still sorts after "AQUA" and beside "iss". Every such table.
+TEST(RowOrder, NameColumnsIgnoreCaseTheSameInEveryLocale)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr) << "tr_TR.UTF-8 missing: run tools/install-deps.sh";
+    using NameOrder = std::function<int(const std::string&, const std::string&)>;
+    const std::pair<const char*, NameOrder> tables[] = {
+        {"eclipses",
+         [](const std::string& a, const std::string& b) {
+             EclipseRow x, y;
+             x.satelliteExists = y.satelliteExists = true;
+             x.name = a;
+             y.name = b;
+             return CompareEclipseRows(EclipseColumn::Satellite, x, y, false);
+         }},
+        {"near collisions",
+         [](const std::string& a, const std::string& b) {
+             NearCollisionRecord x, y;
+             x.summary.approach.found = y.summary.approach.found = true;
+             x.partnerKnown = y.partnerKnown = true;
+             x.partnerName = a;
+             y.partnerName = b;
+             return CompareNearCollisions(NearCollisionColumn::Satellite, &x, &y, false);
+         }},
+        {"passes summary", [](const std::string& a, const std::string& b) { return CompareNameThenId(a, 7, b, 7); }},
+        {"eclipses summary",
+         [](const std::string& a, const std::string& b) { return CompareEclipsesSummaryRows(a, 7, b, 7, false); }},
+        {"listing",
+         [](const std::string& a, const std::string& b) {
+             ListingRow x, y;
+             x.name = a;
+             y.name = b;
+             return CompareListingRows(x, y, kListingColumnName, false);
+         }},
+        {"textual values",
+         [](const std::string& a, const std::string& b) {
+             TextualValuesRow x, y;
+             x.name = a;
+             y.name = b;
+             return CompareTextualRows(x, y, TextualColumns::kSatellite, false);
+         }},
+    };
+    const struct {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"AQUA", "ISS (ZARYA)", -1},
+        {"ISS", "iss", 0},
+        {"IRIDIUM 33", "HST", 1},
+        {"NOAA 19", "noaa 19", 0},
+        {"ISS", "ISS DEB", -1},
+        {"_X", "a", -1},               // capitals fold down: "_" stays before the letters
+        {"\xC3\x89TOILE", "ZARYA", 1}, // other bytes as they are: UTF-8 after ASCII
+    };
+    for (const auto& [table, order] : tables)
+        for (const auto& c : cases) {
+            EXPECT_EQ(Sign(order(c.a, c.b)), c.order) << table << ": " << c.a << " / " << c.b;
+            EXPECT_EQ(Sign(order(c.b, c.a)), -c.order) << table << ": " << c.b << " / " << c.a;
+        }
+    std::setlocale(LC_ALL, saved.c_str());
 }

@@ -195,6 +195,35 @@ TEST_F(ListingView, CsvSectionsPerObjectWithSatellitesOnTheHeader)
     EXPECT_TRUE(lines[10].startsWith("Zurich,") || lines[10].startsWith("Quito,"));
 }
 
+// Every tab of a CSV file and of a print is that tab's own table: the rows
+// and values its table shows when it is selected, in that order under the
+// same sort, whichever tab is shown.
+TEST_F(ListingView, EveryTabIsSavedAndPrintedAsItsOwnTable)
+{
+    ViewListing* view = Make<ViewListing>(kTenSeventeen);
+    ListingSettings settings = view->EditedSettings();
+    settings.count = 3;
+    view->SetEditedSettings(settings);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    AddSatellite(*view, "ISS-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    for (const int column : {kListingColumnTime, kListingColumnName}) {
+        view->OnColumnClick(column);
+        if (!view->SortReverse())
+            view->OnColumnClick(column);
+        ASSERT_TRUE(view->SortReverse());
+        for (const int shown : {0, 1}) {
+            SCOPED_TRACE("column " + std::to_string(column) + ", tab " + std::to_string(shown));
+            const std::vector<std::vector<std::string>> tabs = EveryTabShown(*view, shown);
+            ASSERT_EQ(tabs.size(), 2u);
+            ASSERT_EQ(tabs[0].size(), 6u);
+            tabletest::ExpectSavedAndPrintedAs(*view, tabs);
+        }
+    }
+}
+
 TEST_F(ListingView, TheWindowShowsTheTabsOverTheTable)
 {
     ViewListing* view = Make<ViewListing>(kTenSeventeen);

@@ -22,6 +22,7 @@
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewNearCollisions.h"
 #include "../../model/support/test_near_kepler.h"
+#include "support/table_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +459,35 @@ TEST_F(NearCollisionViewTest, EmptyPositionsShowDashesAndStayLastInBothDirection
                 const bool filled = Cell(view, row, 2) != QStringLiteral("---");
                 EXPECT_EQ(filled, row < count) << "column " << column << " row " << row;
             }
+        }
+    }
+}
+
+// Every tab of a CSV file and of a print is that tab's own table: its rows
+// as the table shows them when the tab is selected (the number to report,
+// the empty positions' "---" rows last), in that order under the same sort.
+TEST_F(NearCollisionViewTest, EveryTabIsSavedAndPrintedAsItsOwnTable)
+{
+    ViewNearCollisions* view = MakeView({kA, kC});
+    ASSERT_EQ(view->Tabs()->count(), 2);
+    for (const NearCollisionColumn column : {NearCollisionColumn::Time, NearCollisionColumn::Distance}) {
+        view->SetSortColumn(static_cast<int>(column));
+        if (!view->SortReverse())
+            view->SetSortColumn(static_cast<int>(column));
+        ASSERT_TRUE(view->SortReverse());
+        std::vector<std::vector<std::string>> tabs;
+        for (int tab = 0; tab < 2; ++tab) {
+            view->Tabs()->setCurrentIndex(tab);
+            Drain();
+            tabs.push_back(tabletest::ShownCsvLines(*view));
+            ASSERT_EQ(tabs.back().size(), 50u);
+        }
+        ASSERT_NE(tabs[0], tabs[1]);
+        for (const int shown : {0, 1}) {
+            SCOPED_TRACE("column " + std::to_string(static_cast<int>(column)) + ", tab " + std::to_string(shown));
+            view->Tabs()->setCurrentIndex(shown);
+            Drain();
+            tabletest::ExpectSavedAndPrintedAs(*view, tabs);
         }
     }
 }

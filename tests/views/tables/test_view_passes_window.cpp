@@ -236,11 +236,10 @@ TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
                                  Cell(*view, r, kPassColumnAos).toStdString();
         EXPECT_EQ(lines[3 + r].substr(0, want.size()), want) << r;
     }
-    // The other section lists the same rows in the same order.
-    for (int r = 0; r < 6; ++r) {
-        const std::string name = Cell(*view, r, kPassColumnName).toStdString();
-        EXPECT_NE(lines[12 + r].find("," + name + ","), std::string::npos) << lines[12 + r];
-    }
+    // The other section is that tab's own table, in the columns shown.
+    const std::vector<std::vector<std::string>> tabs = EveryTabShown(*view, 0);
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 12, lines.end()), tabs[1]);
 }
 
 // The file is written row by row as the rows are formatted; its text is
@@ -353,6 +352,42 @@ TEST_F(PassesView, APassThatEndsBetweenTwoResultsLeavesTheTableItsPrintAndItsCsv
     EXPECT_TRUE(InLosOrder(after));
     EXPECT_GT(after.front(), los.front());
     expectOutputsAsShown("the next result in");
+}
+
+// Every tab of a CSV file and of a print is that tab's own table: the rows
+// its table shows when it is selected, in that order under the same sort,
+// its rows without a pass ("---") among them, whichever tab is shown. Laid
+// out along the shown tab's order of objects, the other tab's passes stood
+// out of order and its "---" rows among them.
+TEST_F(PassesView, EveryTabIsSavedAndPrintedInItsOwnTablesOrder)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(4);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    // Never up in Zurich, up in Quito.
+    for (const char* name : {"ISS-LIKE", "LOW-INCLINATION", "SUN-SYNC", "MOLNIYA-LIKE"})
+        AddSatellite(*view, name);
+    ASSERT_TRUE(Settle(*view));
+    struct Sort {
+        int column;
+        bool reverse;
+    };
+    for (const Sort sort : {Sort{kPassColumnLos, false}, Sort{kPassColumnAos, true}}) {
+        view->OnColumnClick(sort.column);
+        if (view->SortReverse() != sort.reverse)
+            view->OnColumnClick(sort.column);
+        ASSERT_TRUE(Settle(*view));
+        for (const int shown : {0, 1}) {
+            SCOPED_TRACE("sorted by " + std::to_string(sort.column) + (sort.reverse ? " down" : " up") +
+                         ", tab " + std::to_string(shown) + " shown");
+            const std::vector<std::vector<std::string>> tabs = EveryTabShown(*view, shown);
+            ASSERT_EQ(tabs.size(), 2u);
+            ASSERT_EQ(tabs[0].size(), 16u);
+            ASSERT_NE(tabs[0], tabs[1]);
+            tabletest::ExpectSavedAndPrintedAs(*view, tabs);
+        }
+    }
 }
 
 TEST_F(PassesView, PrintingGivesOneTitledSectionPerObserver)

@@ -167,39 +167,29 @@ void InstallTextualListAccessibility()
     (void)installed;
 }
 
-TextualListAccessible::TextualListAccessible(TextualListCtrl* list) : QAccessibleWidget(list, QAccessible::Table)
+TextualListAccessible::TextualListAccessible(TextualListCtrl* list)
+    : QAccessibleWidget(list, QAccessible::Table), list_(list)
 {
-    TextualTableModel* model = &list->Model();
-    const auto rows = [this] { OnRowsChanged(); };
-    connections_.push_back(QObject::connect(model, &QAbstractItemModel::modelReset, list, rows));
-    connections_.push_back(QObject::connect(model, &QAbstractItemModel::layoutChanged, list, rows));
-    connections_.push_back(QObject::connect(model, &QAbstractItemModel::rowsInserted, list, rows));
-    connections_.push_back(QObject::connect(model, &QAbstractItemModel::rowsRemoved, list, rows));
-    connections_.push_back(QObject::connect(model, &QAbstractItemModel::columnsInserted, list, rows));
-    connections_.push_back(QObject::connect(model, &QAbstractItemModel::columnsRemoved, list, rows));
-    connections_.push_back(
-        QObject::connect(model, &QAbstractItemModel::dataChanged, list, [this] { OnValuesChanged(); }));
-    connections_.push_back(QObject::connect(model, &QAbstractItemModel::headerDataChanged, list,
-                                            [this] { OnValuesChanged(); }));
-    // Columns moved: the cells asked for stand at their places.
-    connections_.push_back(
-        QObject::connect(list->horizontalHeader(), &QHeaderView::sectionMoved, list, rows));
-    if (QItemSelectionModel* selection = list->selectionModel()) {
-        connections_.push_back(QObject::connect(selection, &QItemSelectionModel::currentChanged, list,
-                                                [this](const QModelIndex& current) { OnCurrentChanged(current); }));
-        connections_.push_back(QObject::connect(
-            selection, &QItemSelectionModel::selectionChanged, list,
-            [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                OnSelectionChanged(selected, deselected);
-            }));
-    }
+    list->reader_ = this;
 }
 
 TextualListAccessible::~TextualListAccessible()
 {
-    for (const QMetaObject::Connection& connection : connections_)
-        QObject::disconnect(connection);
+    if (list_ && list_->reader_ == this)
+        list_->reader_ = nullptr;
     Forget();
+}
+
+TextualListAccessible* TextualListAccessible::Listening(TextualListCtrl* list)
+{
+    if (!list || !Listened())
+        return nullptr;
+    if (list->reader_)
+        return list->reader_;
+    // Asked for now: the factory makes the list's own interface, which
+    // attaches itself to the list.
+    QAccessible::queryAccessibleInterface(list);
+    return list->reader_;
 }
 
 TextualListCtrl* TextualListAccessible::List() const
@@ -453,17 +443,17 @@ void TextualListAccessible::OnRowsChanged()
     // The cells asked for name rows that moved or went: made again when
     // asked again.
     Forget();
-    if (!Listened())
+    if (!Listened() || !list_)
         return;
-    QAccessibleTableModelChangeEvent event(List(), QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessibleTableModelChangeEvent event(list_, QAccessibleTableModelChangeEvent::ModelReset);
     Tell(&event);
 }
 
 void TextualListAccessible::OnValuesChanged()
 {
-    if (!Listened() || rowCount() == 0 || columnCount() == 0)
+    if (!Listened() || !list_ || rowCount() == 0 || columnCount() == 0)
         return;
-    QAccessibleTableModelChangeEvent event(List(), QAccessibleTableModelChangeEvent::DataChanged);
+    QAccessibleTableModelChangeEvent event(list_, QAccessibleTableModelChangeEvent::DataChanged);
     event.setFirstRow(0);
     event.setLastRow(rowCount() - 1);
     event.setFirstColumn(0);
@@ -471,43 +461,54 @@ void TextualListAccessible::OnValuesChanged()
     Tell(&event);
 }
 
+void TextualListAccessible::TellCell(QAccessible::Event type, const QModelIndex& index)
+{
+    QAccessibleEvent event(list_, type);
+    if (index.isValid()) {
+        const int child = ChildIndexOf(index);
+        if (child < 0)
+            return;
+        event.setChild(child);
+    }
+    Tell(&event);
+}
+
 void TextualListAccessible::OnCurrentChanged(const QModelIndex& current)
 {
-    TextualListCtrl* list = List();
-    if (!Listened() || !list || !current.isValid() || !list->hasFocus())
+    if (!Listened() || !list_ || !current.isValid() || !list_->hasFocus())
         return;
-    const int index = ChildIndexOf(current);
-    if (index < 0)
-        return;
-    QAccessibleEvent focus(list, QAccessible::Focus);
-    focus.setChild(index);
-    Tell(&focus);
+    TellCell(QAccessible::Focus, current);
 }
 
 void TextualListAccessible::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    TextualListCtrl* list = List();
-    if (!Listened() || !list)
+    if (!Listened() || !list_)
         return;
-    // One row chosen or let go: that row's cell in the current column;
-    // anything larger as one change within the table (a million rows
-    // selected are not told one by one).
+    // The row of a change of one row, else -1.
     const auto oneRow = [](const QItemSelection& rows) {
-        return rows.size() == 1 && rows.front().top() == rows.front().bottom();
+        return rows.size() == 1 && rows.front().top() == rows.front().bottom() ? rows.front().top() : -1;
     };
-    const int column = list->currentIndex().isValid() ? list->currentIndex().column() : LogicalColumn(0);
-    if (oneRow(selected) && deselected.isEmpty()) {
-        QAccessibleEvent add(list, QAccessible::SelectionAdd);
-        add.setChild(ChildIndexOf(list->Model().index(selected.front().top(), column)));
-        Tell(&add);
+    const int added = oneRow(selected);
+    const int removed = oneRow(deselected);
+    // The selection's events name the cell in the current column (the
+    // current cell itself when its row is the one that changed).
+    const QModelIndex current = list_->currentIndex();
+    const int column = current.isValid() ? current.column() : LogicalColumn(0);
+    TextualTableModel& model = list_->Model();
+    if ((added >= 0 || selected.isEmpty()) && (removed >= 0 || deselected.isEmpty())) {
+        // A row let go, a row chosen, or both (a move, a click): each as
+        // its cell's new state.
+        if (removed >= 0)
+            TellCell(QAccessible::SelectionRemove, model.index(removed, column));
+        if (added >= 0)
+            TellCell(QAccessible::SelectionAdd, model.index(added, column));
         return;
     }
-    if (oneRow(deselected) && selected.isEmpty()) {
-        QAccessibleEvent remove(list, QAccessible::SelectionRemove);
-        remove.setChild(ChildIndexOf(list->Model().index(deselected.front().top(), column)));
-        Tell(&remove);
-        return;
+    // A range or every row: once, as a change within the table and as the
+    // current cell's state (a million rows are not told one by one).
+    TellCell(QAccessible::SelectionWithin, {});
+    if (current.isValid()) {
+        const bool chosen = list_->selectionModel() && list_->selectionModel()->isSelected(current);
+        TellCell(chosen ? QAccessible::SelectionAdd : QAccessible::SelectionRemove, current);
     }
-    QAccessibleEvent within(list, QAccessible::SelectionWithin);
-    Tell(&within);
 }

@@ -6,12 +6,23 @@
 // assistive technology asks for the list (a factory installed with the
 // first list): a list nobody reads costs nothing per row, and only the
 // cells asked for exist, until the rows change.
+//
+// The list tells its interface what changed (rows, values, the current
+// cell, the selection) from its own item-view hooks, never through
+// connections the interface makes: a reader already listening when a list
+// is made asks for the list's interface while the list is still being set
+// up, before it has the selection model it keeps.
+//
+// What a reader hears, as from Qt's own item views: a new current cell as
+// the focus moving to that cell; a row chosen or let go as that cell's
+// selected state (a move of the current row tells both); a larger change
+// (a range, every row) once, as the current cell's selected state and a
+// change within the table, never a row at a time.
 // User-interface thread only.
 
 #include <QAccessibleTableInterface>
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <vector>
@@ -71,20 +82,34 @@ public:
     // The model column shown at a place, and the place of a model column.
     int LogicalColumn(int shownColumn) const;
     int ShownColumn(int logicalColumn) const;
-    // The child index of a model index (-1 for none).
+    // The child index of a model index (-1 for none): the cell at the
+    // index's row in the column where the index's column is shown.
     int ChildIndexOf(const QModelIndex& index) const;
 
-private:
-    void Forget();
-    // The list's changes as events to the assistive technology.
+    // The list's changes, told by the list: the cells asked for are
+    // forgotten when the rows or columns change; each change goes to the
+    // assistive technology while one listens.
     void OnRowsChanged();
     void OnValuesChanged();
     void OnCurrentChanged(const QModelIndex& current);
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    // The list is going: nothing more is told.
+    void OnListGone() { list_ = nullptr; }
+
+    // The interface of a list that tells a listener now: its own (made when
+    // none was asked for yet), or null while nobody listens.
+    static TextualListAccessible* Listening(TextualListCtrl* list);
+
+private:
+    void Forget();
+    // One event about a cell (its model index) or, with an invalid index,
+    // about the table.
+    void TellCell(QAccessible::Event type, const QModelIndex& index);
     // The selected rows as ranges [first, last], merged and in order.
     std::vector<std::pair<int, int>> SelectedRowRanges() const;
 
+    // The list that tells this interface of its changes (null once gone).
+    TextualListCtrl* list_ = nullptr;
     // The interfaces made for children asked for, by child index.
     mutable QHash<int, QAccessible::Id> children_;
-    std::vector<QMetaObject::Connection> connections_;
 };

@@ -6,6 +6,7 @@
 #include "ui/ColorRefs.h"
 #include "views/framework/ViewServices.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -342,8 +343,7 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         const std::vector<int> found = keptSelection_.Map(before, RowIds(), {}, find);
         keptSelection_.Apply(*selection_, *this);
         if (!found.empty() && found.front() >= 0 && columns_ > 0)
-            selection_->setCurrentIndex(index(found.front(), std::min(currentColumn, columns_ - 1)),
-                                        QItemSelectionModel::NoUpdate);
+            RestoreCurrent(index(found.front(), std::min(currentColumn, columns_ - 1)));
         return;
     }
     const bool grows = count > rows_;
@@ -436,8 +436,14 @@ void TextualTableModel::ResetKeepingSelection(const std::function<void()>& chang
     keptSelection_.Map({}, RowIds(), [](int row) { return row; }, {});
     keptSelection_.Apply(*selection_, *this);
     if (currentRow >= 0 && currentRow < rowCount() && columns_ > 0)
-        selection_->setCurrentIndex(index(currentRow, std::min(currentColumn, columns_ - 1)),
-                                    QItemSelectionModel::NoUpdate);
+        RestoreCurrent(index(currentRow, std::min(currentColumn, columns_ - 1)));
+}
+
+void TextualTableModel::RestoreCurrent(const QModelIndex& current)
+{
+    restoringCurrent_ = true;
+    selection_->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    restoringCurrent_ = false;
 }
 
 void TextualTableModel::RepaintAll()
@@ -456,19 +462,16 @@ TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& met
     layout.textRect = layout.rightToLeft ? cell.adjusted(ascent / 4, 0, -(ascent / 2), 0)
                                          : cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
     // A row lower than the font shows a dash per character.
-    layout.text = cell.height() < metrics.ascent() + metrics.descent()
-                      ? QString(text.size(), QChar(0x2014))
-                      : text;
-    layout.ellipsis = metrics.horizontalAdvance(layout.text) > layout.textRect.width();
+    const QString shown = cell.height() < metrics.ascent() + metrics.descent()
+                              ? QString(text.size(), QChar(0x2014))
+                              : text;
+    layout.ellipsis = metrics.horizontalAdvance(shown) > layout.textRect.width();
+    // Cut in the text's logical order, never at its visual end: drawn
+    // clipped with dots over its right end, a left-to-right name ending in
+    // a Hebrew or Arabic run lost that run's first words.
+    layout.text = layout.ellipsis ? metrics.elidedText(shown, Qt::ElideRight, std::max(layout.textRect.width(), 0))
+                                  : shown;
     return layout;
-}
-
-QRect TextualCellLayout::EllipsisRect(const QRect& cell, int ellipsisWidth) const
-{
-    if (rightToLeft)
-        return {cell.left(), cell.top(), textRect.left() - cell.left() + ellipsisWidth, cell.height()};
-    return {textRect.right() - ellipsisWidth + 1, cell.top(), ellipsisWidth + (cell.right() - textRect.right()),
-            cell.height()};
 }
 
 TextualCellDelegate::TextualCellDelegate(ViewBaseTextual& view, QObject* parent)
@@ -507,15 +510,6 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             text.setWrapMode(QTextOption::NoWrap);
             text.setTextDirection(layout.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
             painter->drawText(QRectF(layout.textRect), layout.text, text);
-            if (layout.ellipsis) {
-                // "..." over the end of the text, on the cell's background.
-                const QString dots = QStringLiteral("...");
-                painter->fillRect(layout.EllipsisRect(cell, metrics.horizontalAdvance(dots)), background);
-                QTextOption end((layout.rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
-                                Qt::AlignVCenter);
-                end.setWrapMode(QTextOption::NoWrap);
-                painter->drawText(QRectF(layout.textRect), dots, end);
-            }
             painter->setClipping(false);
         }
         // One-pixel grid at the right and bottom of each cell (the table's
@@ -615,6 +609,32 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QAbstractItemView(&vie
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
     // A recalculation with the same rows brings new values in place.
     connect(model_, &QAbstractItemModel::dataChanged, this, &TextualListCtrl::ScheduleWiden);
+    // The screen reader's interface, once asked for, hears of rows, columns
+    // and values from the list.
+    const auto rowsChanged = [this] {
+        if (reader_)
+            reader_->OnRowsChanged();
+    };
+    const auto valuesChanged = [this] {
+        if (reader_)
+            reader_->OnValuesChanged();
+    };
+    connect(model_, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::columnsInserted, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, rowsChanged);
+    connect(header, &QHeaderView::sectionMoved, this, rowsChanged);
+    connect(model_, &QAbstractItemModel::dataChanged, this, valuesChanged);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, valuesChanged);
+    // A reader listening while the list was made may have asked for its
+    // interface before the list was one (the item view's generic table,
+    // which tells nothing of the cells): dropped, so the next question
+    // makes the list's own.
+    if (QAccessible::isActive() && !reader_)
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this); made && !reader_)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 // ---- Geometry: one height for every row -------------------------------------------------
@@ -725,6 +745,37 @@ void TextualListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex&
         return;
     }
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+QItemSelectionModel::SelectionFlags TextualListCtrl::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const
+{
+    // The item view moves the current cell alone with Ctrl held; to the
+    // first or last row with Shift too it selects the rows on the way, as
+    // Shift+Home and Shift+End do in a table's row.
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && (key->modifiers() & both) == both &&
+            selectionMode() == QAbstractItemView::ExtendedSelection)
+            return QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows;
+    }
+    return QAbstractItemView::selectionCommand(index, event);
+}
+
+void TextualListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (!model_->RestoringCurrent())
+        if (TextualListAccessible* reader = TextualListAccessible::Listening(this))
+            reader->OnCurrentChanged(current);
+}
+
+void TextualListCtrl::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (TextualListAccessible* reader = TextualListAccessible::Listening(this))
+        reader->OnSelectionChanged(selected, deselected);
 }
 
 void TextualListCtrl::OnRowCountChanged()
@@ -1216,7 +1267,11 @@ bool TextualListCtrl::CellSelected(const QModelIndex& index) const
     return run != runs.begin() && index.row() <= std::prev(run)->last;
 }
 
-TextualListCtrl::~TextualListCtrl() = default;
+TextualListCtrl::~TextualListCtrl()
+{
+    if (reader_)
+        reader_->OnListGone();
+}
 
 void TextualListCtrl::ApplyFont(const QFont& font)
 {

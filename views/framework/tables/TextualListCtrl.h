@@ -2,8 +2,8 @@
 // The report list of every table view: a list over a model that holds the
 // view's published result and the order its rows are shown in, a delegate
 // that paints each cell with the view's colours (one-pixel grid in the
-// button-face colour, "..." over the end of a text too wide for its cell,
-// em dashes when the row is lower than the font), and a header whose moved
+// button-face colour, a text too wide for its cell cut at its end with an
+// ellipsis, em dashes when the row is lower than the font), and a header whose moved
 // and resized sections mark the document modified (never narrower than 10
 // pixels; a section dropped back where it was marks nothing).
 // Every row has the one height the font gives, so the list keeps nothing
@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class TextualListAccessible;
 
 class TextualTableModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -58,6 +60,9 @@ public:
     void FollowSelection(TextualSelectionModel* selection) { selection_ = selection; }
     // The rows shown are in the order the worker gave them.
     bool InWorkerOrder() const { return workerOrder_; }
+    // The current row is being put back on its id after the rows changed
+    // (a result, a reset): no move of the user's.
+    bool RestoringCurrent() const { return restoringCurrent_; }
     // Stable sort of the shown order with the view's comparison (not of
     // rows in the worker's order).
     void Sort();
@@ -92,6 +97,8 @@ private:
     // the result's own order of count rows, kept without an index: a
     // million-row result arrives many times over).
     void TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count);
+    // The current row set again as it was before the rows changed.
+    void RestoreCurrent(const QModelIndex& current);
 
     ViewBaseTextual& view_;
     std::shared_ptr<const ViewResult> result_;
@@ -100,6 +107,7 @@ private:
     // Rows in the list.
     size_t rows_ = 0;
     bool workerOrder_ = false;
+    bool restoringCurrent_ = false;
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
     std::vector<QString> headings_;
@@ -108,13 +116,16 @@ private:
 };
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it
-// has characters when the rectangle is lower than the font; ellipsis when
-// the text is wider than the indented cell. A text runs from its own start:
-// a right-to-left one (its first strong letter Arabic, Hebrew, ...) is
-// aligned right, indented half the ascent there and a quarter at the left,
-// and cut at the left with the "...".
+// has characters when the rectangle is lower than the font. A text wider
+// than the indented cell is cut at its logical end by its own layout and
+// ends in an ellipsis, so that it keeps its start whatever its directions:
+// a name that mixes left-to-right and right-to-left words keeps its first
+// words of either. A text runs from its own start: a right-to-left one (its
+// first strong letter Arabic, Hebrew, ...) is aligned right, indented half
+// the ascent there and a quarter at the left, and its ellipsis stands at
+// the left.
 struct TextualCellLayout {
-    QString text;
+    QString text; // what is drawn, the ellipsis included
     QRect textRect;
     bool ellipsis = false;
     bool rightToLeft = false;
@@ -123,8 +134,6 @@ struct TextualCellLayout {
     {
         return (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     }
-    // Where the "..." goes: over the end of the text, at the cell's edge.
-    QRect EllipsisRect(const QRect& cell, int ellipsisWidth) const;
 };
 TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& metrics, const QRect& cell);
 
@@ -228,8 +237,15 @@ protected:
     // each cell of the range.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
+    // Ctrl+Shift+Home and Ctrl+Shift+End select to the first and last rows.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    // The user's moves and selections, told to a screen reader too.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    friend class TextualListAccessible;
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
@@ -282,4 +298,8 @@ private:
     bool dragArmed_ = false;
     bool dragged_ = false;
     QPoint dragPressPoint_;
+
+    // The screen reader's interface of the list, once one was asked for (it
+    // sets and clears this itself).
+    TextualListAccessible* reader_ = nullptr;
 };

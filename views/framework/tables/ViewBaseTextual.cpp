@@ -404,6 +404,9 @@ TextualPrintSnapshot ViewBaseTextual::TakePrintSnapshot()
     snapshot.rows = list->Model().Order();
     snapshot.printOrder = PrintOrder();
     snapshot.columnOrder = list->ColumnOrder();
+    const std::optional<TextualRowOrder> workerOrder =
+        snapshot.result ? ResultRowOrder(*snapshot.result) : std::nullopt;
+    snapshot.order = workerOrder ? *workerOrder : TextualRowOrder{sortColumn_, sortReverse_};
     return snapshot;
 }
 

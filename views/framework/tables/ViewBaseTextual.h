@@ -76,13 +76,15 @@ struct TextualCellColors {
 
 // What a print or save job works from: the published result, the rows in
 // the order shown (indexes into the result), the item data in that order,
-// and the columns in the order shown (logical indexes; hidden ones left
-// out).
+// the columns in the order shown (logical indexes; hidden ones left out),
+// and the sort the rows shown are in (the worker's, or the list's), which a
+// view with tabs puts every other tab's rows in.
 struct TextualPrintSnapshot {
     std::shared_ptr<const ViewResult> result;
     std::vector<size_t> rows;
     std::vector<ObjectId> printOrder;
     std::vector<int> columnOrder;
+    TextualRowOrder order;
 };
 
 class ViewBaseTextual : public ViewBase {

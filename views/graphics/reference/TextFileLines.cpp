@@ -1,6 +1,8 @@
 #include "views/graphics/reference/TextFileLines.h"
 
 #include "model/core/Numbers.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
 
 #include <fstream>
 
@@ -31,8 +33,21 @@ bool ForEachTextFileLine(const std::string& path, const std::function<void(std::
     if (!file)
         return false;
     std::string line;
-    while (std::getline(file, line))
+    std::size_t number = 0;
+    std::size_t refused = 0;
+    std::size_t first = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        // A field read up to a NUL would be another number than the file's.
+        if (line.find('\0') != std::string::npos) {
+            if (refused++ == 0)
+                first = number;
+            continue;
+        }
         visit(WithoutCarriageReturn(line));
+    }
+    if (refused > 0)
+        ReportWarning(FormatStringId(IDS_REFERENCE_LINES_NUL, path.c_str(), refused, first));
     return true;
 }
 
@@ -40,7 +55,9 @@ void ForEachTextLine(std::string_view text, const std::function<void(std::string
 {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        visit(WithoutCarriageReturn(text.substr(0, end)));
+        const std::string_view line = text.substr(0, end);
+        if (line.find('\0') == std::string_view::npos)
+            visit(WithoutCarriageReturn(line));
         if (end == std::string_view::npos)
             break;
         text.remove_prefix(end + 1);

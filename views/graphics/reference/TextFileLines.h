@@ -6,10 +6,13 @@
 #include <string_view>
 
 // Calls visit with each line of the file, without its line end ("\n" or
-// "\r\n"); false when the file cannot be opened.
+// "\r\n"); false when the file cannot be opened. A line holding a NUL is
+// not visited (its fields would read up to the NUL only), and one warning
+// says how many such lines the file holds and where the first is.
 bool ForEachTextFileLine(const std::string& path, const std::function<void(std::string_view)>& visit);
 
-// The same over text held in memory (tests, fuzz targets).
+// The same over text held in memory (tests, fuzz targets); lines holding a
+// NUL are left out without a word.
 void ForEachTextLine(std::string_view text, const std::function<void(std::string_view)>& visit);
 
 // The number in a fixed-width field: leading blanks skipped, the longest valid

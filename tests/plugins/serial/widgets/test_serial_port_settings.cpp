@@ -88,12 +88,14 @@ TEST_F(SerialPortSettingsTest, DevicePathsByNumber)
     Set(QSettings::SystemScope, 10, "/dev/ttyAMA1");
     Set(QSettings::UserScope, 10, "/dev/ttyAMA2");    // the user's wins
     Set(QSettings::UserScope, 13, "/dev/ttyS13");     // beyond the table
+    // A NUL is shown: read up to it, another device would open.
+    Set(QSettings::UserScope, 8, QStringLiteral("/dev/ttyUSB0") + QChar(0) + QStringLiteral("-mine"));
     const struct {
         int number;
         const char* path;
     } cases[] = {
         {1, "/dev/ttyS0"},   {5, "/dev/serial/by-id/usb-Rot2Prog-if00-port0"},
-        {6, "/dev/ttyUSB1"}, {7, "/dev/ttyUSB2"},
+        {6, "/dev/ttyUSB1"}, {7, "/dev/ttyUSB2"}, {8, "/dev/ttyUSB0<NUL>-mine"},
         {9, "/dev/ttyAMA0"}, {10, "/dev/ttyAMA2"},
         {12, "/dev/ttyACM3"}, {13, ""},
         {-1, ""},            {0, ""},

@@ -232,6 +232,60 @@ TEST_F(TextCommands, AddSatelliteAddsOnceAndPostsTheAddition)
     EXPECT_FALSE(view->GetSatelliteGroup().Contains(12));
 }
 
+// Every command that changes what the document saves (the satellites, the
+// centre, the time offset) marks it modified, once, so that the close asks
+// about it; one that changes nothing, or only reads, marks nothing. Pins the
+// fault where DELETE_SATELLITE answered OK and the change was lost at the
+// end without a question (the centre and offset commands the same while the
+// view's property sheet was not open).
+TEST_F(TextCommands, EveryCommandThatChangesTheDocumentMarksItModified)
+{
+    struct Case {
+        const char* before; // run first, its marks not counted (null: none)
+        const char* command;
+        int marks;
+    };
+    const Case cases[] = {
+        {nullptr, "ADD_SATELLITE|12", 1},
+        {nullptr, "ADD_SATELLITE|25544", 0}, // shown already: refused
+        {nullptr, "DELETE_SATELLITE|5", 1},
+        {nullptr, "delete_satellite| 25544 ", 1},
+        {nullptr, "DELETE_SATELLITE|12", 0}, // not shown: OK, nothing changed
+        {nullptr, "CENTER_COORDINATES|10|20", 1},
+        {"CENTER_COORDINATES|10|20", "CENTER_COORDINATES|10|20", 0},
+        {nullptr, "CENTER_SATELLITE|SAT 5", 1},
+        {"CENTER_SATELLITE|SAT 5", "CENTER_SATELLITE|5", 0},
+        {nullptr, "CENTER_OBSERVER|Graz", 1},
+        {"CENTER_OBSERVER|Graz", "CENTER_OBSERVER|graz", 0},
+        {nullptr, "SET_TIME_OFFSET_SECONDS|5", 1},
+        {"SET_TIME_OFFSET_SECONDS|5", "SET_TIME_OFFSET_SECONDS|5", 0},
+        {nullptr, "SET_TIME_OFFSET_SECONDS|0", 0},
+        {"SET_TIME_OFFSET_SECONDS|5", "RESET_TIME_OFFSET_SECONDS", 1},
+        {nullptr, "RESET_TIME_OFFSET_SECONDS", 0},
+        {nullptr, "GET_CENTER", 0},
+        {nullptr, "GET_TIME_OFFSET_SECONDS", 0},
+        {nullptr, "JD_UPDATED", 0},
+        {nullptr, "REFRESH", 0},
+        {nullptr, "POSITION|ISS (ZARYA)", 0},
+        {nullptr, "RANGE|ISS (ZARYA)", 0},
+        {nullptr, "LON_LAT_ALT|ISS (ZARYA)", 0},
+        {nullptr, "ORBITNUMBER|ISS (ZARYA)", 0},
+        {nullptr, "AOSLOS|ISS (ZARYA)", 0},
+        {nullptr, "AOSLOS_ORBITNUMBER|ISS (ZARYA)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SheetView* view = MakeView();
+        AddObserver(view, observer_, true);
+        if (c.before) {
+            ASSERT_TRUE(Run(view, QString::fromUtf8(c.before)));
+        }
+        const int before = services_.modified;
+        Run(view, QString::fromUtf8(c.command));
+        EXPECT_EQ(services_.modified - before, c.marks);
+    }
+}
+
 TEST_F(TextCommands, CenterCommandsNeedTheirKind)
 {
     struct Case {

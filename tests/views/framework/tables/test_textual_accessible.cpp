@@ -56,6 +56,15 @@ protected:
         return iface ? iface->tableInterface() : nullptr;
     }
     static QString Text(QAccessibleInterface* iface) { return iface ? iface->text(QAccessible::Name) : QString("null"); }
+    // The list's window active and the list with the focus, as after a click.
+    static bool Focus(TextualListCtrl* list)
+    {
+        QWidget* window = list->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        list->setFocus();
+        return apptest::PumpUntil([&] { return list->hasFocus(); });
+    }
 
     std::vector<std::pair<QAccessible::Event, int>> events_;
     static inline TextualAccessibleTest* recorder_ = nullptr;
@@ -122,11 +131,7 @@ TEST_F(TextualAccessibleTest, TheSelectionAndTheCurrentCellAreReadAndTold)
     FakeTableView* view = MakeEight();
     TextualListCtrl* list = view->List();
     TextualTableModel& model = list->Model();
-    QWidget* window = list->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    list->setFocus();
-    ASSERT_TRUE(apptest::PumpUntil([&] { return list->hasFocus(); }));
+    ASSERT_TRUE(Focus(list));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
     QAccessibleTableInterface* table = Table(list);
     ASSERT_NE(table, nullptr) << "no accessible table";
@@ -158,14 +163,14 @@ TEST_F(TextualAccessibleTest, TheSelectionAndTheCurrentCellAreReadAndTold)
     EXPECT_EQ(iface->focusChild(), current);
     EXPECT_TRUE(told(QAccessible::Focus, iface->indexOfChild(current))) << "the new current cell told";
 
-    // Every row at once: one change within the table, not a million.
+    // Every row at once: one change within the table and the current
+    // cell's new state, not a million.
     events_.clear();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(table->selectedRowCount(), 8);
     EXPECT_TRUE(told(QAccessible::SelectionWithin, -1));
-    EXPECT_EQ(std::count_if(events_.begin(), events_.end(),
-                            [](const auto& e) { return e.first == QAccessible::SelectionAdd; }),
-              0);
+    EXPECT_EQ(events_, (std::vector<std::pair<QAccessible::Event, int>>{
+                           {QAccessible::SelectionWithin, -1}, {QAccessible::SelectionAdd, iface->indexOfChild(current)}}));
 
     // A screen reader's choice of a row selects it.
     list->clearSelection();
@@ -173,4 +178,50 @@ TEST_F(TextualAccessibleTest, TheSelectionAndTheCurrentCellAreReadAndTold)
     EXPECT_EQ(list->SelectedIds(), std::vector<ObjectId>{model.RowId(3)});
     EXPECT_TRUE(table->unselectRow(3));
     EXPECT_TRUE(list->SelectedIds().empty());
+}
+
+// Columns dragged into another order: the events, the focus child and the
+// cell under a point name the cell shown there, never the one of the model
+// column at that place.
+TEST_F(TextualAccessibleTest, WithColumnsMovedEveryAnswerNamesTheCellShown)
+{
+    FakeTableView* view = MakeEight();
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    ASSERT_TRUE(Focus(list));
+    // Shown: Letter, Name, Number.
+    list->horizontalHeader()->moveSection(2, 0);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(Table(list), nullptr);
+    Listen();
+    const QPoint nameOfRow2 = list->visualRect(model.index(2, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, nameOfRow2);
+    ASSERT_EQ(list->currentIndex(), model.index(2, 0));
+    const QString name = model.data(model.index(2, 0)).toString();
+    const auto namedBy = [&](QAccessible::Event type) {
+        for (const auto& [event, child] : events_)
+            if (event == type)
+                return Text(iface->child(child));
+        return QStringLiteral("not told");
+    };
+    EXPECT_EQ(namedBy(QAccessible::Focus), name);
+    EXPECT_EQ(namedBy(QAccessible::SelectionAdd), name);
+    EXPECT_EQ(Text(iface->focusChild()), name);
+    const QPoint global = list->viewport()->mapToGlobal(nameOfRow2);
+    EXPECT_EQ(Text(iface->childAt(global.x(), global.y())), name);
+    // The heading above it.
+    QHeaderView* header = list->horizontalHeader();
+    const QPoint heading = header->viewport()->mapToGlobal(
+        QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+    EXPECT_EQ(Text(iface->childAt(heading.x(), heading.y())), QStringLiteral("Name"));
+
+    // A move down tells the row let go and the row chosen, each by the cell
+    // shown in the current column, then the new current cell.
+    events_.clear();
+    QTest::keyClick(list, Qt::Key_Down);
+    const auto shown = [&](int row) { return iface->indexOfChild(Table(list)->cellAt(row, 1)); };
+    EXPECT_EQ(events_, (std::vector<std::pair<QAccessible::Event, int>>{{QAccessible::SelectionRemove, shown(2)},
+                                                                        {QAccessible::SelectionAdd, shown(3)},
+                                                                        {QAccessible::Focus, shown(3)}}));
+    EXPECT_EQ(Text(iface->focusChild()), model.data(model.index(3, 0)).toString());
 }

@@ -47,6 +47,17 @@ FakeRow Row(uint32_t number, QStringList cells, bool highlighted = false)
     return {MakeSatelliteId(number), std::move(cells), highlighted};
 }
 
+// Rows 1 to count named "n0".. with their number in four digits, shown in
+// that order.
+std::vector<FakeRow> NumberedRows(int count)
+{
+    std::vector<FakeRow> rows;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i)
+        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("x")}));
+    return rows;
+}
+
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint point, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, point, widget->mapToGlobal(point), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -84,6 +95,50 @@ TEST(TextualCellLayout, EllipsisAndDashes)
     TextualCellLayout exact =
         LayoutTextualCell(QStringLiteral("ISS"), metrics, QRect(0, 0, 200, metrics.ascent() + metrics.descent()));
     EXPECT_EQ(exact.text, QStringLiteral("ISS"));
+}
+
+// A text too wide for its cell is cut at its logical end, whatever its
+// directions: the drawn text is the text's start and an ellipsis, and fits.
+// A left-to-right name ending in Hebrew keeps the Hebrew run's first word
+// (cut at its visual end, it lost it), a Hebrew name its first words.
+TEST(TextualCellLayout, ACutTextKeepsItsStartInEveryDirection)
+{
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFontMetrics metrics(font);
+    const int height = metrics.height() + 4;
+    const int indents = metrics.ascent() / 2 + metrics.ascent() / 4;
+    struct Case {
+        const char* name;
+        QString text;
+        QString kept; // a start the cut must keep
+        bool rightToLeft;
+    };
+    const std::vector<Case> cases = {
+        {"left to right", QStringLiteral("A rather long satellite name"), QStringLiteral("A rather long"), false},
+        {"right to left",
+         QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "
+                           "\xD7\x92\xD7\x93\xD7\x95\xD7\x9C \xD7\x9E\xD7\x90\xD7\x95\xD7\x93"),
+         QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"), true},
+        {"mixed",
+         QString::fromUtf8("GOES 13 \xD7\x9C\xD7\x95\xD7\x95\xD7\x99\xD7\x99\xD7\x9F "
+                           "\xD7\x9E\xD7\x96\xD7\x92 \xD7\x90\xD7\x95\xD7\x95\xD7\x99\xD7\xA8"),
+         QString::fromUtf8("GOES 13 \xD7\x9C\xD7\x95\xD7\x95\xD7\x99\xD7\x99\xD7\x9F"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Room for the start to keep and an ellipsis, not for the whole text.
+        const int width = indents + metrics.horizontalAdvance(c.kept) + metrics.horizontalAdvance(QChar(0x2026)) + 4;
+        ASSERT_GT(metrics.horizontalAdvance(c.text), width - indents);
+        const TextualCellLayout layout = LayoutTextualCell(c.text, metrics, QRect(0, 0, width, height));
+        EXPECT_EQ(layout.rightToLeft, c.rightToLeft);
+        EXPECT_TRUE(layout.ellipsis);
+        ASSERT_TRUE(layout.text.endsWith(QChar(0x2026)) || layout.text.endsWith(QStringLiteral("...")))
+            << layout.text.toStdString();
+        const QString start = layout.text.endsWith(QChar(0x2026)) ? layout.text.chopped(1) : layout.text.chopped(3);
+        EXPECT_TRUE(c.text.startsWith(start)) << layout.text.toStdString();
+        EXPECT_TRUE(start.startsWith(c.kept)) << layout.text.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(layout.text), layout.textRect.width());
+    }
 }
 
 TEST_F(TextualListTest, RowsSortStablyAndThePrintOrderFollows)
@@ -465,11 +520,7 @@ TEST_F(TextualListTest, EmptyViewCannotPrint)
 TEST_F(TextualListTest, KeysMoveTheCurrentRowAsInATable)
 {
     constexpr int kRows = 300;
-    std::vector<FakeRow> rows;
-    for (uint32_t i = 0; i < kRows; ++i)
-        rows.push_back(Row(i + 1, {QStringLiteral("n%1").arg(i), QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
-                                   QStringLiteral("x")}));
-    auto* view = MakeWithRows(std::move(rows));
+    auto* view = MakeWithRows(NumberedRows(kRows));
     TextualListCtrl* list = view->List();
     TextualTableModel& model = list->Model();
     ASSERT_EQ(model.rowCount(), kRows);
@@ -552,6 +603,34 @@ TEST_F(TextualListTest, KeysMoveTheCurrentRowAsInATable)
     EXPECT_EQ(list->currentIndex(), model.index(6, 0));
     QTest::keyClick(list, Qt::Key_Backtab);
     EXPECT_EQ(list->currentIndex(), model.index(5, 2));
+}
+
+// Ctrl+Shift+End and Ctrl+Shift+Home select from the anchor to the last and
+// first rows, as in a table; with Ctrl alone only the current cell moves.
+TEST_F(TextualListTest, CtrlShiftEndAndHomeSelectToTheLastAndFirstRows)
+{
+    constexpr int kRows = 300;
+    auto* view = MakeWithRows(NumberedRows(kRows));
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    list->setFocus();
+    const auto span = [&](int first, int last) {
+        std::vector<ObjectId> ids;
+        for (int row = first; row <= last; ++row)
+            ids.push_back(model.RowId(row));
+        return ids;
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(model.index(5, 1)).center());
+    ASSERT_EQ(list->SelectedIds(), span(5, 5));
+    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(list->currentIndex(), model.index(kRows - 1, 2));
+    EXPECT_EQ(list->SelectedIds(), span(5, kRows - 1)) << "to the last row";
+    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(list->currentIndex(), model.index(0, 0));
+    EXPECT_EQ(list->SelectedIds(), span(0, 5)) << "from the same row to the first";
+    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(list->currentIndex(), model.index(kRows - 1, 2));
+    EXPECT_EQ(list->SelectedIds(), span(0, 5)) << "Ctrl alone moves the current cell only";
 }
 
 // Clicks select a row; Shift extends to the clicked row, Ctrl adds or takes

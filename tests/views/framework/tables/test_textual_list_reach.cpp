@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QTextOption>
 #include <QTest>
 
 #include <climits>
@@ -179,14 +180,18 @@ TEST_F(TextualListReachTest, TheCurrentCellIsFramedWhileTheListHasTheFocus)
 }
 
 // A right-to-left name starts at the cell's right and, when cut, keeps its
-// beginning and ends in "..." at the left; a left-to-right one the other
-// way round.
+// beginning and ends in an ellipsis at the left; a left-to-right one the
+// other way round; a left-to-right name ending in Hebrew keeps its Hebrew
+// run's first word. A cut cell shows its cut text and nothing painted over.
 TEST_F(TextualListReachTest, ANameIsAlignedAndCutByItsOwnDirection)
 {
     const QString hebrew = QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "
                                              "\xD7\x92\xD7\x93\xD7\x95\xD7\x9C \xD7\x9E\xD7\x90\xD7\x95\xD7\x93");
     const QString latin = QStringLiteral("A rather long satellite name");
-    auto* view = MakeWithRows({Row(1, {hebrew, "1"}), Row(2, {latin, "2"})});
+    // "GOES 13 weather satellite" with its description in Hebrew.
+    const QString mixed = QString::fromUtf8("GOES 13 \xD7\x9C\xD7\x95\xD7\x95\xD7\x99\xD7\x99\xD7\x9F "
+                                            "\xD7\x9E\xD7\x96\xD7\x92 \xD7\x90\xD7\x95\xD7\x95\xD7\x99\xD7\xA8");
+    auto* view = MakeWithRows({Row(1, {hebrew, "1"}), Row(2, {latin, "2"}), Row(3, {mixed, "3"})});
     TextualListCtrl* list = view->List();
     TextualTableModel& model = list->Model();
     const int hebrewRow = model.RowOf(MakeSatelliteId(1));
@@ -220,31 +225,39 @@ TEST_F(TextualListReachTest, ANameIsAlignedAndCutByItsOwnDirection)
     EXPECT_LE(latinLeft, ascent / 2 + 3) << "starts at the left";
     EXPECT_LT(latinRight, 2 * wide / 3);
 
-    // Narrow: the "..." at the text's end, its start kept.
+    // Narrow: each cell shows its text cut at its own end, drawn as it is
+    // on its own (nothing painted over it).
     list->setColumnWidth(0, metrics.horizontalAdvance(hebrew) / 2);
     QApplication::processEvents();
     image = list->viewport()->grab().toImage();
-    const QRect cell = list->visualRect(model.index(hebrewRow, 0));
-    const TextualCellLayout layout = LayoutTextualCell(hebrew, metrics, cell.translated(-cell.topLeft()));
-    ASSERT_TRUE(layout.ellipsis);
-    ASSERT_TRUE(layout.rightToLeft);
-    const QRgb fill = image.pixel(cell.left() + 1, cell.top() + 1);
-    QImage dots(cell.size(), QImage::Format_ARGB32_Premultiplied);
-    dots.fill(fill);
-    {
-        QPainter painter(&dots);
-        painter.setFont(list->font());
-        painter.setPen(QColor(Qt::black));
-        painter.drawText(layout.textRect, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, QStringLiteral("..."));
+    for (const uint32_t id : {1u, 2u, 3u}) {
+        SCOPED_TRACE(id);
+        const int row = model.RowOf(MakeSatelliteId(id));
+        const QString text = model.data(model.index(row, 0)).toString();
+        const QRect cell = list->visualRect(model.index(row, 0));
+        const TextualCellLayout layout = LayoutTextualCell(text, metrics, cell.translated(-cell.topLeft()));
+        ASSERT_TRUE(layout.ellipsis);
+        ASSERT_TRUE(layout.text.endsWith(QChar(0x2026)) || layout.text.endsWith(QStringLiteral("...")));
+        const QImage shown = image.copy(cell).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage alone(cell.size(), QImage::Format_ARGB32_Premultiplied);
+        alone.fill(shown.pixel(1, 1));
+        {
+            QPainter painter(&alone);
+            painter.setFont(list->font());
+            painter.setPen(QColor(Qt::black));
+            QTextOption option(layout.alignment());
+            option.setWrapMode(QTextOption::NoWrap);
+            option.setTextDirection(layout.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            painter.drawText(QRectF(layout.textRect), layout.text, option);
+        }
+        int unlike = 0;
+        for (int y = 0; y < cell.height() - 1; ++y)
+            for (int x = 0; x < cell.width() - 1; ++x)
+                if (shown.pixel(x, y) != alone.pixel(x, y))
+                    ++unlike;
+        EXPECT_EQ(unlike, 0) << "the cut text alone";
     }
-    const QRect end = layout.EllipsisRect(cell.translated(-cell.topLeft()), metrics.horizontalAdvance("..."));
-    const QImage shown = image.copy(cell).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int unlike = 0;
-    for (int y = end.top(); y < end.bottom(); ++y)
-        for (int x = end.left(); x <= end.right(); ++x)
-            if (shown.pixel(x, y) != dots.pixel(x, y))
-                ++unlike;
-    EXPECT_EQ(unlike, 0) << "only \"...\" at the left end";
+    const QRect cell = list->visualRect(model.index(hebrewRow, 0));
     const auto [cutLeft, cutRight] = ink(image, hebrewRow);
     EXPECT_GE(cutRight, cell.width() - 1 - ascent / 2 - 3) << "the beginning kept at the right";
 }

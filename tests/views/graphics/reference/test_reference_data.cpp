@@ -3,6 +3,7 @@
 
 #include "reference_test_support.h"
 #include "tests/model/support/data_folders.h"
+#include "tests/model/support/kept_reports.h"
 #include "views/graphics/reference/ReferenceData.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,36 @@ TEST_F(ReferenceDataFolder, RejectedFilesCostOneWarningEach)
     EXPECT_EQ(data.Coastlines().Size(), 3u); // the coastline file's points stay
     EXPECT_EQ(data.CountryBoundaries().Size(), 3u);
     EXPECT_EQ(data.ConstellationFigures().Entries().size(), 1u);
+}
+
+// Regression: a NUL in a line of a text file cut the field it stood in (a
+// magnitude "1<NUL>.46" read as 1, a right ascension's seconds as 0) without
+// a word. Such a line is left out, one warning names the file, and the lines
+// after it are read.
+TEST_F(ReferenceDataFolder, LinesHoldingANulAreLeftOutWithOneWarning)
+{
+    WriteGoodFiles();
+    const std::filesystem::path catalog = Constellations(BrightStarCatalog::kFileName);
+    const std::filesystem::path names = Constellations(ConstellationNames::kFileName);
+    const std::string nul(1, '\0');
+    WriteFile(catalog, StarRecord("2491", "9Alp CMa") + "\n" + StarRecord("1713", "19Bet Ori", "051432.3", "-",
+                                                                           "081205", "0" + nul + ".12") +
+                           "\n" + StarRecord("2326", "Alp Car", "062357.1", "-", "524145", "-0.72") + "\n");
+    WriteFile(names, "06.75  -22.00  CMA Canis" + nul + " Major\n05.50  -05.00  ORI Orion\n");
+    auto kept = std::make_shared<KeptReports>();
+    AttachNotificationSink(kept);
+    const ReferenceData data = LoadAll();
+    AttachNotificationSink(nullptr);
+    EXPECT_TRUE(warnings_.empty());
+    EXPECT_TRUE(data.BrightStars()[2491].isValid);
+    EXPECT_FALSE(data.BrightStars()[1713].isValid);
+    EXPECT_TRUE(data.BrightStars()[2326].isValid);
+    ASSERT_EQ(data.ConstellationLabels().Entries().size(), 1u);
+    EXPECT_EQ(kept->Texts(),
+              (std::vector<std::string>{"Lines of the reference data file '" + catalog.string() +
+                                            "' holding a NUL character were not read (1; the first is line 2).",
+                                        "Lines of the reference data file '" + names.string() +
+                                            "' holding a NUL character were not read (1; the first is line 1)."}));
 }
 
 } // namespace
