@@ -331,39 +331,22 @@ QString TextualListAccessible::columnDescription(int column) const
     return List()->Model().headerData(LogicalColumn(column), Qt::Horizontal).toString();
 }
 
-std::vector<std::pair<int, int>> TextualListAccessible::SelectedRowRanges() const
+RowRuns TextualListAccessible::SelectedRowRuns() const
 {
-    std::vector<std::pair<int, int>> ranges;
     const QItemSelectionModel* selection = List() ? List()->selectionModel() : nullptr;
-    if (!selection)
-        return ranges;
-    // The list selects whole rows: its ranges name rows, one per range.
-    for (const QItemSelectionRange& range : selection->selection())
-        if (range.isValid())
-            ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& [first, last] : ranges) {
-        if (!merged.empty() && first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, last);
-        else
-            merged.emplace_back(first, last);
-    }
-    return merged;
+    // The list selects whole rows: its ranges name rows.
+    return selection ? RunsOf(selection->selection()) : RowRuns();
 }
 
 int TextualListAccessible::selectedRowCount() const
 {
-    long long rows = 0;
-    for (const auto& [first, last] : SelectedRowRanges())
-        rows += last - first + 1;
-    return static_cast<int>(std::min<long long>(rows, INT_MAX));
+    return static_cast<int>(std::min<size_t>(RowsIn(SelectedRowRuns()), INT_MAX));
 }
 
 QList<int> TextualListAccessible::selectedRows() const
 {
     QList<int> rows;
-    for (const auto& [first, last] : SelectedRowRanges())
+    for (const auto& [first, last] : SelectedRowRuns())
         for (int row = first; row <= last; ++row)
             rows.push_back(row);
     return rows;

@@ -20,12 +20,12 @@
 // change within the table, never a row at a time.
 // User-interface thread only.
 
+#include "views/framework/tables/TextualSelection.h"
+
 #include <QAccessibleTableInterface>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
-
-#include <vector>
 
 class QItemSelection;
 class QModelIndex;
@@ -105,8 +105,8 @@ private:
     // One event about a cell (its model index) or, with an invalid index,
     // about the table.
     void TellCell(QAccessible::Event type, const QModelIndex& index);
-    // The selected rows as ranges [first, last], merged and in order.
-    std::vector<std::pair<int, int>> SelectedRowRanges() const;
+    // The selected rows as runs, in order.
+    RowRuns SelectedRowRuns() const;
 
     // The list that tells this interface of its changes (null once gone).
     TextualListCtrl* list_ = nullptr;

@@ -197,7 +197,8 @@ QItemSelection WholeRowsOf(const QAbstractItemModel& model, const RowRuns& runs)
 
 // ---- Rows by id ------------------------------------------------------------------------
 
-TextualRowIndex::TextualRowIndex(std::span<const ObjectId> ids) : of_(ids.data()), rows_(ids.size())
+TextualRowIndex::TextualRowIndex(std::span<const ObjectId> ids, Digests digests)
+    : of_(ids.data()), rows_(ids.size())
 {
     // About four rows a bucket: a look-up reads one or two cache lines.
     int bits = 1;
@@ -206,16 +207,21 @@ TextualRowIndex::TextualRowIndex(std::span<const ObjectId> ids) : of_(ids.data()
     shift_ = 64 - bits;
     const size_t buckets = size_t{1} << bits;
     starts_.assign(buckets + 1, 0);
-    uint64_t digest = rows_;
-    uint64_t orderDigest = rows_;
-    for (size_t row = 0; row < rows_; ++row) {
-        const ObjectId id = ids[row];
-        ++starts_[Bucket(id) + 1];
-        digest += MixId(id);
-        orderDigest += Mix((static_cast<uint64_t>(row) << 32) | id);
+    if (digests == Digests::Made) {
+        uint64_t digest = rows_;
+        uint64_t orderDigest = rows_;
+        for (size_t row = 0; row < rows_; ++row) {
+            const ObjectId id = ids[row];
+            ++starts_[Bucket(id) + 1];
+            digest += MixId(id);
+            orderDigest += Mix((static_cast<uint64_t>(row) << 32) | id);
+        }
+        digest_ = digest;
+        orderDigest_ = orderDigest;
+    } else {
+        for (size_t row = 0; row < rows_; ++row)
+            ++starts_[Bucket(ids[row]) + 1];
     }
-    digest_ = digest;
-    orderDigest_ = orderDigest;
     for (size_t b = 0; b < buckets; ++b)
         starts_[b + 1] += starts_[b];
     // Rows in order: each bucket's rows in row order.
@@ -240,15 +246,6 @@ void TextualRowIndex::AppendRowsOf(std::span<const ObjectId> ids, std::vector<in
             if (entries_[e].id == id)
                 rows.push_back(static_cast<int>(entries_[e].row));
     }
-}
-
-int TextualRowIndex::FirstRowOf(ObjectId id) const
-{
-    const size_t bucket = Bucket(id);
-    for (uint32_t e = starts_[bucket]; e < starts_[bucket + 1]; ++e)
-        if (entries_[e].id == id)
-            return static_cast<int>(entries_[e].row);
-    return -1;
 }
 
 // ---- Ids of the rows -----------------------------------------------------------------
@@ -281,6 +278,27 @@ void TextualRowIds::AppendIdsOf(std::span<const int> rows, std::vector<ObjectId>
     }
 }
 
+std::vector<int> TextualRowIds::FirstRowsOf(std::span<const ObjectId> ids) const
+{
+    if (ids.empty())
+        return {};
+    if (index_) {
+        std::vector<int> rows(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            rows[i] = index_->FirstRowOf(ids[i]);
+        return rows;
+    }
+    TextualFirstRows first(ids);
+    if (ids_.empty()) {
+        for (size_t row = 0; row < rows_ && !first.Done(); ++row)
+            first.Offer(static_cast<int>(row), Read(row));
+    } else {
+        for (size_t row = 0; row < rows_ && !first.Done(); ++row)
+            first.Offer(static_cast<int>(row), ids_[row]);
+    }
+    return first.Rows();
+}
+
 ObjectId TextualRowIds::Read(size_t row) const
 {
     return view_->GetRowId(*result_, order_.empty() ? row : order_[row]);
@@ -294,6 +312,23 @@ uint64_t TextualRowIds::Digest() const
     for (size_t row = 0; row < rows_; ++row)
         sum += MixId((*this)[row]);
     return sum;
+}
+
+TextualFirstRows::TextualFirstRows(std::span<const ObjectId> ids)
+    : ids_(ids), index_(ids, TextualRowIndex::Digests::Left), rows_(ids.size(), -1)
+{
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (index_.FirstRowOf(ids[i]) == static_cast<int>(i))
+            ++missing_;
+}
+
+std::vector<int> TextualFirstRows::Rows() const
+{
+    // A repeated id has the row found for its first mention.
+    std::vector<int> rows(ids_.size());
+    for (size_t i = 0; i < ids_.size(); ++i)
+        rows[i] = rows_[static_cast<size_t>(index_.FirstRowOf(ids_[i]))];
+    return rows;
 }
 
 void IdBits::Insert(ObjectId id)
@@ -496,9 +531,7 @@ bool TextualSelectionKeeper::MapByIndex(const TextualRowIds& before, const Textu
     }
     rest_ = std::move(mapped[0]);
     current_ = std::move(mapped[1]);
-    found.resize(find.size());
-    for (size_t i = 0; i < find.size(); ++i)
-        found[i] = index.FirstRowOf(find[i]);
+    found = now.FirstRowsOf(find);
     return true;
 }
 
@@ -506,12 +539,26 @@ std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const 
                                              const std::function<int(int)>& movedRow,
                                              const std::vector<ObjectId>& find)
 {
-    if (!movedRow && now.Index()) {
+    const int rows = static_cast<int>(now.Rows());
+    if (movedRow) {
+        // The same rows in another order: each row where it went.
+        for (RowRuns* part : {&rest_, &current_}) {
+            if (part->empty())
+                continue;
+            std::vector<uint64_t> bits((static_cast<size_t>(rows) + 63) / 64, 0);
+            for (const RowRun& run : *part)
+                for (int row = run.first; row <= run.last; ++row)
+                    if (const int to = movedRow(row); to >= 0 && to < rows)
+                        bits[static_cast<size_t>(to) >> 6] |= uint64_t{1} << (to & 63);
+            *part = RunsOfBits(bits, rows);
+        }
+        return now.FirstRowsOf(find);
+    }
+    if (now.Index()) {
         std::vector<int> found;
         if (MapByIndex(before, now, find, found))
             return found;
     }
-    const int rows = static_cast<int>(now.Rows());
     struct Part {
         const RowRuns* was;
         RowRuns now;
@@ -540,36 +587,16 @@ std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const 
             part.ids.Insert(before[static_cast<size_t>(row)]);
     };
     bool complemented = false;
-    if (movedRow) {
-        // The same rows in another order: each row where it went.
-        for (Part& part : parts) {
-            if (part.was->empty())
-                continue;
-            std::vector<uint64_t> bits((static_cast<size_t>(rows) + 63) / 64, 0);
-            for (const RowRun& run : *part.was)
-                for (int row = run.first; row <= run.last; ++row)
-                    if (const int to = movedRow(row); to >= 0 && to < rows)
-                        bits[static_cast<size_t>(to) >> 6] |= uint64_t{1} << (to & 63);
-            part.now = RunsOfBits(bits, rows);
-        }
-    } else {
-        for (Part& part : parts) {
-            if (part.was->empty())
-                continue;
-            insertRows(part, 2 * RowsIn(*part.was) > before.Rows());
-            complemented = complemented || part.complement;
-        }
+    for (Part& part : parts) {
+        if (part.was->empty())
+            continue;
+        insertRows(part, 2 * RowsIn(*part.was) > before.Rows());
+        complemented = complemented || part.complement;
     }
-    // The ids to find, each once, in order, with the first row of each.
-    std::vector<ObjectId> wanted = find;
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    std::vector<int> wantedRow(wanted.size(), -1);
-    IdBits wantedIds;
-    for (const ObjectId id : wanted)
-        wantedIds.Insert(id);
-    // One pass over the rows now: the parts' runs, the rows found, and the
-    // digest of the ids when a part is read by the ids it does not hold.
+    // One pass over the rows now: the parts' runs, the first rows of the
+    // ids to find, and the digest of the ids when a part is read by the
+    // ids it does not hold.
+    TextualFirstRows first(find);
     const uint64_t beforeDigest = complemented ? DigestOf(before) : 0;
     const auto scan = [&](bool mapped[2], bool findRows, bool digest) {
         int start[2] = {-1, -1};
@@ -578,12 +605,8 @@ std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const 
             const ObjectId id = now[static_cast<size_t>(row)];
             if (digest)
                 sum += MixId(id);
-            if (findRows && wantedIds.Contains(id)) {
-                const auto slot = static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), id) -
-                                                      wanted.begin());
-                if (wantedRow[slot] < 0)
-                    wantedRow[slot] = row;
-            }
+            if (findRows && !first.Done())
+                first.Offer(row, id);
             for (int p = 0; p < 2; ++p) {
                 if (!mapped[p])
                     continue;
@@ -601,45 +624,36 @@ std::vector<int> TextualSelectionKeeper::Map(const TextualRowIds& before, const 
                 parts[p].now.push_back({start[p], rows - 1});
         return sum;
     };
-    if (!movedRow) {
-        // A part that holds every row needs no look at the rows' ids.
-        bool mapped[2] = {};
-        for (int p = 0; p < 2; ++p) {
-            mapped[p] = !parts[p].was->empty() && !(parts[p].complement && parts[p].ids.Empty());
-            if (!parts[p].was->empty() && !mapped[p] && rows > 0)
-                parts[p].now = {{0, rows - 1}};
+    // A part that holds every row needs no look at the rows' ids.
+    bool mapped[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        mapped[p] = !parts[p].was->empty() && !(parts[p].complement && parts[p].ids.Empty());
+        if (!parts[p].was->empty() && !mapped[p] && rows > 0)
+            parts[p].now = {{0, rows - 1}};
+    }
+    if (mapped[0] || mapped[1] || !first.Done() || complemented) {
+        const uint64_t nowDigest = scan(mapped, true, complemented);
+        if (complemented) {
+            digest_ = nowDigest;
+            digestOf_ = now.Result();
+            digestRows_ = now.Rows();
         }
-        if (mapped[0] || mapped[1] || !wanted.empty() || complemented) {
-            const uint64_t nowDigest = scan(mapped, true, complemented);
-            if (complemented) {
-                digest_ = nowDigest;
-                digestOf_ = now.Result();
-                digestRows_ = now.Rows();
+        if (complemented && nowDigest != beforeDigest) {
+            // Other ids than before: the parts read by their own ids.
+            bool again[2] = {};
+            for (int p = 0; p < 2; ++p) {
+                if (!parts[p].complement)
+                    continue;
+                insertRows(parts[p], false);
+                parts[p].now.clear();
+                again[p] = true;
             }
-            if (complemented && nowDigest != beforeDigest) {
-                // Other ids than before: the parts read by their own ids.
-                bool again[2] = {};
-                for (int p = 0; p < 2; ++p) {
-                    if (!parts[p].complement)
-                        continue;
-                    insertRows(parts[p], false);
-                    parts[p].now.clear();
-                    again[p] = true;
-                }
-                scan(again, false, false);
-            }
+            scan(again, false, false);
         }
-    } else if (!wanted.empty()) {
-        bool mapped[2] = {};
-        scan(mapped, true, false);
     }
     rest_ = std::move(parts[0].now);
     current_ = std::move(parts[1].now);
-    std::vector<int> found(find.size(), -1);
-    for (size_t i = 0; i < find.size(); ++i)
-        found[i] = wantedRow[static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), find[i]) -
-                                                 wanted.begin())];
-    return found;
+    return first.Rows();
 }
 
 void TextualSelectionKeeper::Apply(TextualSelectionModel& selection, const QAbstractItemModel& model)

@@ -42,19 +42,29 @@ size_t RowsIn(const RowRuns& runs);
 // The runs as whole rows of the model, one range a run.
 QItemSelection WholeRowsOf(const QAbstractItemModel& model, const RowRuns& runs);
 
-// A result's rows by id, made on the worker for a result of many rows in
-// the order it is shown: the window finds the rows of the ids it carries
-// (selection, current row) and tells whether two results hold the same
-// ids without reading every row of either.
+// Rows by id: the table list's one index of ids, each id's rows in row
+// order. The worker makes one for a result of many rows in the order it is
+// shown: the window finds the rows of the ids it carries (selection,
+// current row) and tells whether two results hold the same ids without
+// reading every row of either. The window makes one of the rows it showed
+// to place a new result's rows (TextualTableModel::SetResult), and one of
+// a few ids to find their first rows in a pass over the rows
+// (TextualFirstRows). Each id's entries share a bucket of about four: a
+// look-up reads one or two cache lines, and the whole index is two arrays
+// (14 MB at 1.5 million rows), a fraction of what a node-based map or
+// Qt's hash of the same rows costs to build.
 class TextualRowIndex final : public ViewResultIndex {
 public:
     // Fewer rows are read through on the window in less time than a
     // cache-missing look-up per selected row costs.
     static constexpr size_t kLeastRows = size_t{1} << 15;
+    // Whether the digests are made (two mixes a row): an index used once
+    // on the window and dropped is asked for rows only.
+    enum class Digests { Made, Left };
 
-    // ids: the result's ids in row order; the index holds their address
-    // only to tell them (Of).
-    explicit TextualRowIndex(std::span<const ObjectId> ids);
+    // ids: the ids in row order; the index holds their address only to
+    // tell them (Of). Without digests, Digest and OrderDigest are 0.
+    explicit TextualRowIndex(std::span<const ObjectId> ids, Digests digests = Digests::Made);
 
     bool Of(std::span<const ObjectId> ids) const { return ids.data() == of_ && ids.size() == rows_; }
     size_t Rows() const { return rows_; }
@@ -65,7 +75,14 @@ public:
     // The rows showing each of ids, appended to rows (no order).
     void AppendRowsOf(std::span<const ObjectId> ids, std::vector<int>& rows) const;
     // The first row showing id, or -1.
-    int FirstRowOf(ObjectId id) const;
+    int FirstRowOf(ObjectId id) const
+    {
+        const size_t bucket = Bucket(id);
+        for (uint32_t e = starts_[bucket]; e < starts_[bucket + 1]; ++e)
+            if (entries_[e].id == id)
+                return static_cast<int>(entries_[e].row);
+        return -1;
+    }
     size_t Footprint() const { return starts_.capacity() * sizeof(uint32_t) + entries_.capacity() * sizeof(Entry); }
 
 private:
@@ -101,6 +118,10 @@ public:
     ObjectId operator[](size_t row) const { return ids_.empty() ? Read(row) : ids_[row]; }
     // The ids of rows (ascending), appended to ids.
     void AppendIdsOf(std::span<const int> rows, std::vector<ObjectId>& ids) const;
+    // The first row showing each of ids (-1 for an id no row shows): looked
+    // up in the worker's index when there is one, else read row by row
+    // until every id was seen.
+    std::vector<int> FirstRowsOf(std::span<const ObjectId> ids) const;
     const std::shared_ptr<const ViewResult>& Result() const { return result_; }
     // The worker's index of these rows, or null (none made, or the rows
     // shown in another order than the result's).
@@ -118,6 +139,38 @@ private:
     std::span<const ObjectId> ids_;
     const TextualRowIndex* index_ = nullptr;
     size_t rows_ = 0;
+};
+
+// The first row of each of some ids among rows offered one after the
+// other, first to last: the ids are indexed (TextualRowIndex) and each row
+// offered is looked up among them, until every id was seen. A pass over
+// the rows that does more (TextualSelectionKeeper::Map) offers them as it
+// goes.
+class TextualFirstRows {
+public:
+    // ids must outlive this; an id may come more than once.
+    explicit TextualFirstRows(std::span<const ObjectId> ids);
+
+    // Every id was seen: the rows still to come change nothing.
+    bool Done() const { return missing_ == 0; }
+    void Offer(int row, ObjectId id)
+    {
+        const int slot = index_.FirstRowOf(id);
+        if (slot >= 0 && rows_[static_cast<size_t>(slot)] < 0) {
+            rows_[static_cast<size_t>(slot)] = row;
+            --missing_;
+        }
+    }
+    // The first row offered for each id, in the order of the ids (-1 for
+    // one never offered).
+    std::vector<int> Rows() const;
+
+private:
+    std::span<const ObjectId> ids_;
+    TextualRowIndex index_;
+    // By the place of each id's first mention among ids_.
+    std::vector<int> rows_;
+    size_t missing_ = 0;
 };
 
 // A set of ids as bits, one page of 65,536 ids for each upper half-word in

@@ -152,11 +152,14 @@ TEST_F(TextCommands, EveryKeywordAnswersAsItsTableSays)
         {"ADD_SATELLITE|4194304", false, nullptr},
         {"ADD_SATELLITE|abc", false, nullptr},
         {"DELETE_SATELLITE|8", true, "OK"},
-        // Digits only, as every number that picks an object.
+        // Digits only, as every number that picks an object; a zero
+        // fraction is still the whole number.
         {"ADD_SATELLITE|+8", false, nullptr},
         {"ADD_SATELLITE|8E0", false, nullptr},
-        {"ADD_SATELLITE|8.0", false, nullptr},
+        {"ADD_SATELLITE|8.5", false, nullptr},
         {"ADD_SATELLITE|8abc", false, nullptr},
+        {"ADD_SATELLITE|8.0", true, "OK"},
+        {"DELETE_SATELLITE|8.00", true, "OK"},
         {"DELETE_SATELLITE|+7", false, nullptr},
         {"DELETE_SATELLITE|29", true, "OK"},
         {"DELETE_SATELLITE|4194303", true, "OK"},

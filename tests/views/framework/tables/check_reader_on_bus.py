@@ -9,7 +9,8 @@ line on its standard input with "reader-step: did <move>"). After each move
 it waits for the program's answer, makes one call to the program over the
 accessibility bus (its reply comes after every event the program sent
 before it) and reads what the listener heard: the cells' names, roles and
-states as the reader gets them.
+states as the reader gets them; then it asks the table for its selected
+rows, as a reader does when it tells them.
 
 Usage: check_reader_on_bus.py PROGRAM [ARGUMENT...]
 """
@@ -25,17 +26,21 @@ PREFIX = "reader-step: "
 
 # The moves and what a reader must hear of each: the cell the focus moves
 # to (None: it stays), and the cells whose selected state is told, in the
-# order told, as (name, selected).
+# order told, as (name, selected); then what the reader finds when it asks
+# the table for its selected rows: their number and the first of them.
+EVERY_ROW = (1000, list(range(12)))
 STEPS = [
-    ("click", "SAT-0000", [("SAT-0000", True)]),
-    ("down", "SAT-0001", [("SAT-0000", False), ("SAT-0001", True)]),
-    ("shift-down", "SAT-0002", [("SAT-0002", True)]),
+    ("click", "SAT-0000", [("SAT-0000", True)], (1, [0])),
+    ("down", "SAT-0001", [("SAT-0000", False), ("SAT-0001", True)], (1, [1])),
+    ("shift-down", "SAT-0002", [("SAT-0002", True)], (2, [1, 2])),
     # A range of eight rows, told once, by the clicked cell.
-    ("shift-click", "SAT-0009", [("SAT-0009", True)]),
+    ("shift-click", "SAT-0009", [("SAT-0009", True)], (9, list(range(1, 10)))),
+    # One row taken out of the range: two runs of rows.
+    ("ctrl-click", "SAT-0005", [("SAT-0005", False)], (8, [1, 2, 3, 4, 6, 7, 8, 9])),
     # Every row, told once, by the current cell.
-    ("ctrl-a", None, [("SAT-0009", True)]),
-    # The last row's last column shown.
-    ("ctrl-end", "0999", []),
+    ("ctrl-a", None, [("SAT-0005", True)], EVERY_ROW),
+    # The last row's last column shown; the selection stays.
+    ("ctrl-end", "0999", [], EVERY_ROW),
 ]
 
 EVENTS = ["focus:", "object:state-changed:focused", "object:state-changed:selected",
@@ -146,13 +151,27 @@ def main():
 
         barrier()
         failures = []
-        for move, focus, selected in STEPS:
+        table = None
+        for move, focus, selected, rows in STEPS:
             del heard[:]
             program.command(move)
             barrier()
             told = [(kind, detail, source.get_name(), source.get_role_name()) for kind, detail, source in heard]
             record = "%s: heard %s" % (move, told)
             print(record)
+            for _, _, source in heard:
+                parent = source.parent if source is not None else None
+                if table is None and parent is not None and parent.get_role_name() == "table":
+                    table = parent
+            if table is None:
+                failures.append(record + "\n  no table found")
+                continue
+            # The table the reader asks, as Orca does for "selected rows".
+            interface = table.queryTable()
+            found = (interface.nSelectedRows, list(interface.getSelectedRows())[:12])
+            print("%s: selected rows %s" % (move, found))
+            if found != rows:
+                failures.append(record + "\n  selected rows %s, wanted %s" % (found, rows))
             # What the reader is told of (the focus it leaves aside).
             if any(role != "table cell" for kind, detail, _, role in told
                    if kind == "focus:" or (kind.startswith("object:state-changed:") and detail == 1)):

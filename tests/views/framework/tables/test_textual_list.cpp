@@ -6,6 +6,7 @@
 #include "table_view_support.h"
 
 #include "ui/ClipboardMime.h"
+#include "views/framework/tables/TextualCellDelegate.h"
 #include "views/framework/tables/TextualListCtrl.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "model/core/Notifications.h"
 #include "tests/app/mouse_drag.h"
 #include "ui/ClipboardMime.h"
+#include "views/framework/tables/TextualCellDelegate.h"
 #include "views/framework/tables/TextualListCtrl.h"
 
 #include <QApplication>

@@ -750,6 +750,75 @@ TEST_F(TextualPublishTest, TheWorkerIndexesABigResultShownInItsOrder)
     EXPECT_EQ(unordered->windowIndex, nullptr);
 }
 
+// The first row of an id, as the list finds it for its persistent indexes
+// and RowOf: the same through the worker's index, through the ids laid out
+// beside the rows and reading the rows one by one in the order the list
+// shows them, and the same as a plain look at the rows (an id on several
+// rows at its first, an id asked twice, ids no row shows). A pass over the
+// rows is done once every id asked was seen.
+TEST_F(TextualPublishTest, TheFirstRowOfAnIdIsFoundAlikeEveryWay)
+{
+    struct Case {
+        const char* name;
+        std::vector<ObjectId> shown;
+        std::vector<ObjectId> asked;
+    };
+    std::vector<Case> cases = {
+        {"ids on several rows", Ids({1, 2, 1, 3, 2, 2}), Ids({2, 1, 3})},
+        {"ids asked twice and ids not shown", Ids({5, 6, 7}), Ids({7, 9, 7, 5, 9})},
+        {"nothing asked", Ids({1, 2}), {}},
+        {"no rows", {}, Ids({1})},
+        {"the id of no object", Ids({1, 2}), {kNoObjectId, MakeSatelliteId(2)}},
+    };
+    std::mt19937 random(41);
+    Case many{"thousands of rows, intervals of one object apart", {}, {}};
+    for (int row = 0; row < 5000; ++row)
+        many.shown.push_back(SetIdSubIndex(MakeSatelliteId(1 + random() % 1500), random() % 3));
+    for (int i = 0; i < 40; ++i)
+        many.asked.push_back(SetIdSubIndex(MakeSatelliteId(1 + random() % 1600), random() % 3));
+    cases.push_back(many);
+
+    enum class Way { Index, IdsBeside, RowByRow };
+    for (const Case& c : cases) {
+        for (const Way way : {Way::Index, Way::IdsBeside, Way::RowByRow}) {
+            SCOPED_TRACE(std::string(c.name) + ", way " + std::to_string(static_cast<int>(way)));
+            IndexedView view;
+            // Rows the list places itself come in its own order.
+            view.ordered = way != Way::RowByRow;
+            TextualTableModel model(view);
+            model.SetResult(IdResult(c.shown, way == Way::Index));
+            if (!c.shown.empty()) {
+                EXPECT_EQ(model.RowIds().Index() != nullptr, way == Way::Index);
+            }
+            const std::vector<ObjectId> shown = Shown(model);
+            ASSERT_EQ(Sorted(shown), Sorted(c.shown));
+            if (way == Way::RowByRow && shown.size() > 1) {
+                EXPECT_NE(shown, c.shown) << "the list's order, not the result's";
+            }
+            std::vector<int> plain;
+            for (const ObjectId id : c.asked) {
+                const auto at = std::find(shown.begin(), shown.end(), id);
+                plain.push_back(at == shown.end() ? -1 : static_cast<int>(at - shown.begin()));
+            }
+            EXPECT_EQ(model.FirstRowsOf(c.asked), plain);
+            for (size_t i = 0; i < c.asked.size(); ++i)
+                EXPECT_EQ(model.RowOf(c.asked[i]), plain[i]) << i;
+
+            TextualFirstRows first(c.asked);
+            const int lastFound = plain.empty() || std::count(plain.begin(), plain.end(), -1) > 0
+                                      ? -1
+                                      : *std::max_element(plain.begin(), plain.end());
+            EXPECT_EQ(first.Done(), c.asked.empty());
+            for (size_t row = 0; row < shown.size(); ++row) {
+                first.Offer(static_cast<int>(row), shown[row]);
+                EXPECT_EQ(first.Done(), c.asked.empty() || (lastFound >= 0 && static_cast<int>(row) >= lastFound))
+                    << row;
+            }
+            EXPECT_EQ(first.Rows(), plain);
+        }
+    }
+}
+
 // A result with the same ids in the same rows, which the worker's indexes
 // tell: the values are new, and nothing moves or is laid out again; the
 // same ids in other rows move as ever.

@@ -118,6 +118,8 @@ TEST_F(TextualListReader, HearsEveryMoveOnTheAccessibilityBus)
             key(Qt::Key_Down, Qt::ShiftModifier);
         else if (command == "shift-click")
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, nameCell(9));
+        else if (command == "ctrl-click")
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, nameCell(5));
         else if (command == "ctrl-a")
             key(Qt::Key_A, Qt::ControlModifier);
         else if (command == "ctrl-end")
