@@ -83,12 +83,17 @@ int main(int argc, char** argv)
         bool answered = false;
         if (!endSignals.Install(
                 [&](int count) {
-                    Say("asked", count);
+                    // The answer comes before the line: a test that signals
+                    // again once it has read the line signals after the
+                    // answer, as a user's Cancel precedes a later signal.
                     if (!answered) {
                         answered = true;
                         endSignals.EndKept();
-                    } else if (count > 1) {
-                        QCoreApplication::exit(0);
+                        Say("asked", count);
+                    } else {
+                        Say("asked", count);
+                        if (count > 1)
+                            QCoreApplication::exit(0);
                     }
                 },
                 times))
