@@ -68,6 +68,7 @@ GroupTreeEditor::GroupTreeEditor(EditorHooks hooks, QWidget* parent, std::string
     popup_ = new QMenu(Text(IDS_MENU_NEW), this);
     connect(popup_, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
     tree_ = new EditorTree(*this, this);
+    tree_->setAccessibleName(QString::fromStdString(rootName_));
     tree_->setProperty("groupIcon", EditorGroupIcon());
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("1066"));

@@ -2,6 +2,7 @@
 
 #include "model/core/ProfileStore.h"
 #include "model/core/StringTable.h"
+#include "ui/AppText.h"
 #include "ui/EditorControls.h"
 #include "ui/RowRangeSelection.h"
 
@@ -154,6 +155,8 @@ ObjectListDialogBar::ObjectListDialogBar(ProfileStore& profile, std::string sect
       splitDivisor_(splitDivisor), groups_(groups), list_(list)
 {
     setWindowTitle(QString::fromUtf8(LoadStringText(titleId)));
+    // The group list is what the bar's title names.
+    groups_->setAccessibleName(AccessibleText(titleId));
     contents_ = new QWidget(this);
     groups_->setParent(contents_);
     list_->setParent(contents_);

@@ -76,6 +76,8 @@ ObserverListDialogBar::ObserverListDialogBar(ObserverRegistry* observers, Profil
       observers_(observers)
 {
     setObjectName(QStringLiteral("ObserverListBar"));
+    // A screen reader names the object list after the objects it lists.
+    ObjectList()->setAccessibleName(AccessibleText(IDS_DEFAULT_OBSERVER_GROUP));
     ObjectList()->InitColumns();
     LoadSettings();
 }

@@ -148,6 +148,8 @@ SatelliteListDialogBar::SatelliteListDialogBar(SatelliteListSources sources, Pro
       sources_(sources)
 {
     setObjectName(QStringLiteral("SatelliteListBar"));
+    // A screen reader names the object list after the objects it lists.
+    ObjectList()->setAccessibleName(AccessibleText(IDS_DEFAULT_SATELLITE_GROUP));
     ObjectList()->InitColumns();
     LoadSettings();
 }

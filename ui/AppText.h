@@ -6,4 +6,20 @@
 
 #include <QString>
 
+class QLabel;
+class QWidget;
+
 QString Text(int id);
+
+// A label's text as a screen reader names the control it labels: without
+// its mnemonic markers ("&&" stays one "&"), as Qt names a label's buddy.
+// For the controls Qt names by their own accessible name only (lists,
+// trees, tables, buttons without text) and for a control without a label.
+QString AccessibleText(const QString& label);
+inline QString AccessibleText(int id) { return AccessibleText(Text(id)); }
+
+// The label names the field: it becomes the label's buddy (the label's
+// mnemonic moves the focus there) and takes the label's text as its
+// accessible name, which Qt otherwise gives only a field beside its label
+// (the same parent) and never a list, tree or table. User-interface thread.
+void SetLabelBuddy(QLabel* label, QWidget* field);

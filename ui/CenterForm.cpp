@@ -327,6 +327,8 @@ CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent
             continue;
         name.radio = new QRadioButton(Text(name.textId), frame);
         name.control = name.field = new EditCopyTarget(options.fieldKind, frame);
+        // Named by its button: Qt would name it by the group's title.
+        name.field->setAccessibleName(AccessibleText(name.textId));
         name.field->setMinimumWidth(220);
         centerOn->addButton(name.radio);
         g.grid->addWidget(name.radio, g.row, 0);
@@ -349,6 +351,7 @@ CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent
                              style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing));
         }
         degrees.edit = g.NumberEdit(degrees.maxLength, "0000", IDS_CENTER_WHOLE_DEGREES_ONLY);
+        degrees.edit->setAccessibleName(AccessibleText(degrees.textId));
         g.RadioPair(degrees.positiveId, degrees.positive, degrees.negativeId, degrees.negative, this);
         // The degree mark beside the number, the hemisphere after a gap.
         g.AddRow(lead, {degrees.edit, new QLabel(QStringLiteral("\u00B0"), frame), nullptr, degrees.positive,
@@ -362,6 +365,7 @@ CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent
         g.RadioPair(IDS_CENTER_ALTITUDE_FROM_OBJECT, controls_.altitudeFromObject, IDS_CENTER_ALTITUDE_FIXED,
                     controls_.altitudeFixed, this);
         controls_.altitude = g.NumberEdit(6, "0000000", IDS_CENTER_WHOLE_KILOMETRES_ONLY);
+        controls_.altitude->setAccessibleName(AccessibleText(IDS_CENTER_ALTITUDE));
         g.AddRow(label, {controls_.altitudeFromObject, controls_.altitudeFixed, controls_.altitude});
     }
 

@@ -1,7 +1,12 @@
 #pragma once
 // A colour swatch: shows the chosen colour, or a backward-diagonal hatch while
 // disabled. A click, Space or Enter asks for a new colour (clicked); the page
-// that owns it opens the colour chooser. User-interface thread only.
+// that owns it opens the colour chooser. A screen reader hears it as a button
+// (its press action clicks it) named by its accessible name, else its buddy
+// label, else the control before it in its layout row: a label as it reads,
+// a check box as "<its text> color" (swatches between are passed over); else
+// the title of a group box around it, as Qt names a control.
+// User-interface thread only.
 
 #include "ui/ColorRefs.h"
 
@@ -27,6 +32,9 @@ public:
     // while hatched) and whether it is hatched.
     QColor ShownColor() const { return shown_; }
     bool IsHatched() const { return hatched_; }
+
+    // A screen reader names the swatch "<what> color" (mnemonic marks out).
+    void NameAfter(const QString& what);
 
     QSize sizeHint() const override { return {64, 22}; }
 

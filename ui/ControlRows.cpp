@@ -48,3 +48,29 @@ void AddFormRows(QFormLayout& form, std::initializer_list<FormRow> rows)
     for (const FormRow& row : rows)
         form.addRow(row.label, MakeControl(row.control, QString(), row.objectName, form.parentWidget()));
 }
+
+namespace {
+
+QLayout* Holding(QLayout* layout, const QWidget* widget, int& index)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            index = i;
+            return layout;
+        }
+        if (QLayout* found = Holding(item->layout(), widget, index))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QLayout* HoldingLayout(const QWidget* widget, int& index)
+{
+    const QWidget* parent = widget->parentWidget();
+    return parent ? Holding(parent->layout(), widget, index) : nullptr;
+}

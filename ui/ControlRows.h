@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QGridLayout;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -49,3 +50,7 @@ struct FormRow {
 // Makes the rows' controls in table order and adds each with its label to
 // `form`, whose widget is their parent.
 void AddFormRows(QFormLayout& form, std::initializer_list<FormRow> rows);
+
+// The layout, nested anywhere in the layout of the widget's parent, that
+// holds the widget, and the widget's index there; null when none does.
+QLayout* HoldingLayout(const QWidget* widget, int& index);

@@ -346,6 +346,7 @@ void SaveImageDlg::AddTimestampGroup(QWidget* panel)
     c.fontSizeLabel->setBuddy(c.fontSize);
     c.color = new ColorButton(group);
     c.color->setObjectName(QStringLiteral("timestampColor"));
+    c.color->NameAfter(group->title());
     c.color->SetColor(options_.timestampColor);
     grid->addWidget(c.timestamp, 0, 0, 1, 2);
     grid->addWidget(c.fontSizeLabel, 1, 0);
@@ -608,7 +609,11 @@ void SaveMovieDlg::AddCustomControls(QWidget* panel)
     rapid_ = new QCheckBox(Text(IDS_SAVEDLG_RAPID_MODE), timing);
     rapid_->setChecked(movie_.immediate != 0);
     int row = 0;
-    grid->addWidget(new QLabel(Text(IDS_SAVEDLG_DURATION), timing), row, 0);
+    auto* durationLabel = new QLabel(Text(IDS_SAVEDLG_DURATION), timing);
+    // The label names the choice and the number of minutes beside it.
+    durationLabel->setBuddy(durationKind_);
+    duration_->setAccessibleName(AccessibleText(durationLabel->text()));
+    grid->addWidget(durationLabel, row, 0);
     grid->addWidget(durationKind_, row, 1);
     grid->addWidget(duration_, row++, 2);
     const std::pair<int, QLineEdit*> rows[] = {{IDS_SAVEDLG_FRAME_PERIOD, period_},

@@ -1,6 +1,7 @@
 #include "ui/SpinButtons.h"
 
 #include "model/core/Numbers.h"
+#include "ui/AppText.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,6 +32,7 @@ SpinButtons::SpinButtons(QLineEdit* buddy, int minimum, int maximum, int step, i
     for (QToolButton** button : {&up_, &down_}) {
         *button = new QToolButton(this);
         (*button)->setArrowType(button == &up_ ? Qt::UpArrow : Qt::DownArrow);
+        (*button)->setAccessibleName(AccessibleText(button == &up_ ? IDS_SPIN_INCREASE : IDS_SPIN_DECREASE));
         (*button)->setAutoRepeat(true);
         (*button)->setAutoRepeatDelay(400);
         (*button)->setAutoRepeatInterval(60);

@@ -171,6 +171,7 @@ HelpSearchDialog::HelpSearchDialog(QWidget* parent) : QDialog(parent), folder_(H
     label->setBuddy(words_);
     results_ = new QListWidget(this);
     results_->setObjectName(QStringLiteral("results"));
+    results_->setAccessibleName(AccessibleText(IDS_HELP_SEARCH_RESULTS));
     excerpt_ = new QLabel(this);
     excerpt_->setObjectName(QStringLiteral("excerpt"));
     excerpt_->setWordWrap(true);

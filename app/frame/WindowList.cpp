@@ -141,6 +141,7 @@ void MdiWindowList::ShowMoreWindows()
     dialog->setWindowTitle(Text(IDS_SELECT_WINDOW_TITLE));
     auto* list = new QListWidget(dialog);
     list->setObjectName(QStringLiteral("Windows"));
+    list->setAccessibleName(dialog->windowTitle());
     std::vector<QPointer<QMdiSubWindow>> windows;
     QMdiSubWindow* active = area_ ? area_->currentSubWindow() : nullptr;
     for (QMdiSubWindow* window : ListedWindows()) {

@@ -332,6 +332,7 @@ void Connections::BuildControls()
 
     auto* clients = new QGroupBox(Text(IDS_CONNECTIONS_CLIENTS_GROUP), this);
     list_ = new CListConnections(*this, clients);
+    list_->setAccessibleName(AccessibleText(IDS_CONNECTIONS_CLIENTS_GROUP));
     for (int column = 0; column < ConnectionsSettings::kColumns; ++column)
         list_->setColumnWidth(column, std::max(8, settings_.columnWidths[static_cast<size_t>(column)]));
     auto* clientLayout = new QVBoxLayout(clients);

@@ -49,7 +49,9 @@ QWidget* WithSpin(QLineEdit* edit, SpinButtons* spin, QWidget* parent)
 QLabel* Label(int textId, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(Text(textId), parent);
-    label->setBuddy(buddy);
+    // Named as well: an edit with spin buttons sits in a box of its own,
+    // where Qt would not find its label.
+    SetLabelBuddy(label, buddy);
     return label;
 }
 
@@ -194,6 +196,9 @@ SettingsVisual::SettingsVisual(QObject* notify, QWidget* parent) : QWidget(paren
             grid->addWidget(makeEdit(static_cast<Alpha>(r.second)), row, 2, Qt::AlignLeft);
         ++row;
     }
+    // One label stands for the land's and the seas' edits.
+    edits_[kFillLand]->setAccessibleName(AccessibleText(IDS_SETTINGS_ALPHA_LAND));
+    edits_[kFillSeas]->setAccessibleName(AccessibleText(IDS_SETTINGS_ALPHA_SEAS));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -108,6 +108,7 @@ void CChronolink::BuildControls()
     serverCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     serverLabel->setBuddy(serverCombo_);
     editServersButton_->setToolTip(tr("Edit the list of time servers"));
+    editServersButton_->setAccessibleName(editServersButton_->toolTip());
     editServersButton_->setFixedWidth(editServersButton_->fontMetrics().horizontalAdvance("....") + 16);
     for (QPushButton* button : {editServersButton_, check, synchronize})
         button->setAutoDefault(false);
@@ -122,6 +123,8 @@ void CChronolink::BuildControls()
     countSpin_->setRange(kMinTimeSyncIntervals, kMaxTimeSyncIntervals);
     countSpin_->setValue(1);
     countSpin_->setAccelerated(true);
+    // The box before it names the spin box (Qt would take the group's title).
+    countSpin_->setAccessibleName(AccessibleText(everyCheck_->text()));
     for (int i = 0; i < kTimeSyncUnitCount; ++i)
         unitCombo_->addItem(Text(TimeSyncUnits()[i].textId), TimeSyncUnits()[i].key);
     scheduleLayout->setColumnStretch(3, 1);

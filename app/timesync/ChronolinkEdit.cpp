@@ -7,6 +7,7 @@
 #include "model/core/Formatting.h"
 #include "model/core/StringTable.h"
 #include "app/timesync/TimeServerList.h"
+#include "ui/AppText.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -59,7 +60,7 @@ CChronolinkEdit::CChronolinkEdit(QWidget* parent) : QDialog(parent)
     list_->setItemDelegate(new ServerAddressDelegate(list_));
     list_->installEventFilter(this);
     list_->setToolTip(tr("Insert adds a server, Delete removes it, F2 edits it."));
-    label->setBuddy(list_);
+    SetLabelBuddy(label, list_);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* done = buttons->addButton(tr("&Done"), QDialogButtonBox::AcceptRole);

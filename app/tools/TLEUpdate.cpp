@@ -188,6 +188,7 @@ void CTLEUpdate::BuildControls()
     localRow->addWidget(MakeControl(&localFile_, {}, "localFile", sourceBox), 1);
     localRow->addWidget(MakeControl(&browse_, tr("..."), "browse", sourceBox));
     browse_->setAutoDefault(false);
+    browse_->setAccessibleName(tr("Choose local files"));
     auto* localLabel = new QLabel(tr("&Local file:"), sourceBox);
     localLabel->setBuddy(localFile_);
     sourceForm->addRow(localLabel, localRow);
@@ -201,6 +202,8 @@ void CTLEUpdate::BuildControls()
                                  {&numIntervals_, {}, "numIntervals", 1, 1},
                                  {&interval_, {}, "interval", 1, 2}});
     numIntervals_->setAccelerated(true);
+    // The boxes before them name the spin boxes (Qt would take the group's title).
+    numIntervals_->setAccessibleName(AccessibleText(atInterval_->text()));
     numIntervals_->setRange(1, 99);
     for (const GPIntervalUnit& unit : kGPIntervalUnits)
         interval_->addItem(Text(unit.textId), unit.key);
@@ -217,6 +220,7 @@ void CTLEUpdate::BuildControls()
                   {&deleteDecays_, tr("&satellite with GP data older than (days):"), "deleteDecays", 1, 0, 1, 2},
                   {&decayLimit_, {}, "decayLimit", 1, 2, 1, 1, Qt::AlignLeft}});
     decayLimit_->setAccelerated(true);
+    decayLimit_->setAccessibleName(AccessibleText(deleteDecays_->text()));
     decayLimit_->setRange(5, 100);
     layout->addWidget(deleteBox);
 

@@ -137,6 +137,7 @@ void WebsiteEdit::BuildControls()
 
     list_ = new QTreeWidget(this);
     list_->setObjectName("websiteList");
+    list_->setAccessibleName(windowTitle());
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);

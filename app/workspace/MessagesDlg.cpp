@@ -190,6 +190,7 @@ MessagesDlg::MessagesDlg(ProfileStore& profile, MessageTargetPtr frame, QWidget*
 
     list_ = new QTreeView(this);
     list_->setObjectName(QStringLiteral("MessagesList"));
+    list_->setAccessibleName(AccessibleText(IDS_MESSAGES_TITLE));
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setAllColumnsShowFocus(true);

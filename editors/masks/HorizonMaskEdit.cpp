@@ -255,9 +255,11 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     setWindowIcon(EditorHorizonMaskIcon());
     setModal(false);
     list_ = new MaskListCtrl(this);
+    list_->setAccessibleName(AccessibleText(IDS_MASK_EDITOR_TITLE));
     graph_ = new HorizonMaskGraph(*this);
     coordinates_ = new QLineEdit(this);
     coordinates_->setReadOnly(true);
+    coordinates_->setAccessibleName(AccessibleText(IDS_MASK_POINTER_POSITION));
     name_ = new QLineEdit(this);
     auto* label = new QLabel(Text(IDS_MASK_NAME_LABEL), this);
     label->setBuddy(name_);

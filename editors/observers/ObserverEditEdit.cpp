@@ -175,20 +175,25 @@ ObserverEditEdit::ObserverEditEdit(ObserverEdit& editor, const HorizonMasks* mas
     };
     const int radioLeft = kLeft + kLabelWidth;
     const int magnitudeLeft = radioLeft + 150;
-    label(IDS_OBSEDIT_LOCATION, 0);
+    // Each label is its field's buddy: a screen reader names the field by it.
+    QLabel* locationLabel = label(IDS_OBSEDIT_LOCATION, 0);
     name_ = field("1002", 0, kLeft + kLabelWidth);
-    label(IDS_OBSEDIT_LONGITUDE, 1);
+    locationLabel->setBuddy(name_);
+    QLabel* longitudeLabel = label(IDS_OBSEDIT_LONGITUDE, 1);
     east_ = radio("1054", IDS_OBSEDIT_EAST, 1, radioLeft);
     west_ = radio("1056", IDS_OBSEDIT_WEST, 1, radioLeft + 72);
     longitude_ = field("1003", 1, magnitudeLeft);
-    label(IDS_OBSEDIT_LATITUDE, 2);
+    longitudeLabel->setBuddy(longitude_);
+    QLabel* latitudeLabel = label(IDS_OBSEDIT_LATITUDE, 2);
     north_ = radio("1059", IDS_OBSEDIT_NORTH, 2, radioLeft);
     south_ = radio("1060", IDS_OBSEDIT_SOUTH, 2, radioLeft + 72);
     latitude_ = field("1004", 2, magnitudeLeft);
+    latitudeLabel->setBuddy(latitude_);
     elevationLabel_ = label(IDS_OBSEDIT_ELEVATION, 3);
     elevation_ = field("1007", 3, kLeft + kLabelWidth);
     elevation_->resize(80, elevation_->height());
-    label(IDS_OBSEDIT_HORIZON_MASK, 4);
+    elevationLabel_->setBuddy(elevation_);
+    QLabel* maskLabel = label(IDS_OBSEDIT_HORIZON_MASK, 4);
     // Each pair of hemisphere buttons is a group of its own.
     auto* longitudes = new QButtonGroup(this);
     longitudes->addButton(east_);
@@ -200,9 +205,11 @@ ObserverEditEdit::ObserverEditEdit(ObserverEdit& editor, const HorizonMasks* mas
     mask_ = new QComboBox(this);
     mask_->setObjectName(QStringLiteral("1206"));
     mask_->setGeometry(kLeft + kLabelWidth, kLeft + 4 * kRowHeight, 160, kRowHeight - 2);
+    maskLabel->setBuddy(mask_);
     connect(mask_, &QComboBox::activated, this, [this] { OnMaskChosen(); });
     selectMask_ = new QPushButton(QStringLiteral("..."), this);
     selectMask_->setObjectName(QStringLiteral("1208"));
+    selectMask_->setAccessibleName(AccessibleText(IDS_OBSEDIT_EDIT_MASK));
     selectMask_->setGeometry(mask_->geometry().right() + kLeft, mask_->y(), 30, kRowHeight - 2);
     connect(selectMask_, &QPushButton::clicked, this, [this] { OnSelectMask(); });
     cancel_ = new QPushButton(Text(IDS_OBSEDIT_CANCEL), this);

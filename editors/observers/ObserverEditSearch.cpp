@@ -39,6 +39,8 @@ ObserverEditSearch::ObserverEditSearch(QWidget* parent, ProfileStore* profile) :
     search_->setAutoDefault(false);
     pattern_ = new QLineEdit(this);
     pattern_->setObjectName(QStringLiteral("1067"));
+    // The pattern is what the button beside it searches for.
+    pattern_->setAccessibleName(AccessibleText(IDS_CITY_SEARCH_BUTTON));
     cancel_ = new QPushButton(Text(IDS_CITY_SEARCH_CANCEL), this);
     cancel_->setObjectName(QStringLiteral("1069"));
     cancel_->setAutoDefault(false);
@@ -50,6 +52,7 @@ ObserverEditSearch::ObserverEditSearch(QWidget* parent, ProfileStore* profile) :
     countries_->setMinimumContentsLength(16);
     countryLabel_->setBuddy(countries_);
     list_ = new ObserverDatabaseListCtrl(this);
+    list_->setAccessibleName(AccessibleText(IDS_CITY_SEARCH_RESULTS));
     list_->SetupColumns();
 
     auto* row = new QHBoxLayout;

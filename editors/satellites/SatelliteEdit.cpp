@@ -51,6 +51,7 @@ SatelliteEditEdit::SatelliteEditEdit(const SatelliteCatalog* catalog, QWidget* p
 {
     setObjectName(QString::number(kDialogId));
     list_->setObjectName(QStringLiteral("1095"));
+    list_->setAccessibleName(AccessibleText(IDS_SATEDIT_TAB_PROPERTIES));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->SetupColumns();
     list_->SetupRows();

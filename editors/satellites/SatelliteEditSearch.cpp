@@ -127,7 +127,10 @@ SatelliteEditSearch::SatelliteEditSearch(SatelliteListSources sources, ObjectLis
     search_->setAutoDefault(false);
     pattern_ = new QLineEdit(this);
     pattern_->setObjectName(QStringLiteral("1067"));
+    // The pattern is what the button beside it searches for.
+    pattern_->setAccessibleName(AccessibleText(IDS_SATEDIT_SEARCH_BUTTON));
     list_ = new SatelliteSearchList(sources, std::move(launchers), this);
+    list_->setAccessibleName(AccessibleText(IDS_SATEDIT_SEARCH_RESULTS));
     list_->InitSearchColumns();
     list_->header()->setSortIndicatorShown(false);
     setTabOrder(pattern_, search_);

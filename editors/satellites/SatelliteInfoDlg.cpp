@@ -73,6 +73,7 @@ SatelliteInfoDlg::SatelliteInfoDlg(const SatelliteCatalog& catalog, ProfileStore
     setModal(false);
 
     list_ = new SatelliteInfoListCtrl(&catalog_, this);
+    list_->setAccessibleName(AccessibleText(IDS_SATINFO_TITLE));
     save_ = new QPushButton(Text(IDS_SATINFO_SAVE), this);
     save_->setObjectName(QStringLiteral("1137"));
     print_ = new QPushButton(Text(IDS_SATINFO_PRINT), this);

@@ -297,6 +297,7 @@ ViewTrackingPP::ViewTrackingPP(ViewBase* view) : ViewPropertyPage(view)
         SetControlId(logToFile_, kLogToFileCheckId);
         logFileName_ = new QLineEdit(this);
         SetControlId(logFileName_, kLogFileNameEditId);
+        logFileName_->setAccessibleName(AccessibleText(IDS_TRACKSET_LOG_TO));
         logRow->addWidget(logToFile_);
         logRow->addWidget(logFileName_, 1);
         layout->addLayout(logRow);

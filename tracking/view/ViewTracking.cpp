@@ -233,17 +233,18 @@ QString ViewTracking::GetSubtitle() const
 
 void ViewTracking::CreateStatusLines()
 {
-    const auto make = [this](int id) {
+    const auto make = [this](int id, int nameId) {
         auto* line = new QLineEdit(this);
         line->setReadOnly(true);
         line->setObjectName(QString::number(id));
+        line->setAccessibleName(AccessibleText(nameId));
         line->show();
         return line;
     };
     // Made in this order; shown from the top as elevation, azimuth, antenna.
-    azimuthLine_ = make(kAzimuthLineId);
-    elevationLine_ = make(kElevationLineId);
-    antennaLine_ = make(kAntennaLineId);
+    azimuthLine_ = make(kAzimuthLineId, IDS_TRACKING_LINE_AZIMUTH);
+    elevationLine_ = make(kElevationLineId, IDS_TRACKING_LINE_ELEVATION);
+    antennaLine_ = make(kAntennaLineId, IDS_TRACKING_LINE_ANTENNA);
 }
 
 void ViewTracking::LayOut()

@@ -124,8 +124,13 @@ ViewGdiplusMapProjectionPP::ViewGdiplusMapProjectionPP(ViewBase* view, const QSt
     };
     checkRow(kShowImage, IDS_MAP_PAGE_SHOW_IMAGE, {});
     grid->addWidget(new QLabel(Text(IDS_MAP_PAGE_DAY_NIGHT_COLORS), map), row, 0, Qt::AlignRight);
-    grid->addWidget(AddSwatch(kColorDay), row, 1);
-    grid->addWidget(AddSwatch(kColorNight), row++, 2);
+    ColorButton* day = AddSwatch(kColorDay);
+    ColorButton* night = AddSwatch(kColorNight);
+    // One label stands for both swatches.
+    day->setAccessibleName(AccessibleText(IDS_GLOBE_DAY));
+    night->setAccessibleName(AccessibleText(IDS_GLOBE_NIGHT));
+    grid->addWidget(day, row, 1);
+    grid->addWidget(night, row++, 2);
     checkRow(kDayNight, IDS_MAP_PAGE_DAY_NIGHT, {});
     checkRow(kLonLat, IDS_MAP_PAGE_LON_LAT, {kColorLonLat});
     checkRow(kBoundaries, IDS_MAP_PAGE_BOUNDARIES, {kColorBoundaries});

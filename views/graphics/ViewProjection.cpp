@@ -10,6 +10,7 @@
 #include "model/core/StringTable.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
+#include "ui/ControlRows.h"
 #include "views/framework/output/FontSettings.h"
 
 #include <QBoxLayout>
@@ -60,29 +61,11 @@ private:
     std::function<QString(int)> meaning_;
 };
 
-// The layout that holds the widget, searched from the top of its parent.
-QLayout* HoldingLayout(QLayout* layout, QWidget* widget, int& index)
-{
-    if (!layout)
-        return nullptr;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == widget) {
-            index = i;
-            return layout;
-        }
-        if (QLayout* found = HoldingLayout(item->layout(), widget, index))
-            return found;
-    }
-    return nullptr;
-}
-
 // Places the label after the edit and the spin buttons that follow it.
 void PlaceAfter(QLineEdit* edit, QLabel* label)
 {
-    QWidget* parent = edit->parentWidget();
     int index = -1;
-    QLayout* layout = parent ? HoldingLayout(parent->layout(), edit, index) : nullptr;
+    QLayout* layout = HoldingLayout(edit, index);
     if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
         int at = index + 1;
         // Spin buttons sit right after their edit.

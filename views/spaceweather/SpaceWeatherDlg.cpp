@@ -54,7 +54,7 @@ SpaceWeatherDlg::SpaceWeatherDlg(ProfileStore& profile, Services services, QWidg
     layout->addWidget(selectLabel);
     list_ = new QListWidget;
     list_->setObjectName(QString::number(kListId));
-    selectLabel->setBuddy(list_);
+    SetLabelBuddy(selectLabel, list_);
     for (size_t i = 0; i < kAlertCodes.size(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(AlertRowText(kAlertCodes[i])), list_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

@@ -95,7 +95,8 @@ ViewListingPP::ViewListingPP(ViewListing* view) : ViewPropertyPage(view), listin
     intervalLayout->addWidget(interval_);
     intervalLayout->addWidget(unit_);
     auto* intervalLabel = new QLabel(Text(IDS_LISTING_PAGE_INTERVAL), this);
-    intervalLabel->setBuddy(interval_);
+    SetLabelBuddy(intervalLabel, interval_);
+    unit_->setAccessibleName(interval_->accessibleName());
     form->addRow(intervalLabel, intervalRow);
     count_ = new IntervalCountSpin(this);
     SetControlId(count_, kCountEditId);

@@ -10,19 +10,12 @@
 #include "app/workspace/Workspace.h"
 #include "app_test_support.h"
 #include "catalog_fixture.h"
+#include "every_view_kind.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
 #include "started_program.h"
 #include "tests/app/event_pump.h"
-#include "tracking/view/TrackingViews.h"
 #include "views/framework/ViewBase.h"
-#include "views/graphics/clocks/ViewClocks.h"
-#include "views/graphics/globe/GlobeViews.h"
-#include "views/graphics/maps/WorldMapRegistrations.h"
-#include "views/graphics/plots/PlotViews.h"
-#include "views/graphics/radar/RadarViews.h"
-#include "views/spaceweather/ViewSpaceWeather.h"
-#include "views/tables/TableViews.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -112,19 +105,7 @@ protected:
     {
         apptest::WriteQuietStartSettings();
         std::ofstream(folders_.User() / "Websites.xml") << "<Websites/>";
-        // Every kind as the program registers it (the space-weather view
-        // without its download environment: no request leaves the machine).
-        const ViewRegistrations families[] = {
-            WorldMapRegistrations(),  PlotViewRegistrations(),  RadarViewRegistrations(nullptr),
-            GlobeViewRegistrations(), ClockViewRegistrations(), TableViewRegistrations(),
-            TrackingViewRegistrations(), SpaceWeatherViewRegistrations(),
-        };
-        for (const ViewRegistrations& family : families)
-            for (const ViewRegistration& view : family)
-                if (view.commandId != 0) {
-                    ViewFactoryRegistry::Instance().Register(view);
-                    registered_.push_back(view);
-                }
+        registered_ = apptest::RegisterEveryViewKind();
         frame_ = apptest::StartProgram(app_);
         ASSERT_NE(frame_, nullptr);
         FramePrompts prompts;
@@ -140,8 +121,7 @@ protected:
     void TearDown() override
     {
         apptest::StopProgram(app_);
-        for (const ViewRegistration& view : registered_)
-            ViewFactoryRegistry::Instance().Unregister(view.elementName);
+        apptest::UnregisterViewKinds(registered_);
     }
 
     ViewCenterSources Sources() const
@@ -156,27 +136,12 @@ protected:
         return resolved;
     }
 
-    // The view that the action (or the maker) added to the workspace.
     template <class Make>
     ViewBase* MakeOne(Make make)
     {
-        const std::vector<ViewBase*> before = frame_->GetWorkspace().MdiViews();
-        make();
-        DrainEvents();
-        for (ViewBase* view : frame_->GetWorkspace().MdiViews())
-            if (std::find(before.begin(), before.end(), view) == before.end())
-                return view;
-        return nullptr;
+        return apptest::AddedView(*frame_, make);
     }
-    ViewBase* NewView(const ViewRegistration& registration)
-    {
-        app_->Commands().UpdateActions();
-        QAction* action = app_->Commands().Action(registration.commandId);
-        EXPECT_TRUE(action && action->isEnabled());
-        if (!action)
-            return nullptr;
-        return MakeOne([action] { action->trigger(); });
-    }
+    ViewBase* NewView(const ViewRegistration& registration) { return apptest::NewView(*app_, *frame_, registration); }
     static void Close(ViewBase* view)
     {
         QPointer<QWidget> frame = FrameOf(view)->FrameWidget();

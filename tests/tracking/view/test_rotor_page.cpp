@@ -13,6 +13,7 @@
 #include "plugins/common/PluginText.h"
 #include "plugins/common/RotorSettingsEvent.h"
 #include "plugins/common/SerialPortSettings.h"
+#include "tests/ui/accessible_names.h"
 #include "PseudoTerminal.h"
 #include "RotorCallGate.h"
 #include "tracking/RotorPluginFactory.h"
@@ -1150,6 +1151,34 @@ TEST_F(RotorPageCatalogueTest, OddCatalogueEntriesAreListedOrSkippedWithoutHarm)
     ASSERT_TRUE(PumpUntil([view] { return !view->Controller().IsRotorApplyPending(); }));
     Drain();
     EXPECT_FALSE(view->Controller().Host().Plugin());
+}
+
+// Every installed plug-in's settings, chosen on the page as a user chooses
+// them, name each of their inputs to a screen reader.
+TEST_F(RotorPageCatalogueTest, EveryPluginsSettingsNameTheirInputs)
+{
+    for (const char* file : {"Rc2800PDriver.so", "Rc2800PNewDriver.so", "Rc2800PrkDriver.so", "MeosAntennaDriver.so",
+                             "OrbitalAntennaDriver.so"}) {
+        PluginLibrary library;
+        std::string error;
+        ASSERT_EQ(OpenPluginLibrary(std::string(SKYVANE_TEST_ROTOR_PLUGIN_DIR) + "/" + file, library, error), S_OK)
+            << error;
+        ASSERT_EQ(library.install(1, u"user"), S_OK) << file;
+        ClosePluginLibrary(library);
+    }
+    auto* view = MakeTableView(new ViewTracking);
+    ViewRotorPP* page = ShowRotorPage(view);
+    ASSERT_EQ(page->List()->count(), 7) << "<None> and the six plug-ins";
+    accessible_names::Survey survey;
+    survey.Walk("rotor page", page);
+    for (int entry = 1; entry < page->List()->count(); ++entry) {
+        const std::string name = page->List()->itemText(entry).toStdString();
+        ChooseByKeyboard(page, entry);
+        ASSERT_NE(page->ShownWidget(), nullptr) << name;
+        survey.Walk(name, page->ShownWidget());
+    }
+    EXPECT_EQ(survey.Count(), 0) << survey.Report();
+    Close(view);
 }
 
 } // namespace

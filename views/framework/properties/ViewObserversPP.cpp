@@ -1,6 +1,7 @@
 #include "views/framework/properties/ViewObserversPP.h"
 
 #include "ui/AppMessages.h"
+#include "ui/AppText.h"
 #include "ui/ClipboardMime.h"
 #include "ui/ColorButton.h"
 #include "ui/ControlIds.h"
@@ -27,6 +28,7 @@ ViewObserversPP::ViewObserversPP(ViewBase* view, QWidget* parent)
 {
     setObjectName(QStringLiteral("139"));
     list_ = static_cast<ObserverInstanceListCtrl*>(BaseList());
+    list_->setAccessibleName(AccessibleText(IDS_PAGE_OBSERVERS));
 }
 
 ViewObserversPP::~ViewObserversPP() = default;

@@ -186,6 +186,8 @@ QWidget* ViewPropertyPage::MakeTimeOffsetRow()
     SetControlId(combo, kTimeUnitComboId);
     FillTimeUnitsCombo(combo);
     label->setBuddy(edit);
+    // The unit is part of the offset the label names.
+    combo->setAccessibleName(AccessibleText(label->text()));
     layout->addWidget(label);
     layout->addWidget(edit);
     layout->addWidget(combo);

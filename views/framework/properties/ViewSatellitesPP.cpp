@@ -1,6 +1,7 @@
 #include "views/framework/properties/ViewSatellitesPP.h"
 
 #include "ui/AppMessages.h"
+#include "ui/AppText.h"
 #include "ui/ClipboardMime.h"
 #include "ui/ColorButton.h"
 #include "ui/ControlIds.h"
@@ -37,6 +38,7 @@ ViewSatellitesPP::ViewSatellitesPP(ViewBase* view, QWidget* parent)
 {
     setObjectName(QStringLiteral("138"));
     list_ = static_cast<SatelliteInstanceListCtrl*>(BaseList());
+    list_->setAccessibleName(AccessibleText(IDS_PAGE_SATELLITES));
     pointer_ = [] { return QCursor::pos(); };
 }
 

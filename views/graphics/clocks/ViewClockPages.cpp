@@ -42,8 +42,11 @@ template <class Control>
 Control* AddRow(QGridLayout* grid, int id, int textId, Control* control)
 {
     const int row = grid->rowCount();
-    if (textId)
-        grid->addWidget(new QLabel(Text(textId)), row, 0);
+    if (textId) {
+        auto* label = new QLabel(Text(textId));
+        label->setBuddy(control);
+        grid->addWidget(label, row, 0);
+    }
     grid->addWidget(control, row, 1);
     ViewPropertyPage::SetControlId(control, id);
     return control;

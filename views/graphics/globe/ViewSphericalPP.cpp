@@ -43,7 +43,11 @@ ViewSphericalPP::ViewSphericalPP(ViewSphericalBase* view) : ViewPropertyPage(vie
         grid->addWidget(button, row, column);
         return button;
     };
-    const auto label = [&](int text, int column) { grid->addWidget(new QLabel(Text(text), this), row, column); };
+    const auto label = [&](int text, int column) {
+        auto* shown = new QLabel(Text(text), this);
+        grid->addWidget(shown, row, column);
+        return shown;
+    };
 
     QCheckBox* image = check(control_id::kShowImage, IDS_GLOBE_SHOW_IMAGE);
     ++row;
@@ -78,8 +82,9 @@ ViewSphericalPP::ViewSphericalPP(ViewSphericalBase* view) : ViewPropertyPage(vie
     // An edit with its spinner; the spinner writes the edit, typing moves
     // the spinner; holding an arrow speeds it up.
     const auto spinEdit = [&](int text, int editId, int spinId, int low, int high, int maxLength) {
-        label(text, 0);
+        QLabel* shown = label(text, 0);
         auto* edit = new QLineEdit(this);
+        shown->setBuddy(edit);
         if (maxLength > 0)
             edit->setMaxLength(maxLength);
         SetControlId(edit, editId);
@@ -92,6 +97,7 @@ ViewSphericalPP::ViewSphericalPP(ViewSphericalBase* view) : ViewPropertyPage(vie
         spin->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; selection-color: transparent; "
                                            "selection-background-color: transparent; }"));
         SetControlId(spin, spinId);
+        spin->setAccessibleName(AccessibleText(text));
         grid->addWidget(spin, row, 3);
         // A value from the start: the view writes only values that differ
         // from what the edit reads (an empty edit reads 0).

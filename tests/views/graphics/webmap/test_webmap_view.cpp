@@ -18,6 +18,7 @@
 #include "ui/ColorButton.h"
 #include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
 #include "views/graphics/webmap/ViewGoogleMapsEmbeddedPP.h"
+#include "tests/ui/accessible_names.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -643,6 +644,10 @@ TEST_F(WebMapViewTest, OwnPageMovesTheSettings)
     EXPECT_TRUE(page->Control<QCheckBox>(PP::kGridId)->isChecked());
     EXPECT_EQ(page->Control<QSpinBox>(PP::kZoomId)->value(), 1);
     EXPECT_EQ(page->Control<QLineEdit>(PP::kSatelliteSizeId)->text(), QStringLiteral("0"));
+    // A screen reader hears each of the page's controls by its name.
+    accessible_names::Survey unnamed;
+    unnamed.Walk("web map page", page);
+    EXPECT_EQ(unnamed.Count(), 0) << unnamed.Report();
 
     page->show();
     QTest::keyClick(page->Control<QCheckBox>(PP::kFillLandId), Qt::Key_Space);
