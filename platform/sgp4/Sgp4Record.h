@@ -85,6 +85,14 @@ struct alignas(64) Record {
     static constexpr int kCheckpoints = 8;
     ResonanceIntegrator checkpoints[kCheckpoints];
     uint8_t nextCheckpoint;
+    // The last grid points stepped from whose index is a multiple of
+    // kSparseSpacing, slot (index / kSparseSpacing) % kSparseCheckpoints: once
+    // the ring above runs dry, a search moving towards the epoch resumes at
+    // most kSparseSpacing steps back instead of at the epoch. Sized to fill
+    // the public state's padding.
+    static constexpr int kSparseSpacing = 16;
+    static constexpr int kSparseCheckpoints = 3;
+    ResonanceIntegrator sparseCheckpoints[kSparseCheckpoints];
 };
 
 static_assert(sizeof(Record) <= SKYVANE_SGP4_STATE_BYTES, "state record grew past the public size");
