@@ -5,6 +5,7 @@
 // the lunar-solar and resonance blocks behind it.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/sgp4/sgp4.h"
 
@@ -97,6 +98,7 @@ struct alignas(64) Record {
 
 static_assert(sizeof(Record) <= SKYVANE_SGP4_STATE_BYTES, "state record grew past the public size");
 static_assert(alignof(Record) <= alignof(SkyvaneSgp4State), "state record alignment");
+static_assert(std::is_trivially_copyable_v<Record>, "callers copy state records byte for byte");
 
 inline Record& RecordOf(SkyvaneSgp4State* state) { return *reinterpret_cast<Record*>(state->bytes); }
 inline const Record& RecordOf(const SkyvaneSgp4State* state)
