@@ -5,6 +5,31 @@ function(skyvane_program_folder_runpath target)
   set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 endfunction()
 
+# skyvane_install_in_program_folder(<target> [<subfolder>]): installs a program
+# or module of the build into the installed program folder (or a folder below
+# it), and makes it part of skyvane_install_parts.
+# skyvane_install_parts_include(<target>...): targets that make what an
+# install(DIRECTORY) beside them copies from the build.
+# skyvane_install_parts depends on everything `cmake --install` copies from the
+# build: a test program that installs the build depends on it, so that building
+# that program alone is enough for the install to find every file.
+function(skyvane_install_in_program_folder target)
+  set(_destination ${SKYVANE_INSTALL_PROGRAM_DIR})
+  if(ARGC GREATER 1)
+    set(_destination ${_destination}/${ARGV1})
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${_destination} LIBRARY DESTINATION ${_destination})
+  add_dependencies(skyvane_install_parts ${target})
+endfunction()
+
+function(skyvane_install_parts_include)
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      add_dependencies(skyvane_install_parts ${target})
+    endif()
+  endforeach()
+endfunction()
+
 function(skyvane_add_subdirs)
   file(GLOB _dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _dirs)

@@ -1,7 +1,8 @@
 #pragma once
 // A thin IPv4 UDP socket for one SNTP exchange. Failures leave a Windows
-// Sockets error number (SocketErrors.h) in LastError(); the socket is closed
-// when the wrapper goes.
+// Sockets error number (SocketErrors.h) in LastError(), the number the client
+// knows, and the reason in this system's words in LastReason(); the socket is
+// closed when the wrapper goes.
 //
 // Thread safety: one thread at a time.
 
@@ -18,6 +19,9 @@ using HostResolver = std::function<int(const std::string& hostName, in_addr& add
 
 // The system's resolver: getaddrinfo for IPv4, first address.
 int ResolveHostIpv4(const std::string& hostName, in_addr& address);
+
+// A wait as a failure text names it: 5000 -> "5 s", 250 -> "0.25 s".
+std::string SecondsText(int milliseconds);
 
 class SntpSocket {
 public:
@@ -43,10 +47,15 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     int LastError() const { return lastError_; }
+    // The failure as the system words it ("connection refused"), or a short
+    // text of this wrapper's own for what it detects itself.
+    const std::string& LastReason() const { return lastReason_; }
 
 private:
-    bool Fail(int socketError);
+    bool Fail(int socketError, std::string reason);
+    bool FailWithErrno(int errnoValue);
 
     int fd_ = -1;
     int lastError_ = 0;
+    std::string lastReason_;
 };

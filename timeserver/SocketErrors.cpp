@@ -1,6 +1,8 @@
 #include "timeserver/SocketErrors.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <netdb.h>
 
 namespace sockerr {
@@ -34,6 +36,42 @@ int FromErrno(int errnoValue)
         if (entry.errnoValue == errnoValue)
             return entry.socketError;
     return kSystemCallFailure;
+}
+
+namespace {
+
+std::string ReadsOnAfterAColon(const char* text)
+{
+    std::string reading = text ? text : "";
+    // "Connection refused" -> "connection refused"; an initialism keeps its case.
+    if (reading.size() > 1 && std::isupper(static_cast<unsigned char>(reading[0])) &&
+        std::islower(static_cast<unsigned char>(reading[1])))
+        reading[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reading[0])));
+    return reading;
+}
+
+}  // namespace
+
+std::string ErrnoText(int errnoValue) { return ReadsOnAfterAColon(strerrordesc_np(errnoValue)); }
+
+std::string ResolutionText(int socketError)
+{
+    switch (socketError) {
+    case kHostNotFound:
+        return ReadsOnAfterAColon(gai_strerror(EAI_NONAME));
+    case kTryAgain:
+        return ReadsOnAfterAColon(gai_strerror(EAI_AGAIN));
+    case kNoRecovery:
+        return ReadsOnAfterAColon(gai_strerror(EAI_FAIL));
+    case kNoData:
+#ifdef EAI_NODATA
+        return ReadsOnAfterAColon(gai_strerror(EAI_NODATA));
+#else
+        return "no address associated with hostname";
+#endif
+    default:
+        return {};
+    }
 }
 
 int FromAddrInfoError(int eaiValue, int errnoValue)

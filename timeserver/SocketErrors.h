@@ -4,6 +4,7 @@
 // POSIX errno values and name-resolution failures onto them.
 
 #include <cstdint>
+#include <string>
 
 namespace sockerr {
 
@@ -41,5 +42,14 @@ int FromErrno(int errnoValue);
 // getaddrinfo's EAI_* result -> its Windows Sockets number (EAI_SYSTEM goes
 // through FromErrno with `errnoValue`).
 int FromAddrInfoError(int eaiValue, int errnoValue);
+
+// What a user reads of a failure: the system's own English text, its first
+// letter in lower case so that it reads on after a colon ("connection
+// refused"). ErrnoText: of an errno value ("" when the system has none).
+// ResolutionText: of a name-resolution number (11001-11004), as the resolver
+// words the EAI_* failure it stands for ("name or service not known"); ""
+// for any other number.
+std::string ErrnoText(int errnoValue);
+std::string ResolutionText(int socketError);
 
 }  // namespace sockerr

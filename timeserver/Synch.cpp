@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,12 @@ constexpr std::uint32_t kHighestStratum = 15;
 const char* SystemErrorText(int errnoValue) { return strerrordesc_np(errnoValue); }
 
 }  // namespace
+
+std::string QueryFailureText(const std::string& server, int socketError, const std::string& reason)
+{
+    return "Could not connect to " + server + ": " + (reason.empty() ? "the exchange failed" : reason) +
+           " (socket error " + std::to_string(socketError) + ")";
+}
 
 void BuildSntpRequest(const NtpTimestamp& transmitTime, std::uint8_t request[kSntpPacketSize])
 {
@@ -58,25 +65,32 @@ void ComputeDelayAndOffset(SntpReply& reply)
 
 CSynch::CSynch(Clock& clock) : clock_(clock) {}
 
-int CSynch::FailQuery(int error)
+int CSynch::FailQuery(int error, std::string reason)
 {
     socket_.Close();
+    failureReason_ = std::move(reason);
     return error;
+}
+
+int CSynch::FailQueryAsSocket()
+{
+    return FailQuery(socket_.LastError(), socket_.LastReason());
 }
 
 int CSynch::QueryServer(const std::string& server, SntpReply& reply, std::uint16_t port)
 {
     reply = SntpReply{};
+    failureReason_.clear();
     if (!socket_.Create())
-        return FailQuery(socket_.LastError());
+        return FailQueryAsSocket();
     if (!socket_.Connect(server, port, resolver_))
-        return FailQuery(socket_.LastError());
+        return FailQueryAsSocket();
 
     std::uint8_t request[kSntpPacketSize];
     const NtpTimestamp transmitTime = NtpTimestamp::Now(clock_);
     BuildSntpRequest(transmitTime, request);
     if (!socket_.Send(request, sizeof request))
-        return FailQuery(socket_.LastError());
+        return FailQueryAsSocket();
 
     // Datagrams that do not answer this request are dropped; the wait for the
     // true reply keeps the one deadline.
@@ -88,18 +102,24 @@ int CSynch::QueryServer(const std::string& server, SntpReply& reply, std::uint16
     for (;;) {
         // A flood of other datagrams must not hold the wait past the deadline.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        // However many other datagrams came, the user waited the whole time-out.
+        const std::string noReply = "no reply within " + SecondsText(timeoutMs_);
         if (left.count() <= 0)
-            return FailQuery(sockerr::kTimedOut);
-        if (!socket_.WaitReadable(static_cast<int>(left.count())))
-            return FailQuery(socket_.LastError());
+            return FailQuery(sockerr::kTimedOut, noReply);
+        if (!socket_.WaitReadable(static_cast<int>(left.count()))) {
+            if (socket_.LastError() == sockerr::kTimedOut)
+                return FailQuery(sockerr::kTimedOut, noReply);
+            return FailQueryAsSocket();
+        }
         destinationTime = NtpTimestamp::Now(clock_);
         if (!socket_.Receive(datagram, sizeof datagram, length)) {
             if (socket_.LastError() == sockerr::kWouldBlock)
                 continue;
-            return FailQuery(socket_.LastError());
+            return FailQueryAsSocket();
         }
         if (length < kSntpPacketSize)
-            return FailQuery(sockerr::kNoBuffers);
+            return FailQuery(sockerr::kNoBuffers,
+                             "the reply was shorter than " + std::to_string(kSntpPacketSize) + " bytes");
         if (IsReplyToRequest(datagram, length, transmitTime))
             break;
     }
@@ -125,7 +145,7 @@ HRESULT CSynch::Sync(const std::string& server, std::int32_t setTime, SynchEvent
     SntpReply reply;
     const int error = QueryServer(server, reply, port_);
     if (error != 0) {
-        events.SyncFailed(error, "Windows socket error connecting to " + server);
+        events.SyncFailed(error, QueryFailureText(server, error, failureReason_));
         return E_FAIL;
     }
     // A stratum of 0 is a kiss-o'-death and leap indicator 3 an unsynchronised

@@ -71,6 +71,12 @@ bool IsReplyToRequest(const std::uint8_t* datagram, std::size_t length, const Nt
 // The offset and delay of RFC 4330 section 5 from the four timestamps.
 void ComputeDelayAndOffset(SntpReply& reply);
 
+// The text of a failed exchange, for the user: "Could not connect to
+// time.nist.gov: connection refused (socket error 10054)". The reason is the
+// system's text for the failure, or what the exchange itself found ("no
+// reply within 5 s"); the number is the one the event carries.
+std::string QueryFailureText(const std::string& server, int socketError, const std::string& reason);
+
 class CSynch {
 public:
     explicit CSynch(Clock& clock);
@@ -88,7 +94,7 @@ public:
     //   0. a name with a NUL in it names no host: SyncFailed(11001, "Invalid
     //      time server name.") without the name, before any exchange;
     //   1. the exchange failed: SyncFailed(error number,
-    //      "Windows socket error connecting to " + server);
+    //      QueryFailureText(server, error number, the reason));
     //   2. stratum above 15 or 0 (kiss-o'-death), or leap indicator 3 (not
     //      synchronised): SyncFailed(-1, "Time server " + server +
     //      " reporting loss of synchronization");
@@ -109,9 +115,13 @@ public:
     // an unreachable port, 10055 for a reply shorter than 48 bytes, 10040 for
     // one longer than 68). The socket is closed before it returns.
     int QueryServer(const std::string& server, SntpReply& reply, std::uint16_t port);
+    // Why the last QueryServer failed, in this system's words ("connection
+    // refused", "no reply within 5 s"); empty after one that succeeded.
+    const std::string& FailureReason() const { return failureReason_; }
 
 private:
-    int FailQuery(int error);
+    int FailQuery(int error, std::string reason);
+    int FailQueryAsSocket();
 
     Clock& clock_;
     SntpSocket socket_;
@@ -119,4 +129,5 @@ private:
     std::uint16_t port_ = kSntpPort;
     HostResolver resolver_ = ResolveHostIpv4;
     double maximumDelaySeconds_ = kSyncDefaultMaximumDelaySeconds;
+    std::string failureReason_;
 };

@@ -83,17 +83,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # NetSurf's desktop entry names it for web pages (text/html) but not for http
-# and https links, so xdg-open finds no browser for a web link. The user running
-# this gets it as their handler of the two schemes (in ~/.config/mimeapps.list)
-# unless they have one already: a desktop's own browser is never replaced.
-if [ -f /usr/share/applications/netsurf-gtk.desktop ] && command -v xdg-mime >/dev/null; then
-  for scheme in x-scheme-handler/http x-scheme-handler/https; do
-    if [ -z "$(xdg-mime query default "$scheme" 2>/dev/null)" ]; then
-      echo "install-deps: NetSurf opens $scheme links for $(id -un)"
-      xdg-mime default netsurf-gtk.desktop "$scheme"
-    fi
-  done
-fi
+# and https links: the user running this gets it for both schemes only when they
+# have no handler for either (a browser the user or the desktop chose stays).
+"$(dirname "$0")/register-link-browser.sh"
 
 # Generates the UTF-8 locale of a language_COUNTRY (de_DE) unless it is there, keeping
 # the locales already generated.

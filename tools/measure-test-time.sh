@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times ./test.sh from a clean clone on two cores, the way CI may run it.
-#   tools/measure-test-time.sh cold   a new Debian 12 root (../shared/tools/fresh-machine.sh):
-#                                     package installation and an empty compiler cache
+#   tools/measure-test-time.sh cold   a new Debian 12 root (tools/fresh-root.sh): package
+#                                     installation and an empty compiler cache
 #   tools/measure-test-time.sh warm   a clone in a temporary folder on this machine, with this
 #                                     machine's packages and compiler cache (run after a build)
 # Run it as root in the checkout; it measures the committed state.
@@ -12,13 +12,12 @@ cores=${SKYVANE_MEASURE_CORES:-0,1}
 start=$SECONDS
 case $mode in
   cold)
-    taskset -c "$cores" ../shared/tools/fresh-machine.sh ./test.sh
+    taskset -c "$cores" tools/fresh-root.sh ./test.sh
     ;;
   warm)
     clone=$(mktemp -d "${TMPDIR:-/tmp}/skyvane-clone.XXXXXX")
     trap 'rm -rf "$clone"' EXIT
     git clone -q . "$clone/project"
-    [ -d ../shared ] && cp -r ../shared "$clone/shared"
     ccache -z >/dev/null
     (cd "$clone/project" && taskset -c "$cores" ./test.sh)
     ccache -s

@@ -228,13 +228,14 @@ QSize FrameSizeFor(bool sameSize, bool sameAspect, int width, int height, const 
     return {width, height};
 }
 
-std::optional<int> ParseWholeNumber(const QString& text, int low, int high)
+std::optional<int> ParseSignedDigits(const QString& text, int low, int high)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > 11)
         return std::nullopt;
     for (qsizetype i = 0; i < trimmed.size(); ++i)
-        if (!trimmed[i].isDigit() && !(i == 0 && trimmed[i] == QLatin1Char('-')))
+        if (!(trimmed[i] >= QLatin1Char('0') && trimmed[i] <= QLatin1Char('9')) &&
+            !(i == 0 && trimmed[i] == QLatin1Char('-')))
             return std::nullopt;
     bool ok = false;
     const long long value = trimmed.toLongLong(&ok);
@@ -417,17 +418,17 @@ bool SaveImageDlg::Refuse(QLineEdit* field, int messageId, const QString& fieldN
 bool SaveImageDlg::Validate()
 {
     const FrameControls& c = controls_;
-    if (c.width && c.width->isEnabled() && !ParseWholeNumber(c.width->text(), 1, kMaxPixels))
+    if (c.width && c.width->isEnabled() && !ParseSignedDigits(c.width->text(), 1, kMaxPixels))
         return Refuse(c.width, IDS_SAVEDLG_BAD_SIZE, FieldName(c.widthLabel));
-    if (c.height && c.height->isEnabled() && !ParseWholeNumber(c.height->text(), 1, kMaxPixels))
+    if (c.height && c.height->isEnabled() && !ParseSignedDigits(c.height->text(), 1, kMaxPixels))
         return Refuse(c.height, IDS_SAVEDLG_BAD_SIZE, FieldName(c.heightLabel));
     // The height "Same aspect ratio" makes from the width has the same limit.
     if (c.width && c.width->isEnabled() && c.sameAspect && c.sameAspect->isEnabled() && c.sameAspect->isChecked()) {
-        const std::optional<int> width = ParseWholeNumber(c.width->text(), 1, kMaxPixels);
+        const std::optional<int> width = ParseSignedDigits(c.width->text(), 1, kMaxPixels);
         if (width && FrameSizeFor(false, true, *width, 1, clientRect_).height() > kMaxPixels)
             return Refuse(c.width, IDS_SAVEDLG_BAD_ASPECT_HEIGHT, FieldName(c.widthLabel));
     }
-    if (c.fontSize && c.fontSize->isEnabled() && !ParseWholeNumber(c.fontSize->text(), -kMaxFontSize, kMaxFontSize))
+    if (c.fontSize && c.fontSize->isEnabled() && !ParseSignedDigits(c.fontSize->text(), -kMaxFontSize, kMaxFontSize))
         return Refuse(c.fontSize, IDS_SAVEDLG_BAD_FONT_SIZE, FieldName(c.fontSizeLabel));
     return true;
 }
@@ -440,11 +441,11 @@ void SaveImageDlg::ReadFrameControls()
     sameSize_ = c.sameSize->isChecked();
     sameAspect_ = c.sameAspect->isChecked();
     // A disabled box may hold anything: its stored value stays.
-    if (auto value = ParseWholeNumber(c.width->text(), 1, kMaxPixels))
+    if (auto value = ParseSignedDigits(c.width->text(), 1, kMaxPixels))
         options_.width = *value;
-    if (auto value = ParseWholeNumber(c.height->text(), 1, kMaxPixels))
+    if (auto value = ParseSignedDigits(c.height->text(), 1, kMaxPixels))
         options_.height = *value;
-    if (auto value = ParseWholeNumber(c.fontSize->text(), -kMaxFontSize, kMaxFontSize))
+    if (auto value = ParseSignedDigits(c.fontSize->text(), -kMaxFontSize, kMaxFontSize))
         options_.timestampFontSize = *value;
     options_.timestamp = c.timestamp->isChecked() ? 1 : 0;
 }
@@ -651,9 +652,9 @@ void SaveMovieDlg::AddCustomControls(QWidget* panel)
 
 void SaveMovieDlg::UpdateVideoInformation()
 {
-    const auto period = ParseWholeNumber(period_->text(), INT32_MIN, INT32_MAX);
-    const auto acceleration = ParseWholeNumber(acceleration_->text(), INT32_MIN, INT32_MAX);
-    const auto duration = ParseWholeNumber(duration_->text(), INT32_MIN, INT32_MAX);
+    const auto period = ParseSignedDigits(period_->text(), INT32_MIN, INT32_MAX);
+    const auto acceleration = ParseSignedDigits(acceleration_->text(), INT32_MIN, INT32_MAX);
+    const auto duration = ParseSignedDigits(duration_->text(), INT32_MIN, INT32_MAX);
     fps_->setText(FramesPerSecondText(period, acceleration));
     length_->setText(VideoLengthText(duration, acceleration, durationKind_->currentIndex() == 1));
 }
@@ -662,11 +663,11 @@ bool SaveMovieDlg::Validate()
 {
     if (!SaveImageDlg::Validate())
         return false;
-    if (durationKind_->currentIndex() == 0 && !ParseWholeNumber(duration_->text(), 1, INT32_MAX))
+    if (durationKind_->currentIndex() == 0 && !ParseSignedDigits(duration_->text(), 1, INT32_MAX))
         return Refuse(duration_, IDS_SAVEDLG_BAD_DURATION, Text(IDS_SAVEDLG_DURATION));
-    if (!ParseWholeNumber(period_->text(), 1, INT32_MAX))
+    if (!ParseSignedDigits(period_->text(), 1, INT32_MAX))
         return Refuse(period_, IDS_SAVEDLG_BAD_PERIOD, Text(IDS_SAVEDLG_FRAME_PERIOD).remove(QLatin1Char(':')));
-    if (!ParseWholeNumber(acceleration_->text(), 1, INT32_MAX))
+    if (!ParseSignedDigits(acceleration_->text(), 1, INT32_MAX))
         return Refuse(acceleration_, IDS_SAVEDLG_BAD_ACCELERATION,
                       Text(IDS_SAVEDLG_ACCELERATION).remove(QLatin1Char(':')));
     return true;
@@ -677,11 +678,11 @@ void SaveMovieDlg::ReadCustomControls(QWidget* panel)
     SaveImageDlg::ReadCustomControls(panel);
     if (durationKind_->currentIndex() == 1)
         movie_.durationMinutes = -1;
-    else if (auto value = ParseWholeNumber(duration_->text(), 1, INT32_MAX))
+    else if (auto value = ParseSignedDigits(duration_->text(), 1, INT32_MAX))
         movie_.durationMinutes = *value;
-    if (auto value = ParseWholeNumber(period_->text(), 1, INT32_MAX))
+    if (auto value = ParseSignedDigits(period_->text(), 1, INT32_MAX))
         movie_.framePeriodMs = *value;
-    if (auto value = ParseWholeNumber(acceleration_->text(), 1, INT32_MAX))
+    if (auto value = ParseSignedDigits(acceleration_->text(), 1, INT32_MAX))
         movie_.acceleration = *value;
     movie_.immediate = rapid_->isChecked() ? 1 : 0;
 }

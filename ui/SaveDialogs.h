@@ -49,8 +49,12 @@ QString MoviePathWithExtension(const QString& path);
 // The frame size for a view rectangle; "Same size" and "Same aspect ratio"
 // fall back to the typed size for an empty rectangle.
 QSize FrameSizeFor(bool sameSize, bool sameAspect, int width, int height, const QRect& clientRect);
-// A whole decimal number in [low, high], or none.
-std::optional<int> ParseWholeNumber(const QString& text, int low, int high);
+// A whole number in [low, high], or none: the trimmed text is ASCII decimal
+// digits, a minus sign allowed before them (the time-stamp font size may be
+// negative), and nothing else (no plus sign, point, exponent or other
+// script's digits). Catalogue numbers, which take no sign, are read by
+// ParseUnsignedDigits (model/core/Numbers.h).
+std::optional<int> ParseSignedDigits(const QString& text, int low, int high);
 // The movie information boxes ("---" when it cannot be computed).
 QString FramesPerSecondText(std::optional<int> periodMs, std::optional<int> acceleration);
 QString VideoLengthText(std::optional<int> durationMinutes, std::optional<int> acceleration, bool indefinite);

@@ -73,7 +73,7 @@ Transaction ParseLine(std::string_view line)
 uint32_t ReadTopicNumber(std::string_view topic)
 {
     uint32_t number = 0;
-    return ParseWholeNumber(topic, 1, kMaxNoradCatId, number) ? number : 0;
+    return ParseUnsignedDigits(topic, 1, kMaxNoradCatId, number) ? number : 0;
 }
 
 bool ParseObserverPosition(std::string_view text, double& longitudeDeg, double& latitudeDeg, double& altitudeM)

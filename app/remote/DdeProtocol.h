@@ -49,7 +49,7 @@ struct Transaction {
 Transaction ParseLine(std::string_view line);
 
 // The topic's catalogue number: the whole topic, blanks around it allowed,
-// in decimal digits (ParseWholeNumber); 0 when it is none, so "2.5544E+04"
+// in decimal digits (ParseUnsignedDigits); 0 when it is none, so "2.5544E+04"
 // connects to no satellite rather than to satellite 2.
 uint32_t ReadTopicNumber(std::string_view topic);
 

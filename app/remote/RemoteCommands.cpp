@@ -92,7 +92,7 @@ bool SetFrozen(const RemoteCommandHost& host, std::string_view arguments, bool f
 
 bool ReadCatalogNumber(std::string_view text, uint32_t& number)
 {
-    return ParseWholeNumber(text, 1, kMaxNoradCatId, number);
+    return ParseUnsignedDigits(text, 1, kMaxNoradCatId, number);
 }
 
 std::string FormatGPReply(Satellite& satellite)

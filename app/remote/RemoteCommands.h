@@ -59,6 +59,6 @@ bool UnfreezeSatellite(const RemoteCommandHost& host, std::string_view arguments
 // back whole. GP UPDATE reads a bar inside quotes as part of its field.
 std::string FormatGPReply(Satellite& satellite);
 // A catalogue number: the whole text, blanks around it allowed, in decimal
-// digits from 1 to kMaxNoradCatId (ParseWholeNumber); false otherwise.
+// digits from 1 to kMaxNoradCatId (ParseUnsignedDigits); false otherwise.
 // "2.5544E+04" or "25544abc" is no number, never satellite 2 or 25544.
 bool ReadCatalogNumber(std::string_view text, uint32_t& number);

@@ -641,7 +641,7 @@ void CCelestrak::ImportCelestrakSatcat(const std::string& text)
         // data to satellite 2554.
         uint32_t number = 0;
         CSharedPtr<Satellite> satellite;
-        if (ParseWholeNumber(field(numberColumn), 1, kMaxNoradCatId, number) && environment_.catalog) {
+        if (ParseUnsignedDigits(field(numberColumn), 1, kMaxNoradCatId, number) && environment_.catalog) {
             satellite = environment_.catalog->LookupShared(number);
             if (satellite && satellite->IsDeleted())
                 satellite = CSharedPtr<Satellite>();

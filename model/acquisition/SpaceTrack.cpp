@@ -110,7 +110,7 @@ SystemTime ReadDateTime(const std::string& text)
 uint32_t ReadObjectNumber(const std::string& field)
 {
     uint32_t number = 0;
-    return ParseWholeNumber(Unquoted(field), 1, kMaxNoradCatId, number) ? number : 0;
+    return ParseUnsignedDigits(Unquoted(field), 1, kMaxNoradCatId, number) ? number : 0;
 }
 
 } // namespace

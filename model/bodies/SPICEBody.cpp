@@ -151,9 +151,10 @@ void Rotate(const double m[3][3], const double in[3], double out[3])
         out[i] = m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2];
 }
 
-// EquatorialToHorizontal's rotation and the inputs it was built for; only
-// touched under SpiceLock.
+// EquatorialToHorizontal's rotation and the inputs and kernels it was built
+// for; only touched under SpiceLock.
 struct HorizonRotationCache {
+    unsigned kernelGeneration = 0;
     bool valid = false;
     double julianDate = 0.0, longitude = 0.0, latitude = 0.0;
     double rotation[3][3] = {};
@@ -407,6 +408,10 @@ bool EquatorialToHorizontal(double rightAscension, double declination, double si
         return false;
     SpiceLockGuard lock;
     HorizonRotationCache& cache = HorizonCache();
+    if (cache.kernelGeneration != SpiceKernelGeneration()) {
+        cache = HorizonRotationCache{};
+        cache.kernelGeneration = SpiceKernelGeneration();
+    }
     if (!cache.valid || julianDate != cache.julianDate || siteLongitude != cache.longitude ||
         siteLatitude != cache.latitude) {
         cache.valid = false;

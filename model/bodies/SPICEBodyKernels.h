@@ -25,16 +25,28 @@ struct SpiceEarthShape {
 // A copy of the shape (taken under SpiceLock).
 SpiceEarthShape GetSpiceEarthShape();
 
+// Counts the loads and unloads of the kernels. What is computed from them and
+// kept (a cached rotation, whether its failure was told) holds for one
+// generation only: a later load may bring other kernels, an unload none. Read
+// under SpiceLock.
+unsigned SpiceKernelGeneration();
+
 // Program folder + "SPICE/" + file name.
 std::string SpiceKernelPath(const char* file);
 
-// Sets the SPICE layer to return without printing on errors, loads the three
-// kernels and reads the Earth's radii. On a failure logs one 61678 line as an
-// error and returns false.
+// Sets the SPICE layer to return without printing on errors, unloads the
+// kernels an earlier call loaded, loads the three kernels of the program
+// folder and reads the Earth's radii. On a failure logs one 61678 line as an
+// error, leaves the shape all zero and returns false.
 bool LoadSpiceKernels();
 
-// Unloads the three kernels (same paths); a pending failure is cleared. True.
+// Unloads the files the last LoadSpiceKernels loaded, wherever the program
+// folder points now; a pending failure is cleared and the shape is all zero
+// again. True.
 bool UnloadSpiceKernels();
+
+// True from a LoadSpiceKernels that succeeded until the next unload or load.
+bool SpiceKernelsLoaded();
 
 // Turns the pending SPICE failure into a log line, at most once per flag:
 // when flag is null or still false and level is not 0, reports 61678

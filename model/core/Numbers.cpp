@@ -256,7 +256,7 @@ bool ParseDouble(std::string_view text, double& value)
     return true;
 }
 
-bool ParseWholeNumber(std::string_view text, uint32_t low, uint32_t high, uint32_t& value)
+bool ParseUnsignedDigits(std::string_view text, uint32_t low, uint32_t high, uint32_t& value)
 {
     text = TrimBlanks(text);
     // A zero fraction leaves the number whole.

@@ -45,7 +45,7 @@ bool ParseInt64(std::string_view text, long long& value);
 // gaps) is 25544; "2.5544E+04", "25544.9", "25544abc" and "+25544" are
 // refused: read by their leading digits they would name another object, and
 // a spreadsheet's exponent form may already have rounded the number.
-bool ParseWholeNumber(std::string_view text, uint32_t low, uint32_t high, uint32_t& value);
+bool ParseUnsignedDigits(std::string_view text, uint32_t low, uint32_t high, uint32_t& value);
 
 // Appends exactly what printf("%0*lld", width, value) writes, without the
 // printf machinery: the element-set readers format texts for every record.

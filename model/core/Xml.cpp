@@ -194,7 +194,7 @@ bool ParseNumberedName(std::string_view name, std::string_view prefix, long long
 {
     uint32_t value = 0;
     if (name.size() < prefix.size() || name.substr(0, prefix.size()) != prefix ||
-        !ParseWholeNumber(name.substr(prefix.size()), 0, UINT32_MAX, value))
+        !ParseUnsignedDigits(name.substr(prefix.size()), 0, UINT32_MAX, value))
         return false;
     number = value;
     return true;
@@ -205,7 +205,7 @@ uint32_t NumberAfterTwoCharacters(std::string_view name, uint32_t high)
     if (name.size() <= 2)
         return 0;
     uint32_t number = 0;
-    if (ParseWholeNumber(name.substr(2), 1, high, number))
+    if (ParseUnsignedDigits(name.substr(2), 1, high, number))
         return number;
     ReportWarning(FormatStringId(IDS_STORE_NUMBERED_NAME_REFUSED, std::string(name.substr(0, 40)).c_str(), high));
     return 0;

@@ -57,7 +57,7 @@ void SetAttributeDoubleExact(pugi::xml_node& element, const char* name, double v
 
 // Element names that carry a number ("ID25544"): built with "%d", read back by
 // dropping the prefix and reading the rest as decimal digits only
-// (ParseWholeNumber, 0 to 4294967295). False when the prefix differs or the
+// (ParseUnsignedDigits, 0 to 4294967295). False when the prefix differs or the
 // rest is no such number: read by its leading digits, "ID2.5544E+04" would
 // stand for object 2.
 std::string MakeNumberedName(const char* prefix, long long number);

@@ -531,7 +531,7 @@ bool OrbitMeanElementsMessageNameId::Apply(const std::string& keyword, const std
         // The number decides which satellite the set is written over: digits
         // only, or no satellite at all.
         uint32_t number = 0;
-        if (ParseWholeNumber(value, 1, kMaxNoradCatId, number)) {
+        if (ParseUnsignedDigits(value, 1, kMaxNoradCatId, number)) {
             noradCatId = static_cast<int32_t>(number);
             unreadCatalogNumber_.reset();
         } else {

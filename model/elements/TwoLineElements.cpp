@@ -169,14 +169,14 @@ uint32_t ParseCatalogNumber(std::string_view text)
         // Exactly four digits: fewer would stand for another number.
         const std::string_view four = text.substr(1);
         const bool allDigits = std::all_of(four.begin(), four.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (value < 0 || four.size() != 4 || !allDigits || !ParseWholeNumber(four, 0, 9999, digits))
+        if (value < 0 || four.size() != 4 || !allDigits || !ParseUnsignedDigits(four, 0, 9999, digits))
             return 0;
         return static_cast<uint32_t>(value) * 10000u + digits;
     }
     // Digits only: the columns hold no point ("25.00" is no number of theirs).
     uint32_t number = 0;
     const bool allDigits = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return allDigits && ParseWholeNumber(text, 0, UINT32_MAX, number) ? number : 0;
+    return allDigits && ParseUnsignedDigits(text, 0, UINT32_MAX, number) ? number : 0;
 }
 
 std::string TwoLineCatalogNumberRefusal(std::string_view line1)

@@ -26,7 +26,7 @@ size_t Slot(ClipboardFormat format)
 }
 
 // One comma-free piece as a whole number: digits only, blanks around them
-// allowed (ParseWholeNumber); nothing otherwise, so "2.5544E+04" is no
+// allowed (ParseUnsignedDigits); nothing otherwise, so "2.5544E+04" is no
 // satellite 2. Numbers beyond 32 bits count as none too.
 std::optional<uint32_t> ReadWholeNumber(std::u16string_view piece)
 {
@@ -38,7 +38,7 @@ std::optional<uint32_t> ReadWholeNumber(std::u16string_view piece)
         narrow.push_back(static_cast<char>(unit));
     }
     uint32_t value = 0;
-    if (!ParseWholeNumber(narrow, 0, UINT32_MAX, value))
+    if (!ParseUnsignedDigits(narrow, 0, UINT32_MAX, value))
         return std::nullopt;
     return value;
 }

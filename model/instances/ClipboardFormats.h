@@ -107,7 +107,7 @@ bool PutObserverInstancesOnDataSource(ClipboardData& data, const ObserverInstanc
 // The identifiers of a SATELLITE, OBSERVER or SPICE_BODY text: split at
 // commas, empty pieces skipped, each piece a whole number in decimal digits
 // (blanks around it allowed; no sign, point, exponent or other character:
-// ParseWholeNumber); values from minimum to 0x3FFFFF are kept in order,
+// ParseUnsignedDigits); values from minimum to 0x3FFFFF are kept in order,
 // other numbers passed over. The pieces that are no such number are left
 // out with one warning for the text that names how many and the first:
 // read by its leading digits, "2.5544E+04" would add satellite 2. An odd

@@ -312,6 +312,8 @@ void InitialiseDeepSpace(Record& r, const DeepSpaceCommon& c, double eccsq, doub
     r.integrator = ResonanceIntegrator{0.0, rs.xlamo, ne.noUnkozai};
     for (ResonanceIntegrator& checkpoint : r.checkpoints)
         checkpoint = r.integrator;
+    for (ResonanceIntegrator& checkpoint : r.sparseCheckpoints)
+        checkpoint = r.integrator;
     r.nextCheckpoint = 0;
 }
 

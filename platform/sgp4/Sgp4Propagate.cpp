@@ -133,11 +133,15 @@ void DeepSpaceSecular(Record& r, double t, double& em, double& inclm, double& ar
     // from epoch pass gives the same values, so resuming is exact.
     if (in.atime == 0.0 || t * in.atime <= 0.0 || std::fabs(t) < std::fabs(in.atime)) {
         const ResonanceIntegrator* resume = nullptr;
-        for (const ResonanceIntegrator& back : r.checkpoints) {
+        const auto consider = [&](const ResonanceIntegrator& back) {
             if (back.atime != 0.0 && t * back.atime > 0.0 && std::fabs(t) >= std::fabs(back.atime) &&
                 (!resume || std::fabs(back.atime) > std::fabs(resume->atime)))
                 resume = &back;
-        }
+        };
+        for (const ResonanceIntegrator& back : r.checkpoints)
+            consider(back);
+        for (const ResonanceIntegrator& back : r.sparseCheckpoints)
+            consider(back);
         if (resume) {
             in = *resume;
         } else {
@@ -182,6 +186,10 @@ void DeepSpaceSecular(Record& r, double t, double& em, double& inclm, double& ar
         // One fixed step of the second-order integrator.
         r.checkpoints[r.nextCheckpoint] = in;
         r.nextCheckpoint = static_cast<uint8_t>((r.nextCheckpoint + 1) % Record::kCheckpoints);
+        // Grid index exact: atime is a sum of whole steps within +-1e8 min.
+        const int64_t index = static_cast<int64_t>(std::fabs(in.atime) / stepp);
+        if (index % Record::kSparseSpacing == 0)
+            r.sparseCheckpoints[(index / Record::kSparseSpacing) % Record::kSparseCheckpoints] = in;
         in.xli = in.xli + xldot * delt + xndt * step2;
         in.xni = in.xni + xndt * delt + xnddt * step2;
         in.atime = in.atime + delt;

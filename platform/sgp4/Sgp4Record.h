@@ -5,6 +5,7 @@
 // the lunar-solar and resonance blocks behind it.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/sgp4/sgp4.h"
 
@@ -85,10 +86,19 @@ struct alignas(64) Record {
     static constexpr int kCheckpoints = 8;
     ResonanceIntegrator checkpoints[kCheckpoints];
     uint8_t nextCheckpoint;
+    // The last grid points stepped from whose index is a multiple of
+    // kSparseSpacing, slot (index / kSparseSpacing) % kSparseCheckpoints: once
+    // the ring above runs dry, a search moving towards the epoch resumes at
+    // most kSparseSpacing steps back instead of at the epoch. Sized to fill
+    // the public state's padding.
+    static constexpr int kSparseSpacing = 16;
+    static constexpr int kSparseCheckpoints = 3;
+    ResonanceIntegrator sparseCheckpoints[kSparseCheckpoints];
 };
 
 static_assert(sizeof(Record) <= SKYVANE_SGP4_STATE_BYTES, "state record grew past the public size");
 static_assert(alignof(Record) <= alignof(SkyvaneSgp4State), "state record alignment");
+static_assert(std::is_trivially_copyable_v<Record>, "callers copy state records byte for byte");
 
 inline Record& RecordOf(SkyvaneSgp4State* state) { return *reinterpret_cast<Record*>(state->bytes); }
 inline const Record& RecordOf(const SkyvaneSgp4State* state)

@@ -11,7 +11,7 @@ Rc2800pProperties::Rc2800pProperties(QWidget* notify) : RotorPropertiesWidget(no
 {
     port_ = new QComboBox(this);
     port_->setObjectName(kPortList);
-    auto* label = new QLabel(tr("&COM port:"), this);
+    auto* label = new QLabel(tr("Serial &port:"), this);
     label->setBuddy(port_);
     auto* layout = new QFormLayout(this);
     layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);

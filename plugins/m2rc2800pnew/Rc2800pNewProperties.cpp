@@ -47,7 +47,7 @@ Rc2800pNewProperties::Rc2800pNewProperties(QWidget* notify) : RotorPropertiesWid
 {
     port_ = new QComboBox(this);
     port_->setObjectName(kPortList);
-    auto* portLabel = new QLabel(tr("&COM port:"), this);
+    auto* portLabel = new QLabel(tr("Se&rial port:"), this);
     portLabel->setBuddy(port_);
 
     auto* group = new QGroupBox(tr("Auto-calibrate:"), this);

@@ -64,7 +64,7 @@ void CheckButton(QButtonGroup* group, int id)
 
 Rc2800PrkProperties::Rc2800PrkProperties(QWidget* notify) : RotorPropertiesWidget(notify)
 {
-    auto* ports = new QGroupBox(tr("COM ports:"), this);
+    auto* ports = new QGroupBox(tr("Serial ports:"), this);
     azimuthPort_ = new QComboBox(ports);
     azimuthPort_->setObjectName(kAzimuthPortList);
     elevationPort_ = new QComboBox(ports);

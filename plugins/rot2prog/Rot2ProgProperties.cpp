@@ -67,7 +67,7 @@ Rot2ProgProperties::Rot2ProgProperties(QWidget* notify) : RotorPropertiesWidget(
 
     auto* layout = new QFormLayout(this);
     layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    layout->addRow(BuddyLabel(tr("&COM port:"), port_, this), port_);
+    layout->addRow(BuddyLabel(tr("Serial &port:"), port_, this), port_);
     layout->addRow(BuddyLabel(tr("&Degrees per impulse:"), resolution_, this), resolution_);
     layout->addRow(BuddyLabel(tr("&Baud rate:"), baud_, this), baud_);
     layout->addRow(BuddyLabel(tr("&Inter-command delay (ms):"), delay_, this), delay_);

@@ -109,14 +109,17 @@ TEST(ChronolinkProgram, LengthsAndSilence)
         std::size_t length;  // 0: use `port`
         std::uint16_t port;
         int wantCode;        // 0: SyncChecked
+        const char* reason;  // of the failure's text
     } cases[] = {
-        {"48 bytes", 48, 0, 0},
-        {"47 bytes", 47, 0, sockerr::kNoBuffers},
-        {"68 bytes", 68, 0, 0},
-        {"69 bytes", 69, 0, sockerr::kMessageSize},
-        {"empty datagram", 0, empty.Port(), sockerr::kConnectionReset},
-        {"no answer", 0, silent.Port(), sockerr::kTimedOut},
-        {"closed port", 0, tstest::ClosedUdpPort(), sockerr::kConnectionReset},
+        {"48 bytes", 48, 0, 0, ""},
+        {"47 bytes", 47, 0, sockerr::kNoBuffers, "the reply was shorter than 48 bytes (socket error 10055)"},
+        {"68 bytes", 68, 0, 0, ""},
+        {"69 bytes", 69, 0, sockerr::kMessageSize, "the reply was longer than 68 bytes (socket error 10040)"},
+        {"empty datagram", 0, empty.Port(), sockerr::kConnectionReset,
+         "the server sent an empty reply (socket error 10054)"},
+        {"no answer", 0, silent.Port(), sockerr::kTimedOut, "no reply within 0.3 s (socket error 10060)"},
+        {"closed port", 0, tstest::ClosedUdpPort(), sockerr::kConnectionReset,
+         "connection refused (socket error 10054)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +137,8 @@ TEST(ChronolinkProgram, LengthsAndSilence)
         } else {
             ASSERT_TRUE(std::holds_alternative<SyncFailedFrame>(outcome.event));
             EXPECT_EQ(std::get<SyncFailedFrame>(outcome.event).code, c.wantCode);
-            EXPECT_EQ(std::get<SyncFailedFrame>(outcome.event).text, "Windows socket error connecting to 127.0.0.1");
+            EXPECT_EQ(std::get<SyncFailedFrame>(outcome.event).text,
+                      std::string("Could not connect to 127.0.0.1: ") + c.reason);
             EXPECT_TRUE(tstest::RecordedClockTimes(outcome.stderrText).empty());
         }
         EXPECT_EQ(outcome.returned.result, E_FAIL);

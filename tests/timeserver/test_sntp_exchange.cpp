@@ -139,19 +139,28 @@ TEST(SntpExchange, ReplyLengths)
     }
 }
 
-TEST(SntpExchange, EmptySilentAndClosedServers)
+// The number is the one the client knows; the text names the server and the
+// reason in this system's words.
+TEST(SntpExchange, EmptySilentShortAndClosedServersSayWhy)
 {
     FakeSntpServer empty([](const Bytes&) { return std::vector<Bytes>{Bytes{}}; });
     FakeSntpServer silent([](const Bytes&) { return std::vector<Bytes>{}; });
+    FakeSntpServer shortReply([](const Bytes&) { return std::vector<Bytes>{Bytes(47, 0x24)}; });
     struct Case {
         const char* name;
         std::uint16_t port;
         int wantError;
         int timeoutMs;
+        const char* wantText;
     } cases[] = {
-        {"empty datagram", empty.Port(), sockerr::kConnectionReset, kSntpReplyWaitMs},
-        {"no answer", silent.Port(), sockerr::kTimedOut, 300},
-        {"closed port", tstest::ClosedUdpPort(), sockerr::kConnectionReset, kSntpReplyWaitMs},
+        {"empty datagram", empty.Port(), sockerr::kConnectionReset, kSntpReplyWaitMs,
+         "Could not connect to 127.0.0.1: the server sent an empty reply (socket error 10054)"},
+        {"no answer", silent.Port(), sockerr::kTimedOut, 300,
+         "Could not connect to 127.0.0.1: no reply within 0.3 s (socket error 10060)"},
+        {"short reply", shortReply.Port(), sockerr::kNoBuffers, kSntpReplyWaitMs,
+         "Could not connect to 127.0.0.1: the reply was shorter than 48 bytes (socket error 10055)"},
+        {"closed port", tstest::ClosedUdpPort(), sockerr::kConnectionReset, kSntpReplyWaitMs,
+         "Could not connect to 127.0.0.1: connection refused (socket error 10054)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +169,7 @@ TEST(SntpExchange, EmptySilentAndClosedServers)
         ASSERT_EQ(exchange.events.events.size(), 1u);
         EXPECT_EQ(exchange.events.events[0].kind, "failed");
         EXPECT_EQ(exchange.events.events[0].code, c.wantError);
-        EXPECT_EQ(exchange.events.events[0].text, "Windows socket error connecting to 127.0.0.1");
+        EXPECT_EQ(exchange.events.events[0].text, c.wantText);
         EXPECT_TRUE(clock.set.empty());
         EXPECT_EQ(exchange.result, E_FAIL);
     }
@@ -352,7 +361,8 @@ TEST(SntpExchange, NamesGoThroughTheResolver)
     Exchange missing = SyncWith(clock, server.Port(), 0, kSntpReplyWaitMs, "nohost.invalid", fake);
     ASSERT_EQ(missing.events.events.size(), 1u);
     EXPECT_EQ(missing.events.events[0].code, sockerr::kHostNotFound);
-    EXPECT_EQ(missing.events.events[0].text, "Windows socket error connecting to nohost.invalid");
+    EXPECT_EQ(missing.events.events[0].text,
+              "Could not connect to nohost.invalid: name or service not known (socket error 11001)");
     EXPECT_EQ(asked, (std::vector<std::string>{"time.example.test", "nohost.invalid"}));
 
     // A name with a 0 byte names no host; it never reaches the resolver.
@@ -377,6 +387,14 @@ TEST(SntpExchange, SocketErrorTable)
     EXPECT_EQ(sockerr::FromAddrInfoError(EAI_AGAIN, 0), 11002);
     EXPECT_EQ(sockerr::FromAddrInfoError(EAI_FAIL, 0), 11003);
     EXPECT_EQ(sockerr::FromAddrInfoError(EAI_SYSTEM, ENETDOWN), 10050);
+    // The system's words, reading on after a colon; an initialism keeps its case.
+    EXPECT_EQ(sockerr::ErrnoText(ECONNREFUSED), "connection refused");
+    EXPECT_EQ(sockerr::ErrnoText(ENETUNREACH), "network is unreachable");
+    EXPECT_EQ(sockerr::ErrnoText(EIO), "input/output error");
+    EXPECT_EQ(sockerr::ResolutionText(11001), "name or service not known");
+    EXPECT_EQ(sockerr::ResolutionText(11002), "temporary failure in name resolution");
+    EXPECT_EQ(sockerr::ResolutionText(11004), "no address associated with hostname");
+    EXPECT_EQ(sockerr::ResolutionText(10054), "");
 }
 
 TEST(SntpExchange, AFloodOfOtherDatagramsDoesNotHoldTheWaitPastTheDeadline)

@@ -80,8 +80,8 @@ std::vector<Fixture> Fixtures()
         {"return", ReturnFrame{7, static_cast<std::int32_t>(0x80004005u)}, Framed(Cat({{0x03}, Le32(7), Le32(0x80004005u)}))},
         {"sync passed", passed, Framed(Cat({{0x04}, SampleTimesBytes()}))},
         {"sync checked", checked, Framed(Cat({{0x05}, SampleTimesBytes()}))},
-        {"sync failed", SyncFailedFrame{10060, "Windows socket error connecting to zeit.example"},
-         Framed(Cat({{0x06}, Le32(10060), Le32(47), Str("Windows socket error connecting to zeit.example")}))},
+        {"sync failed", SyncFailedFrame{10060, "Could not connect to zeit.example"},
+         Framed(Cat({{0x06}, Le32(10060), Le32(33), Str("Could not connect to zeit.example")}))},
         {"sync failed, negative code, UTF-8", SyncFailedFrame{-2, "Zeitserver \xC3\xBC"},
          Framed(Cat({{0x06}, Le32(0xFFFFFFFEu), Le32(13), Str("Zeitserver \xC3\xBC")}))},
     };

@@ -105,7 +105,7 @@ TEST(SynchProxy, AFailingSinkDoesNotStopTheOthers)
     const auto event = other->Events()[0];
     EXPECT_EQ(event.kind, "failed");
     EXPECT_EQ(event.code, sockerr::kConnectionReset);
-    EXPECT_EQ(event.text, "Windows socket error connecting to 127.0.0.1");
+    EXPECT_EQ(event.text, "Could not connect to 127.0.0.1: connection refused (socket error 10054)");
     EXPECT_EQ(failing->Count(), 1u);
 }
 

@@ -127,10 +127,13 @@ TEST(SaveDialogRules, MovieInformation)
 TEST(SaveDialogRules, WholeNumbersOnly)
 {
     for (const char* bad : {"abc", "-1", "1e999", "12345678901234567890", "", "1.5", " ", "0x10", "+-3"})
-        EXPECT_FALSE(ParseWholeNumber(QString::fromLatin1(bad), 1, 16384)) << bad;
-    EXPECT_EQ(ParseWholeNumber(QStringLiteral(" 640 "), 1, 16384), 640);
-    EXPECT_EQ(ParseWholeNumber(QStringLiteral("-1"), -1, 5), -1);
-    EXPECT_FALSE(ParseWholeNumber(QStringLiteral("16385"), 1, 16384));
+        EXPECT_FALSE(ParseSignedDigits(QString::fromLatin1(bad), 1, 16384)) << bad;
+    EXPECT_EQ(ParseSignedDigits(QStringLiteral(" 640 "), 1, 16384), 640);
+    EXPECT_EQ(ParseSignedDigits(QStringLiteral("-1"), -1, 5), -1);
+    EXPECT_FALSE(ParseSignedDigits(QStringLiteral("16385"), 1, 16384));
+    // Digits of another script are no number here, as QString::toLongLong has them.
+    EXPECT_FALSE(ParseSignedDigits(QString::fromUtf8("\u0661\u0662"), 1, 16384));
+    EXPECT_FALSE(ParseSignedDigits(QString::fromUtf8("\uFF11\uFF12"), 1, 16384));
 }
 
 TEST(SaveDialogRules, ImageTypesFoldAliasesInOurOrder)

@@ -45,7 +45,7 @@ bool ReadNumber(const QString& text, double& value)
 // Digits only, as every reader of a number that picks an object takes it.
 bool ReadCatalogNumber(const QString& text, uint32_t& number)
 {
-    return ParseWholeNumber(text.toStdString(), 1, kMaxCatalogNumber, number);
+    return ParseUnsignedDigits(text.toStdString(), 1, kMaxCatalogNumber, number);
 }
 
 class Command {

@@ -31,7 +31,7 @@ TEST(Browser, TableInTheEditorsOrder)
     ASSERT_EQ(BrowserTable.size(), 5u);
     const int ids[] = {0, 2, 1, 4, 3};
     const char* progIds[] = {"IE.HTTP", "FirefoxHTML", "ChromeHTML", "MSEdgeHTM", ""};
-    const char* names[] = {"Internet Explorer", "Firefox", "Chrome", "Edge", "<Default>"};
+    const char* names[] = {"Internet Explorer (opens the desktop's browser)", "Firefox", "Chrome", "Edge", "<Default>"};
     for (size_t i = 0; i < BrowserTable.size(); ++i) {
         EXPECT_EQ(BrowserTable[i].browserId, ids[i]);
         EXPECT_STREQ(BrowserTable[i].progId, progIds[i]);

@@ -464,7 +464,8 @@ TEST_F(DdeServerTest, OutOfDescriptorsTheServerRecoversAndAnswers)
         const int last = RawConnect(path_);
         ASSERT_GE(last, 0);
         clients.push_back(last);
-        ASSERT_TRUE(PumpUntil([&] { return Logged(log_, "Failed to start the DDE server."); }));
+        ASSERT_TRUE(PumpUntil([&] { return Logged(log_, "Failed to start the DDE server: other programs cannot reach Skyvane through its local socket "
+                                                     "SKYVANE_DDE_SERVER."); }));
         EXPECT_EQ(server_->ConversationCount(), 8u);
         // The idle peers are cut off and the listener comes back, while the
         // test still holds every descriptor it took.

@@ -498,11 +498,9 @@ TEST_F(ChronolinkToolTest, AFailureLogs61556AndClearsLastUpdate)
     const std::vector<tstest_app::LogLine> lines = log_.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].severity, MessageSeverity::Warning);
-    EXPECT_EQ(lines[0].text.rfind("Failed to synchronize the client time. [Windows socket error connecting to "
-                                  "127.0.0.1] [0x",
-                                  0),
-              0u)
-        << lines[0].text;
+    // The host and this system's reason, then the number the helper reports.
+    EXPECT_EQ(lines[0].text, "Failed to synchronize the client time. [Could not connect to 127.0.0.1: connection "
+                             "refused (socket error 10054)] [0x00002746]");
     EXPECT_EQ(tool.FieldText(CChronolink::kLastUpdate), "");
 }
 

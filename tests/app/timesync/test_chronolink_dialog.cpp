@@ -267,14 +267,14 @@ TEST_F(ChronolinkDialog, ResultsFillTheFieldsAndTheLog)
     EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Synchronized time. Offset of 12.346 seconds was applied."}));
 
     log_.Clear();
-    dialog.OnSyncFailed(10061, "Windows socket error connecting to a.example.org");
+    dialog.OnSyncFailed(10061, "Could not connect to a.example.org: connection refused (socket error 10061)");
     EXPECT_EQ(dialog.FieldText(CChronolink::kLastUpdate), "");
     dialog.OnSyncFailed(-2, "");
     const std::vector<tstest_app::LogLine> lines = log_.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].severity, MessageSeverity::Warning);
-    EXPECT_EQ(lines[0].text, "Failed to synchronize the client time. [Windows socket error connecting to "
-                             "a.example.org] [0x0000274D]");
+    EXPECT_EQ(lines[0].text, "Failed to synchronize the client time. [Could not connect to a.example.org: "
+                             "connection refused (socket error 10061)] [0x0000274D]");
     EXPECT_EQ(lines[1].text, "Failed to synchronize the client time. [0xFFFFFFFE]");
     // Leap indicator and stratum are not shown; the times stay.
     EXPECT_EQ(dialog.FieldText(CChronolink::kSentLocal), "01.05.2024 12:00:00.250");

@@ -56,6 +56,9 @@ class KernelFailures : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The SPICE layer to itself: kernels an earlier test of this process
+        // left loaded would answer for the missing or damaged ones here.
+        UnloadSpiceKernels();
         char pattern[] = "/tmp/skyvane-spice-errors-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -215,6 +218,31 @@ TEST_F(KernelFailures, AGoodLoadAfterAFailedOneWorks)
     double e = 0, a = 0;
     EXPECT_TRUE(sun->GetLookAnglesFromSite(2461000.5, GeodeticPosition(0.0, 0.5, 0.0), false, e, a));
     EXPECT_EQ(log_->Count(), before);
+}
+
+// What was computed from the kernels goes with them: after an unload, and
+// after a load that failed, the star conversion of the same date and place
+// fails and is told again, and the Earth has no shape.
+TEST_F(KernelFailures, NothingComputedFromTheKernelsOutlivesThem)
+{
+    for (const char* k : kSpiceKernelFiles) CopyKernel(k);
+    ASSERT_TRUE(LoadSpiceKernels());
+    double e = 0, a = 0;
+    ASSERT_TRUE(EquatorialToHorizontal(1.0, 0.5, 0.1, 0.7, 2461000.5, false, e, a));
+    EXPECT_GT(GetSpiceEarthShape().radiiKm[0], 6000.0);
+    for (bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "a load that failed" : "unloaded");
+        UnloadSpiceKernels();
+        if (reload) {
+            fs::remove(folder_ / "SPICE" / "pck00010.tpc");
+            EXPECT_FALSE(LoadSpiceKernels());
+        }
+        const size_t before = log_->Count();
+        EXPECT_FALSE(EquatorialToHorizontal(1.0, 0.5, 0.1, 0.7, 2461000.5, false, e, a));
+        EXPECT_EQ(log_->Count(), before + 1) << "each kernel set's failure is told once";
+        EXPECT_EQ(GetSpiceEarthShape().radiiKm[0], 0.0);
+        EXPECT_EQ(GetSpiceEarthShape().flattening, 0.0);
+    }
 }
 
 TEST_F(KernelFailures, DatesOutsideTheEphemerisAreReportedOnce)

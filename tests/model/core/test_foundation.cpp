@@ -227,15 +227,15 @@ TEST(Numbers, WholeNumbersThatPickAnObject)
     };
     for (const Case& c : cases) {
         uint32_t value = 77;
-        EXPECT_EQ(ParseWholeNumber(c.text, 1, 4194302, value), c.ok) << "'" << c.text << "'";
+        EXPECT_EQ(ParseUnsignedDigits(c.text, 1, 4194302, value), c.ok) << "'" << c.text << "'";
         EXPECT_EQ(value, c.ok ? c.value : 77u) << "'" << c.text << "'";
     }
     uint32_t value = 77;
-    EXPECT_TRUE(ParseWholeNumber("0", 0, 0, value));
+    EXPECT_TRUE(ParseUnsignedDigits("0", 0, 0, value));
     EXPECT_EQ(value, 0u);
-    EXPECT_TRUE(ParseWholeNumber("4294967295", 0, UINT32_MAX, value));
+    EXPECT_TRUE(ParseUnsignedDigits("4294967295", 0, UINT32_MAX, value));
     EXPECT_EQ(value, UINT32_MAX);
-    EXPECT_FALSE(ParseWholeNumber("4294967296", 0, UINT32_MAX, value));
+    EXPECT_FALSE(ParseUnsignedDigits("4294967296", 0, UINT32_MAX, value));
 }
 
 // The readers of stored and transferred numbers answer as the C library's

@@ -183,15 +183,16 @@ inline double CrossingFrom(double fromS, int direction, double longitudeDeg, dou
 
 // --- Program side -------------------------------------------------------------
 
-// Loads the program's kernels from the build tree's program folder once per
-// process (they stay loaded: every test of these executables uses them).
+// Loads the program's kernels from the build tree's program folder unless
+// they are loaded already: they stay loaded for the tests after, unless a test
+// that needs the SPICE layer to itself unloaded them.
 inline void LoadProgramKernels()
 {
-    static const bool loaded = [] {
-        SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
-        return LoadSpiceKernels();
-    }();
-    ASSERT_TRUE(loaded) << "kernels under " << SKYVANE_BINARY_DIR << "/bin/SPICE";
+    const std::string folder = std::string(SKYVANE_BINARY_DIR) + "/bin/";
+    if (SpiceKernelsLoaded() && ProgramFolder() == folder)
+        return;
+    SetProgramFolder(folder);
+    ASSERT_TRUE(LoadSpiceKernels()) << "kernels under " << folder << "SPICE";
 }
 
 // Ephemeris time (TDB s past J2000) of a Julian date (UTC) the program gave,

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the view-group tests: the program's kernels, loaded once per
-// process from the build tree's program folder.
+// Shared by the view-group tests: the program's kernels from the build tree's
+// program folder, loaded unless they are loaded already.
 
 #include "model/core/Paths.h"
 #include "TestPaths.h"
@@ -12,11 +12,11 @@ namespace view_groups_test {
 
 inline void LoadProgramKernels()
 {
-    static const bool loaded = [] {
-        SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
-        return LoadSpiceKernels();
-    }();
-    ASSERT_TRUE(loaded) << "kernels under " << SKYVANE_BINARY_DIR << "/bin/SPICE";
+    const std::string folder = std::string(SKYVANE_BINARY_DIR) + "/bin/";
+    if (SpiceKernelsLoaded() && ProgramFolder() == folder)
+        return;
+    SetProgramFolder(folder);
+    ASSERT_TRUE(LoadSpiceKernels()) << "kernels under " << folder << "SPICE";
 }
 
 } // namespace view_groups_test

@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "VerificationSet.h"
 #include "platform/sgp4/sgp4.h"
@@ -249,6 +251,48 @@ TEST(Sgp4Library, TimesOutsideTheRangeFailInsteadOfIntegratingForever)
         // The record stays usable.
         EXPECT_TRUE(SkyvaneSgp4Propagate(&state, 100.0, r, v));
         EXPECT_EQ(SkyvaneSgp4LastError(&state), SKYVANE_SGP4_OK);
+    }
+}
+
+// LES 9, one-day resonant (geosynchronous) set.
+skyvane::sgp4test::VerificationCase OneDayResonantCase()
+{
+    return skyvane::sgp4test::ParseCase("1 08747U 76023B   13083.43215189 -.00000083  00000-0  00000+0 0  9027",
+        "2 08747  12.8121 113.0062 0022389  16.0726 104.1377  1.00275745 81218");
+}
+
+TEST(Sgp4Library, ResonanceResumedTowardsTheEpochEqualsAFreshIntegration)
+{
+    // One record reused as a search uses it: times moving towards the epoch
+    // from either side (with short looks back), so the resonance integrator
+    // resumes at kept grid points, recent and sparse ones, instead of the
+    // epoch. Every result must equal, to the bit, a record integrated afresh
+    // from the epoch.
+    std::vector<double> times;
+    for (double t = -90.0 * 1440.0; t < 0.0; t += 173.0)
+        times.push_back(t);
+    for (double t = 90.0 * 1440.0; t > 0.0; t -= 211.0) {
+        times.push_back(t);
+        if (std::fmod(t, 5000.0) < 211.0)
+            times.push_back(t + 7000.0);  // a look back, away from the epoch
+    }
+    for (const auto& c : {DeepSpaceCase(), OneDayResonantCase()}) {
+        for (char mode : {'a', 'i'}) {
+            SCOPED_TRACE(c.catalogue + " mode " + mode);
+            SkyvaneSgp4State reused;
+            ASSERT_TRUE(skyvane::sgp4test::InitialiseCase(c, mode, reused));
+            for (double t : times) {
+                SkyvaneSgp4State fresh;
+                ASSERT_TRUE(skyvane::sgp4test::InitialiseCase(c, mode, fresh));
+                double r1[3], v1[3], r2[3], v2[3];
+                ASSERT_TRUE(SkyvaneSgp4Propagate(&reused, t, r1, v1)) << t;
+                ASSERT_TRUE(SkyvaneSgp4Propagate(&fresh, t, r2, v2)) << t;
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_EQ(std::memcmp(&r1[k], &r2[k], sizeof(double)), 0) << t << " " << r1[k] << " " << r2[k];
+                    ASSERT_EQ(std::memcmp(&v1[k], &v2[k], sizeof(double)), 0) << t << " " << v1[k] << " " << v2[k];
+                }
+            }
+        }
     }
 }
 

@@ -46,6 +46,10 @@ protected:
     void SetUp() override
     {
         PluginTestSettings::Instance().Clear();
+        // The host's loader keeps what the tests before this one created
+        // through it loaded until it is asked to let go; their objects are
+        // gone by now.
+        RotorPluginLoader::Instance().FreeUnusedLibraries();
         std::string error;
         PluginLibrary library;
         for (const std::string& path : {PlainPluginPath(), FeedbackPluginPath()}) {
@@ -55,7 +59,13 @@ protected:
         }
         ASSERT_FALSE(Mapped(PlainPluginPath()));
     }
-    void TearDown() override { PluginTestSettings::Instance().Clear(); }
+    void TearDown() override
+    {
+        // A loader that goes leaves its libraries loaded (an object of theirs
+        // may live on): the tests after this one must not find them mapped.
+        loader_.FreeUnusedLibraries();
+        PluginTestSettings::Instance().Clear();
+    }
 
     RotorPluginLoader loader_;
 };

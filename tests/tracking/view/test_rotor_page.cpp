@@ -12,6 +12,7 @@
 #include "plugins/common/PluginLoader.h"
 #include "plugins/common/PluginText.h"
 #include "plugins/common/RotorSettingsEvent.h"
+#include "plugins/common/SerialPortSettings.h"
 #include "tests/ui/accessible_names.h"
 #include "PseudoTerminal.h"
 #include "RotorCallGate.h"
@@ -293,6 +294,10 @@ void ChooseBy(Gesture gesture, ViewRotorPP* page, int target)
     QAbstractItemView* popup = list->view();
     switch (gesture) {
     case Gesture::Mouse: {
+        // The pointer goes to the list and clicks there, as a hand does: left
+        // where an earlier test put it, it might stand on the item already,
+        // and reaching the item would then be no move for the popup to see.
+        QTest::mouseMove(list);
         QTest::mouseClick(list, Qt::LeftButton);
         ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); })) << "the click opens the list";
         const QPoint at = popup->visualRect(list->model()->index(target, 0)).center();
@@ -935,7 +940,10 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     page->SetModified(false);
     port->setFocus();
     // The list is filled again once the plug-in has looked for the devices.
-    ASSERT_TRUE(PumpUntil([port] { return port->count() == 13; })) << "every port, the two present ones first";
+    // This page's own look, not the list of an earlier one that the plug-in
+    // shows meanwhile.
+    ASSERT_TRUE(PumpUntil([port] { return !ComPortScanPending(port) && port->count() == 13; }))
+        << "every port, the two present ones first";
     ASSERT_FALSE(port->itemData(2).isValid()) << "the separator after the present ones";
     QTest::keyClick(port, port->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
     Drain();
@@ -1018,11 +1026,13 @@ TEST_F(RotorPageCatalogueTest, TheSixthUsbAdapterIsChosenWithTheMouseAndKeptAfte
     auto* port = page->ShownWidget()->findChild<QComboBox*>(QStringLiteral("comPort"));
     ASSERT_NE(port, nullptr);
     const QString sixth = "COM2 (" + byId(5) + ")";
-    ASSERT_TRUE(PumpUntil([&] { return port->findText(sixth) >= 0 && port->count() == 13; }))
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !ComPortScanPending(port) && port->findText(sixth) >= 0 && port->count() == 13; }))
         << "six adapters, a separator, six other numbers";
 
     // A click on the list, one on the sixth adapter in its popup.
     QAbstractItemView* popup = port->view();
+    QTest::mouseMove(port);
     QTest::mouseClick(port, Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); })) << "the click opens the list";
     const QPoint at = popup->visualRect(port->model()->index(port->findText(sixth), 0)).center();
@@ -1080,7 +1090,7 @@ TEST_F(RotorPageCatalogueTest, TheRc2800pNewSettingsFitTheFrame)
     ASSERT_NE(widget, nullptr);
     auto* port = widget->findChild<QComboBox*>(QStringLiteral("comPort"));
     ASSERT_NE(port, nullptr);
-    ASSERT_TRUE(PumpUntil([port] { return port->count() == 13; }));
+    ASSERT_TRUE(PumpUntil([port] { return !ComPortScanPending(port) && port->count() == 13; }));
     Drain();
     auto* scroll = page->SettingsFrame()->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);

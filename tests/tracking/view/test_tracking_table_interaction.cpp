@@ -467,6 +467,9 @@ TEST_F(TrackingTableTest, DoubleClickAndKeysBAndIOpenInformation)
     const ObjectId second = view->ColumnObject(2);
     const ObjectId third = view->ColumnObject(3);
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, CellPoint(view, 2, 2));
+    // The double click ends with its release, as a hand's does: the test
+    // library would hold the button down for every test after this one.
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, CellPoint(view, 2, 2));
     Drain();
     EXPECT_EQ(nssdc_, (std::vector<ObjectId>{second}));
 

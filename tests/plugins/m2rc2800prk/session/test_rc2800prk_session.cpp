@@ -311,7 +311,7 @@ TEST_F(Rc2800PrkSession, EqualPortsStoreNothing)
     std::string message;
     EXPECT_EQ(Apply(&message), E_FAIL);
     EXPECT_EQ(message,
-              "Failed to apply the control settings. Must use different COM ports for azimuth and elevation.");
+              "Failed to apply the control settings. Must use different serial ports for azimuth and elevation.");
     EXPECT_EQ(Property(kElevationPort).Get().lVal, kElevationPortNumber);
     EXPECT_EQ(Property(kCalibrate).Get().lVal, 0);
     // Still on both ports.
@@ -333,7 +333,7 @@ TEST_F(Rc2800PrkSession, NoPortPresent)
     std::string message;
     EXPECT_EQ(Apply(&message), E_FAIL);
     EXPECT_EQ(message,
-              "Failed to apply the control settings. Must use different COM ports for azimuth and elevation.");
+              "Failed to apply the control settings. Must use different serial ports for azimuth and elevation.");
 }
 
 TEST_F(Rc2800PrkSession, ApplyOpensBothPortsAndReportsTheElevationFailure)

@@ -1,6 +1,7 @@
-// The altitude plot's plain rules: the grid table, the coordinates, the
-// track split at the edges with the interpolated altitude, the settings'
-// keys and the refused ranges, and the print and recording arithmetic.
+// The altitude plot's core, which needs no window: the grid table, the
+// coordinates, the track split at the edges with the interpolated altitude,
+// the settings' keys and the refused ranges, and the print and recording
+// arithmetic.
 
 #include "views/graphics/plots/AltitudeGeometry.h"
 #include "views/graphics/plots/AltitudeSettings.h"

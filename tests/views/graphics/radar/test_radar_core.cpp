@@ -1,7 +1,7 @@
-// The radar sky plot's plain rules: the projection table and its inverse,
-// the horizon polygon, the mask outline sampled every 2.5 degrees, the star
-// colour ramp (with a limit of 0), and the settings keys with their
-// defaults, order and refused values.
+// The radar sky plot's core, which needs no window: the projection table and
+// its inverse, the horizon polygon, the mask outline sampled every 2.5
+// degrees, the star colour ramp (with a limit of 0), and the settings keys
+// with their defaults, order and refused values.
 
 #include "views/graphics/radar/RadarGeometry.h"
 #include "views/graphics/radar/RadarSettings.h"
