@@ -162,6 +162,20 @@ protected:
         controller_.Decide(committed, held ? committed.tracked : kNoObjectId, snapshot);
     }
     double MidPass() const { return (pass_.aos + pass_.los) / 2; }
+    // The status at mid-pass from `center` behind a flat mask of `wallDeg`
+    // committed with the view's state; false when there is none.
+    bool StatusBehindFlatMask(float wallDeg, const GeodeticPosition& center, TrackingStatusValues& values)
+    {
+        CSharedPtr<HorizonMask> mask(new HorizonMask(&owner_.observers, {{0.0f, wallDeg}, {360.0f, wallDeg}}));
+        EXPECT_TRUE(mask->RebuildRegion());
+        TrackingCommit state = CommitAt(MidPass());
+        state.center = center;
+        state.mask = mask;
+        state.hasMask = true;
+        mask->GetEntries(state.maskEntries);
+        Update(state);
+        return controller_.GetTrackingStatus(values);
+    }
 
     FakeTrackingControllerOwner owner_;
     FakeRotorFactory factory_;
@@ -515,15 +529,8 @@ TEST_F(TrackingControllerTest, TheStatusTellsWhetherTheSatelliteIsBelowTheCommit
     } const cases[] = {{static_cast<float>(el + 1), true}, {static_cast<float>(el - 1), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wall);
-        CSharedPtr<HorizonMask> mask(new HorizonMask(&owner_.observers, {{0.0f, c.wall}, {360.0f, c.wall}}));
-        ASSERT_TRUE(mask->RebuildRegion());
-        TrackingCommit state = CommitAt(MidPass());
-        state.mask = mask;
-        state.hasMask = true;
-        mask->GetEntries(state.maskEntries);
-        Update(state);
         TrackingStatusValues values;
-        ASSERT_TRUE(controller_.GetTrackingStatus(values));
+        ASSERT_TRUE(StatusBehindFlatMask(c.wall, observer_, values));
         EXPECT_EQ(values.belowMask, c.below);
     }
     // A centre without a position: no status.
@@ -562,17 +569,8 @@ TEST_F(TrackingControllerTest, TheStatusTakesASatelliteJustWestOfNorthAsNorth)
     ASSERT_LT(az, 360.0);
     ASSERT_GT(el, 2.0);
     controller_.SendTrackedObjectTLE(iss_);
-    CSharedPtr<HorizonMask> mask(new HorizonMask(&owner_.observers,
-                                                 {{0.0f, static_cast<float>(el + 1)}, {360.0f, static_cast<float>(el + 1)}}));
-    ASSERT_TRUE(mask->RebuildRegion());
-    TrackingCommit state = CommitAt(MidPass());
-    state.center = centre;
-    state.mask = mask;
-    state.hasMask = true;
-    mask->GetEntries(state.maskEntries);
-    Update(state);
     TrackingStatusValues values;
-    ASSERT_TRUE(controller_.GetTrackingStatus(values));
+    ASSERT_TRUE(StatusBehindFlatMask(static_cast<float>(el + 1), centre, values));
     EXPECT_NEAR(values.azimuth, az, 1e-9);
     EXPECT_TRUE(values.belowMask) << "azimuth " << values.azimuth << ", elevation " << values.elevation;
 }
