@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <unordered_map>
 
 namespace radar_plot {
 
@@ -233,18 +234,126 @@ bool DashedPiecesDrawnByRuns()
 
 namespace {
 
-template <class Pieces>
-void DrawEach(QPainter& painter, QPen& pen, int style, const Pieces& pieces, const QRect* reach)
+inline double Cross(double ax, double ay, double bx, double by)
 {
-    if (style == 0)
+    return ax * by - ay * bx;
+}
+
+inline bool Within(const QPoint& point, const QRect& picture)
+{
+    return point.x() >= picture.left() && point.x() <= picture.right() && point.y() >= picture.top() &&
+           point.y() <= picture.bottom();
+}
+
+// A piece's chords appended to out. The sleeve from the anchor: the
+// directions within kChordSleeve of every point so far form a cone, and a
+// point farther than the last whose direction lies in it can end the chord.
+void AppendChords(const QPoint* piece, int size, const QRect& picture, std::vector<QPoint>& out)
+{
+    if (size < 3) {
+        out.insert(out.end(), piece, piece + size);
         return;
-    ApplyLineStyleGdiplus(pen, style);
-    // The pen and brush put back rather than the painter's whole state
-    // saved: a frame draws tens of thousands of tracks in each band.
-    const QPen before = painter.pen();
-    const QBrush brushBefore = painter.brush();
+    }
+    const size_t first = out.size();
+    constexpr double sleeve = kChordSleeve, sleeve2 = sleeve * sleeve;
+    QPoint anchor = piece[0], last;
+    bool hasLast = false, open = true;
+    // The cone's edges: left counter-clockwise of right.
+    double lx = 0, ly = 0, rx = 0, ry = 0, lastDistance2 = 0;
+    out.push_back(anchor);
+    const auto endChord = [&] {
+        out.push_back(last);
+        anchor = last;
+        hasLast = false;
+        open = true;
+    };
+    for (int k = 1; k < size; ++k) {
+        const QPoint point = piece[k];
+        if (point == (hasLast ? last : anchor))
+            continue;
+        if (!Within(point, picture) || !Within(anchor, picture)) {
+            if (hasLast)
+                endChord();
+            out.push_back(point);
+            anchor = point;
+            continue;
+        }
+        for (;;) {
+            const double px = point.x() - anchor.x(), py = point.y() - anchor.y(), distance2 = px * px + py * py;
+            if (hasLast && !(distance2 > lastDistance2 &&
+                             (open || (Cross(rx, ry, px, py) >= 0 && Cross(px, py, lx, ly) >= 0)))) {
+                endChord();
+                continue;
+            }
+            // The cone narrowed to the directions within the sleeve of this
+            // point: its own turned either way by asin(sleeve / distance)
+            // (the edges' lengths do not matter, only their directions).
+            if (distance2 > sleeve2) {
+                const double c = std::sqrt(distance2 - sleeve2);
+                const double plx = px * c - py * sleeve, ply = py * c + px * sleeve;
+                const double prx = px * c + py * sleeve, pry = py * c - px * sleeve;
+                if (open) {
+                    lx = plx, ly = ply, rx = prx, ry = pry;
+                    open = false;
+                } else {
+                    if (Cross(plx, ply, lx, ly) > 0)
+                        lx = plx, ly = ply;
+                    if (Cross(rx, ry, prx, pry) > 0)
+                        rx = prx, ry = pry;
+                }
+            }
+            last = point;
+            hasLast = true;
+            lastDistance2 = distance2;
+            break;
+        }
+    }
+    if (hasLast)
+        out.push_back(last);
+    // A piece on one pixel is drawn as it was given.
+    if (out.size() - first < 2) {
+        out.resize(first);
+        out.insert(out.end(), piece, piece + size);
+    }
+}
+
+} // namespace
+
+void ChordsOf(std::vector<PixelSpan>& spans, const QRect& picture, std::vector<QPoint>& points)
+{
+    points.clear();
+    // Each span's count of chords first, its place once they are all made.
+    for (PixelSpan& span : spans) {
+        const size_t before = points.size();
+        AppendChords(span.points, span.count, picture, points);
+        span.count = int(points.size() - before);
+    }
+    const QPoint* at = points.data();
+    for (PixelSpan& span : spans) {
+        span.points = at;
+        at += span.count;
+    }
+}
+
+void ChordsOf(std::vector<QPolygon>& pieces, const QRect& picture)
+{
+    std::vector<QPoint> chords;
+    for (QPolygon& piece : pieces) {
+        chords.clear();
+        AppendChords(piece.constData(), int(piece.size()), picture, chords);
+        if (chords.size() < size_t(piece.size()))
+            piece = QPolygon(QList<QPoint>(chords.begin(), chords.end()));
+    }
+}
+
+namespace {
+
+// pen: in its line style already.
+template <class Pieces>
+void DrawEach(QPainter& painter, const QPen& pen, const Pieces& pieces, const QRect* reach)
+{
+    // Polylines fill nothing: the brush stays as it is.
     painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
     const bool runs = reach && pen.style() == Qt::SolidLine;
     // A dashed piece by its runs too, each from the pattern's place there,
     // where the painter draws as the line drawing's dash steps are known.
@@ -270,17 +379,33 @@ void DrawEach(QPainter& painter, QPen& pen, int style, const Pieces& pieces, con
             painter.drawPolyline(points, count);
         }
     });
-    painter.setBrush(brushBefore);
-    painter.setPen(before);
 }
 
 } // namespace
 
+const QPen& TrackPen(const QColor& color, int style)
+{
+    // A document's tracks come in a few colours and styles: each thread
+    // keeps its pens, so that one track after another of the same kind sets
+    // the same pen (nothing to compare or set up again).
+    thread_local std::unordered_map<uint64_t, QPen> pens;
+    const uint64_t key = uint64_t(color.rgba()) << 8 | uint64_t(uint8_t(style));
+    const auto found = pens.find(key);
+    if (found != pens.end())
+        return found->second;
+    if (pens.size() >= 256)
+        pens.clear();
+    QPen pen(color, 1);
+    ApplyLineStyleGdiplus(pen, style);
+    return pens.emplace(key, pen).first->second;
+}
+
 void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolygon>& pieces, const QRect* reach)
 {
-    if (pieces.empty())
+    if (pieces.empty() || style == 0)
         return;
-    DrawEach(painter, pen, style,
+    ApplyLineStyleGdiplus(pen, style);
+    DrawEach(painter, pen,
              [&](const auto& draw) {
                  for (const QPolygon& piece : pieces)
                      draw(piece.constData(), int(piece.size()));
@@ -290,9 +415,36 @@ void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolyg
 
 void DrawPieces(QPainter& painter, QPen pen, int style, const PixelSpan* pieces, size_t count, const QRect* reach)
 {
-    if (count == 0)
+    if (count == 0 || style == 0)
         return;
-    DrawEach(painter, pen, style,
+    ApplyLineStyleGdiplus(pen, style);
+    DrawEach(painter, pen,
+             [&](const auto& draw) {
+                 for (size_t k = 0; k < count; ++k)
+                     draw(pieces[k].points, pieces[k].count);
+             },
+             reach);
+}
+
+void DrawPieces(QPainter& painter, const QColor& color, int style, const std::vector<QPolygon>& pieces,
+                const QRect* reach)
+{
+    if (pieces.empty() || style == 0)
+        return;
+    DrawEach(painter, TrackPen(color, style),
+             [&](const auto& draw) {
+                 for (const QPolygon& piece : pieces)
+                     draw(piece.constData(), int(piece.size()));
+             },
+             reach);
+}
+
+void DrawPieces(QPainter& painter, const QColor& color, int style, const PixelSpan* pieces, size_t count,
+                const QRect* reach)
+{
+    if (count == 0 || style == 0)
+        return;
+    DrawEach(painter, TrackPen(color, style),
              [&](const auto& draw) {
                  for (size_t k = 0; k < count; ++k)
                      draw(pieces[k].points, pieces[k].count);

@@ -27,6 +27,24 @@ struct PixelSpan {
     int count = 0;
 };
 
+// The pieces of a window frame's tracks as their lines are drawn. A kept
+// track holds about a point a pixel, and the line drawing's cost goes with
+// its segments far more than with its pixels, so within the picture a run
+// of points is drawn as one chord where the chord passes within
+// kChordSleeve of every point between (each point is its sample's pixel,
+// within 0.71 of the sample, so the chords draw the curve the points stand
+// for, at a segment every few pixels rather than one a pixel). Repeated
+// points are one. Points beyond the picture stay, with the segments to
+// them, so a track whose runs off the picture were replaced by ways round
+// it gives the chords its samples give. The same points give the same
+// chords, whatever the band or thread that asks.
+constexpr double kChordSleeve = 0.75;
+// The spans replaced by their chords, kept in points (cleared first; the
+// spans point into it until it changes).
+void ChordsOf(std::vector<PixelSpan>& spans, const QRect& picture, std::vector<QPoint>& points);
+// Each piece replaced by its chords.
+void ChordsOf(std::vector<QPolygon>& pieces, const QRect& picture);
+
 // A track's pieces in a line style (LineStyle; 0 draws nothing) with the pen.
 // reach: the band a painter clipped to its rows keeps, with two pixels
 // around (null: the painter paints the whole picture). A solid piece is then
@@ -36,11 +54,23 @@ struct PixelSpan {
 // piece of an antialiased pen the same way, each run's dashes from where
 // its pattern stands at the run's first point (DashedPiecesDrawnByRuns),
 // else whole.
-// The painter's pen and brush are put back as they were.
+// The painter keeps the pen it drew with (a band draws tens of thousands of
+// tracks, and one pen set after another costs little where setting a pen
+// back and forth costs a new pen each time).
 void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolygon>& pieces,
                 const QRect* reach = nullptr);
 void DrawPieces(QPainter& painter, QPen pen, int style, const PixelSpan* pieces, size_t count,
                 const QRect* reach = nullptr);
+
+// The same in the pen of a track of that colour (one pixel) and style, as
+// TrackPen gives it.
+void DrawPieces(QPainter& painter, const QColor& color, int style, const std::vector<QPolygon>& pieces,
+                const QRect* reach = nullptr);
+void DrawPieces(QPainter& painter, const QColor& color, int style, const PixelSpan* pieces, size_t count,
+                const QRect* reach = nullptr);
+// The pen of one pixel of a colour in a line style (0: none drawn), the
+// calling thread's own, kept for the next track of the same kind.
+const QPen& TrackPen(const QColor& color, int style);
 
 // Whether a dashed piece is drawn by its runs in a band too, each from the
 // place its dash pattern reaches there: this program's line drawing steps

@@ -162,6 +162,14 @@ private:
         radar_plot::TrackPixels forward, backward;
         bool forwardSeen = false, backwardSeen = false; // drawn by the frame being drawn
         AheadTrack ahead;
+        // A pass search from a date that found none, for these elements:
+        // not made again while the date stays within kNoPassRetryDays after
+        // it (and the mask stays).
+        struct NoPass {
+            bool valid = false;
+            double from = 0;
+            SystemTime epoch{};
+        } noPass;
         uint64_t frame = 0; // the last frame that had the object
     };
     // One object of a drawing as worked out before it is painted: what to
@@ -179,6 +187,7 @@ private:
             // What is painted: the pieces', or the kept pixels of a window
             // frame's track (valid through the frame).
             std::vector<radar_plot::PixelSpan> spans;
+            std::vector<QPoint> chords; // a window frame's spans' points
             QRect bounds; // of the pixels the spans can draw
         };
         std::vector<Track> tracks;
@@ -187,6 +196,12 @@ private:
         QPoint losAt;
         QPoint markAt;
         bool registered = false; // with a tooltip area
+        // Tracks of earlier frames, emptied, kept for their room.
+        std::vector<Track> spare;
+
+        // As new, with the room of its lists kept for the next frame.
+        void Reset();
+        Track& NewTrack();
     };
     // One track of the layer of passes ahead, in drawing order.
     struct AheadLayerEntry {
@@ -231,10 +246,12 @@ private:
     // The screen frames' lists, kept for their room.
     std::vector<ObjectWork> screenWork_;
     std::vector<PlacedMark> screenMarks_;
+    std::vector<std::pair<int, int>> screenRows_;
     uint64_t keptFrame_ = 0;
     QRect keptRect_;
     GeodeticPosition keptCenter_;
     bool keptRefraction_ = true;
+    HorizonMaskEntryList keptMask_; // the mask the kept searches saw
     // The object where the last screen frame stopped making new passes and
     // tracks (kNone: it made them all), where the next one goes on.
     size_t resumeWork_ = FrameBudget::kNone;

@@ -28,6 +28,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -174,6 +175,11 @@ constexpr auto kFrameWork = std::chrono::milliseconds(150);
 constexpr auto kFirstRoundWork = std::chrono::milliseconds(400);
 constexpr size_t kWholeCatalogue = 500;
 constexpr int kAlwaysGranted = 50;
+// A window frame searches again for the pass of an object that had none
+// once the date has moved this far past the search (which looks days
+// ahead): an object that never passes would otherwise be searched in every
+// frame, and the frames would never rest.
+constexpr double kNoPassRetryDays = 1.0 / 24.0;
 
 // Objects a search thread takes at a time: the first ones are done first, and
 // a frame stopped by its window's closing stops within a few objects.
@@ -214,6 +220,36 @@ bool ViewRadar::FrameBudget::Grant(size_t object)
     if (refused && object >= resume)
         LowerTo(stopped, object);
     return !refused;
+}
+
+void ViewRadar::ObjectWork::Reset()
+{
+    for (Track& track : tracks) {
+        track.pieces.clear();
+        track.spans.clear();
+        track.chords.clear();
+        spare.push_back(std::move(track));
+    }
+    tracks.clear();
+    known = invalid = mark = false;
+    attributes = TrackableObjectInstance::Attributes{};
+    name.clear();
+    label = nullptr;
+    ahead = nullptr;
+    losMarker = false;
+    losAt = markAt = QPoint();
+    registered = false;
+}
+
+ViewRadar::ObjectWork::Track& ViewRadar::ObjectWork::NewTrack()
+{
+    if (spare.empty())
+        return tracks.emplace_back();
+    Track& track = tracks.emplace_back(std::move(spare.back()));
+    spare.pop_back();
+    track.style = 0;
+    track.bounds = QRect();
+    return track;
 }
 
 void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings,
@@ -266,6 +302,12 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
             resumeWork_ = FrameBudget::kNone;
             roundDone_ = false;
         }
+        // A new mask: the searches that found no pass are made again.
+        if (!EntryListsEqual(context.maskEntries, keptMask_)) {
+            for (auto& [id, object] : kept_)
+                object.noPass.valid = false;
+            keptMask_ = context.maskEntries;
+        }
         ++keptFrame_;
         kept_.reserve(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -288,7 +330,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     // threads worked on it. The screen worker keeps its lists between frames.
     std::vector<ObjectWork> outputWork;
     std::vector<ObjectWork>& work = onScreen ? screenWork_ : outputWork;
-    work.clear();
+    // Each object's lists too (reset as the frame reads the object).
     work.resize(entries.size());
 
     // A window frame first reads each object's style and name and lays out
@@ -306,6 +348,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         read.chunk = kObjectsPerChunk;
         read.body = [&](size_t i) {
             ObjectWork& object = work[i];
+            object.Reset();
             object.attributes = entries[i].instance->GetAttributes();
             object.name = entries[i].object->GetName();
             object.known = true;
@@ -381,6 +424,11 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     std::vector<PlacedMark>& marks = screenMarks_;
     marks.clear();
     marks.resize(entries.size());
+    // The rows each object can paint (its tracks, markers and label), so
+    // that a band passes over the objects that cannot reach it without
+    // reading them.
+    std::vector<std::pair<int, int>>& rows = screenRows_;
+    rows.assign(entries.size(), {1, 0});
     bool ownFace = true;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i % kObjectsPerChunk == 0 && HandOver().Worker().StopRequested())
@@ -400,6 +448,20 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
                   object.attributes, object.label, object.markAt, context.halfSize, marks[i]);
         if (marks[i].label && !marks[i].label->InFontOwnFace())
             ownFace = false;
+        int top = INT_MAX, bottom = INT_MIN;
+        const auto add = [&](const QRect& reach) {
+            top = std::min(top, reach.top());
+            bottom = std::max(bottom, reach.bottom());
+        };
+        if (marks[i].placed && marks[i].marker)
+            add(marks[i].markerReach);
+        if (marks[i].placed && marks[i].label)
+            add(marks[i].labelReach);
+        for (const ObjectWork::Track& track : object.tracks)
+            add(track.bounds);
+        if (object.losMarker)
+            add(QRect(0, object.losAt.y() - context.halfSize - 2, 1, 2 * context.halfSize + 5));
+        rows[i] = {top, bottom};
     }
     const size_t bands = ChunkThreads(entries.size(), kObjectsPerBand);
     QImage* picture = painter.device() && painter.device()->devType() == QInternal::Image
@@ -418,6 +480,8 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
                 if (labelled && !font)
                     fontless.store(true);
                 for (size_t i = 0; i < entries.size(); ++i) {
+                    if (reach && (rows[i].second < reach->top() || rows[i].first > reach->bottom()))
+                        continue;
                     const ObjectWork& object = work[i];
                     if (!object.mark)
                         continue;
@@ -552,13 +616,14 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
     const auto track = [&](int style, bool forward, double from, double to) {
         if (style == 0)
             return;
-        ObjectWork::Track& made = work.tracks.emplace_back();
+        ObjectWork::Track& made = work.NewTrack();
         made.style = style;
         if (kept) {
             radar_plot::TrackPixels& pixels = forward ? kept->forward : kept->backward;
             (forward ? kept->forwardSeen : kept->backwardSeen) = true;
             if (pixels.Update(from, to, step, object.GetMeanElements(), rect, sample)) {
                 pixels.Pieces(end(from), end(to), sample, made.spans, made.bounds);
+                radar_plot::ChordsOf(made.spans, rect, made.chords);
                 return;
             }
         }
@@ -568,6 +633,9 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
         made.pieces = TrackPieces(object, samples, from, to, center, context.refraction, rect);
         made.bounds = PiecesBounds(made.pieces);
         SpansOf(made.pieces, made.spans);
+        // A window frame draws chords (an output every sample's pixel).
+        if (kept)
+            radar_plot::ChordsOf(made.spans, rect, made.chords);
     };
     if (!settings.options.showNextPassOnly) {
         const double unit = instance.GetTrackUnitDays(period);
@@ -590,17 +658,22 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
         return;
     const HorizonMaskEntryList* maskEntries = context.mask ? &context.maskEntries : nullptr;
     CachedPassInformation found;
-    bool cached = false;
+    bool known = false;
+    SystemTime epoch{};
     if (context.budget) {
-        SystemTime epoch{};
         object.GetEpoch(epoch);
-        cached = instance.GetCachedPass(center, date, found, context.refraction, maskEntries, epoch);
+        known = instance.GetCachedPass(center, date, found, context.refraction, maskEntries, epoch);
     }
+    const bool knownNone = !known && kept && kept->noPass.valid && SameEpoch(kept->noPass.epoch, epoch) &&
+                           date >= kept->noPass.from && date < kept->noPass.from + kNoPassRetryDays;
     // A search waits for a frame with time for it. A pass known by one end
     // is none: its track and markers need both.
-    if (!cached && ((context.budget && !context.budget->Grant(index)) ||
-                    !instance.GetOrFindPass(object, center, date, context.refraction, context.mask, maskEntries,
-                                            found))) {
+    if (!known && !knownNone && (!context.budget || context.budget->Grant(index))) {
+        known = instance.GetOrFindPass(object, center, date, context.refraction, context.mask, maskEntries, found);
+        if (!known && kept)
+            kept->noPass = {true, date, epoch};
+    }
+    if (!known) {
         mark(nowPixel, false);
         store();
         return;
@@ -631,6 +704,7 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
                 if (!same) {
                     ahead.pieces = TrackPieces(object, SampleWindow(object, aos, end, step), aos, end, center,
                                                context.refraction, rect);
+                    radar_plot::ChordsOf(ahead.pieces, rect);
                     ahead.bounds = PiecesBounds(ahead.pieces);
                     ahead.aos = aos;
                     ahead.los = los;
@@ -678,7 +752,7 @@ void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector
                                          if (reach && !object->ahead->bounds.intersects(*reach))
                                              continue;
                                          radar_plot::DrawPieces(layerPainter,
-                                                                QPen(ColorFromRef(object->attributes.color), 1),
+                                                                ColorFromRef(object->attributes.color),
                                                                 object->ahead->style, object->ahead->pieces, reach);
                                      }
                                  });
@@ -701,21 +775,15 @@ void ViewRadar::PaintObject(QPainter& painter, const QRect& rect, const DrawingC
     if (!work.mark)
         return;
     if (!work.tracks.empty() || work.losMarker) {
-        // Most objects reach none of a band's rows: the pen is made for
-        // those that do.
-        std::optional<QPen> pen;
-        const auto penOf = [&]() -> const QPen& {
-            if (!pen)
-                pen.emplace(ColorFromRef(work.attributes.color), 1);
-            return *pen;
-        };
+        const QColor color = ColorFromRef(work.attributes.color);
         for (const ObjectWork::Track& track : work.tracks)
             if (!reach || track.bounds.intersects(*reach))
-                radar_plot::DrawPieces(painter, penOf(), track.style, track.spans.data(), track.spans.size(), reach);
+                radar_plot::DrawPieces(painter, color, track.style, track.spans.data(), track.spans.size(), reach);
         const QRect losReach(work.losAt.x() - halfSize - 2, work.losAt.y() - halfSize - 2, 2 * halfSize + 5,
                              2 * halfSize + 5);
         if (work.losMarker && (!reach || losReach.intersects(*reach)))
-            DrawWholePixelMarker(painter, penOf(), work.losAt.x(), work.losAt.y(), work.attributes.shape, halfSize);
+            DrawWholePixelMarker(painter, radar_plot::TrackPen(color, LineSolid), work.losAt.x(), work.losAt.y(),
+                                 work.attributes.shape, halfSize);
     }
     if (mark) {
         PaintMark(painter, rect, *mark, reach, font);

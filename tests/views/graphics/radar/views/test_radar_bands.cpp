@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -149,6 +151,95 @@ TEST(RadarBands, AStaircaseOfOnePixelStepsIsDrawnInEveryBand)
         EXPECT_EQ(DifferingPixels(whole, Banded(tracks, size, QPoint(0, 0), bands)), 0)
             << "pixels that differ from one painter's";
     }
+}
+
+// Where each chord's ends stand in the piece (the chords are some of its
+// points, in order); empty when they are not.
+std::vector<int> ChordIndices(const QPolygon& piece, const QPolygon& chords)
+{
+    std::vector<int> at;
+    int k = 0;
+    for (const QPoint& point : chords) {
+        while (k < piece.size() && piece[k] != point)
+            ++k;
+        if (k == piece.size())
+            return {};
+        at.push_back(k);
+    }
+    return at;
+}
+
+double DistanceToSegment(const QPoint& p, const QPoint& a, const QPoint& b)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y(), length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / length2, 0.0, 1.0) : 0;
+    return std::hypot(p.x() - a.x() - t * dx, p.y() - a.y() - t * dy);
+}
+
+// A window frame draws a track's pixels as chords: each chord's ends are
+// points of the track, every point between lies within the sleeve of the
+// chord, a point off the picture is kept with its neighbours, repeated
+// points are one, and a smooth track takes a few of its points.
+TEST(RadarBands, ChordsStandForThePointsBetweenThem)
+{
+    const QRect picture(0, 0, 300, 200);
+    QPolygon arc;
+    for (int i = 0; i <= 400; ++i) {
+        const QPoint p(int(std::lround(150 + 120 * std::cos(i * 0.005))), int(std::lround(20 + 150 * std::sin(i * 0.005))));
+        if (arc.isEmpty() || arc.back() != p)
+            arc << p;
+    }
+    QPolygon staircase;
+    for (int i = 0; i <= 90; ++i)
+        staircase << QPoint(10 + i, 10 + int(std::lround(i * 0.37)));
+    const struct {
+        const char* what;
+        QPolygon piece;
+        QPolygon want; // empty: only the checks below
+    } cases[] = {
+        {"repeated points", QPolygon({{5, 5}, {5, 5}, {6, 5}, {6, 5}, {7, 5}, {7, 5}}), QPolygon({{5, 5}, {7, 5}})},
+        {"one pixel", QPolygon({{5, 5}, {5, 5}, {5, 5}}), QPolygon({{5, 5}, {5, 5}, {5, 5}})},
+        {"two points", QPolygon({{5, 5}, {9, 9}}), QPolygon({{5, 5}, {9, 9}})},
+        {"back the way it came", QPolygon({{10, 10}, {20, 10}, {30, 10}, {20, 10}, {10, 10}}),
+         QPolygon({{10, 10}, {30, 10}, {10, 10}})},
+        {"a corner", QPolygon({{10, 10}, {20, 10}, {30, 10}, {30, 20}, {30, 30}}),
+         QPolygon({{10, 10}, {30, 10}, {30, 30}})},
+        {"off the picture and back", QPolygon({{50, 5}, {30, 2}, {10, 0}, {0, -2}, {-1000, -3}, {-1000, 50}, {0, 60},
+                                               {10, 61}, {20, 62}, {30, 63}}),
+         QPolygon({{50, 5}, {10, 0}, {0, -2}, {-1000, -3}, {-1000, 50}, {0, 60}, {30, 63}})},
+        {"an arc", arc, {}},
+        {"a staircase of pixels", staircase, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QPolygon> pieces{c.piece};
+        radar_plot::ChordsOf(pieces, picture);
+        ASSERT_EQ(pieces.size(), 1u);
+        const QPolygon& chords = pieces[0];
+        if (!c.want.isEmpty()) {
+            EXPECT_EQ(chords, c.want);
+            continue;
+        }
+        const std::vector<int> at = ChordIndices(c.piece, chords);
+        ASSERT_EQ(at.size(), size_t(chords.size())) << "chords that are not the piece's points in order";
+        EXPECT_EQ(at.front(), 0);
+        EXPECT_EQ(at.back(), c.piece.size() - 1);
+        for (size_t k = 1; k < at.size(); ++k)
+            for (int i = at[k - 1] + 1; i < at[k]; ++i)
+                EXPECT_LE(DistanceToSegment(c.piece[i], chords[int(k) - 1], chords[int(k)]),
+                          radar_plot::kChordSleeve + 1e-9)
+                    << "point " << i << " beyond its chord's sleeve";
+        EXPECT_LE(chords.size() * 4, c.piece.size()) << "a smooth track drawn by most of its points";
+    }
+    // Spans give the chords pieces give, whatever span they share a list with.
+    std::vector<radar_plot::PixelSpan> spans{{arc.constData(), int(arc.size())},
+                                             {staircase.constData(), int(staircase.size())}};
+    std::vector<QPoint> points;
+    radar_plot::ChordsOf(spans, picture, points);
+    std::vector<QPolygon> pieces{arc, staircase};
+    radar_plot::ChordsOf(pieces, picture);
+    for (size_t k = 0; k < spans.size(); ++k)
+        EXPECT_EQ(QPolygon(QList<QPoint>(spans[k].points, spans[k].points + spans[k].count)), pieces[k]) << k;
 }
 
 } // namespace radar_bands

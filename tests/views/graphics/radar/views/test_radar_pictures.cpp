@@ -29,6 +29,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -230,6 +232,96 @@ TEST(RadarPictures, OneCoreDrawsThePictureAllCoresDraw)
             EXPECT_TRUE(onAll[k] == onOne[k]) << "frame " << k;
         }
     }
+}
+
+// A satellite that counts its pass searches (each asks first whether its
+// orbit can be seen from the place).
+class CountedSatellite final : public Satellite {
+public:
+    CountedSatellite(uint32_t number, const OrbitMeanElementsMessage& elements)
+        : Satellite(nullptr, number, "COUNTED", elements, false)
+    {
+    }
+    bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous) override
+    {
+        ++searches;
+        return Satellite::CanBeVisibleFrom(observer, geosynchronous);
+    }
+    std::atomic<int> searches{0};
+};
+
+// An object with no pass to find (geostationary ones, each for good above
+// or below the horizon of the place), in a catalogue too large to be done
+// whole in a frame, is searched once; the frames after it do not search it
+// again (and so rest between the clock's ticks) until the date has moved an
+// hour past that search.
+TEST(RadarPictures, AnObjectWithoutAPassIsSearchedAgainAnHourLater)
+{
+    OrbitMeanElementsMessageNameId geostationary;
+    for (const OrbitMeanElementsMessageNameId& set :
+         catalog_fixture::ReadNamedElementSets(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle"))
+        if (set.objectName == "GEO-LIKE")
+            geostationary = set;
+    ASSERT_EQ(geostationary.objectName, "GEO-LIKE");
+    ViewObjectSnapshot snapshot;
+    std::vector<CountedSatellite*> counted;
+    for (uint32_t k = 0; k < 600; ++k) {
+        OrbitMeanElementsMessageNameId record = geostationary;
+        record.meanAnomaly = std::fmod(record.meanAnomaly + 0.6 * k, 360.0);
+        auto* satellite = new CountedSatellite(5000 + k, record);
+        CSharedPtr<Satellite> held(satellite);
+        CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite, nullptr));
+        TrackableObjectInstance::Attributes a = instance->GetAttributes();
+        a.display = true;
+        a.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
+        a.numTracksForward = a.numTracksBackward = 0.5;
+        a.lineForward = 1;
+        instance->SetAttributes(a);
+        snapshot.satellites.push_back({MakeSatelliteId(5000 + k), instance, held});
+        counted.push_back(satellite);
+    }
+    const std::unique_ptr<PictureRadar> radar = MakeRadar(true);
+    ViewEvent& recalc = radar->HandOver().Worker().RecalcEvent();
+    // Frames at a date until one leaves nothing for the next; the searches
+    // each object had.
+    const auto framesAt = [&](double date) {
+        for (CountedSatellite* satellite : counted)
+            satellite->searches = 0;
+        SetDate(*radar, date);
+        for (int frame = 0; frame < 50; ++frame) {
+            recalc.ResetEvent();
+            EXPECT_FALSE(radar->Frame(snapshot).isNull());
+            if (!recalc.IsSet())
+                break;
+        }
+        EXPECT_FALSE(recalc.IsSet()) << "frames still asking for more";
+        std::vector<int> searches;
+        for (CountedSatellite* satellite : counted)
+            searches.push_back(satellite->searches);
+        return searches;
+    };
+    const std::vector<int> first = framesAt(kDate);
+    // Those without a pass (most: a drifting one may pass once a day).
+    const GeodeticPosition center = radar->CenterPosition();
+    const bool refraction = CurrentViewServices().RefractionCorrection();
+    std::vector<size_t> passless;
+    for (size_t k = 0; k < counted.size(); ++k) {
+        EXPECT_EQ(first[k], 1) << "object " << k << " searched other than once";
+        CachedPassInformation pass;
+        SystemTime epoch{};
+        counted[k]->GetEpoch(epoch);
+        if (!snapshot.satellites[k].instance->GetCachedPass(center, kDate, pass, refraction, nullptr, epoch))
+            passless.push_back(k);
+    }
+    ASSERT_GT(passless.size(), 300u);
+    for (const double seconds : {1.0, 60.0, 3500.0}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s later");
+        const std::vector<int> again = framesAt(kDate + seconds / 86400.0);
+        EXPECT_EQ(std::count(again.begin(), again.end(), 0), std::ptrdiff_t(again.size())) << "searched again";
+    }
+    const std::vector<int> later = framesAt(kDate + 3700.0 / 86400.0);
+    for (const size_t k : passless)
+        EXPECT_EQ(later[k], 1) << "object " << k << " not searched once an hour later";
 }
 
 } // namespace radar_pictures

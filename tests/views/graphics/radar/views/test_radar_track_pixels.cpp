@@ -163,6 +163,27 @@ TEST(RadarTrackPixels, AKeptTrackIsItsWindowsPictureFrameAfterFrame)
         lastLast = last;
 
         const std::vector<QPolygon> pieces = Fresh(window.from, window.to, first, kept.Samples());
+        // As a window frame draws them: by chords, the same for the kept
+        // track as for its samples however its runs off the picture went.
+        std::vector<QPolygon> freshChords = pieces;
+        radar_plot::ChordsOf(freshChords, kPicture);
+        std::vector<radar_plot::PixelSpan> chordSpans = spans;
+        std::vector<QPoint> chordPoints;
+        radar_plot::ChordsOf(chordSpans, kPicture, chordPoints);
+        for (const int style : {int(LineSolid), int(LineDash)}) {
+            const QImage want = Draw(style,
+                                     [&](QPainter& painter, const QPen& pen, const QRect* reach) {
+                                         radar_plot::DrawPieces(painter, pen, style, freshChords, reach);
+                                     },
+                                     0);
+            const QImage got = Draw(style,
+                                    [&](QPainter& painter, const QPen& pen, const QRect* reach) {
+                                        radar_plot::DrawPieces(painter, pen, style, chordSpans.data(),
+                                                               chordSpans.size(), reach);
+                                    },
+                                    3);
+            EXPECT_EQ(DifferingPixels(want, got), 0) << "chords: pixels that differ, style " << style;
+        }
         for (const int style : {int(LineSolid), int(LineDash), int(LineDot)}) {
             SCOPED_TRACE(testing::Message() << "style " << style);
             const QImage want = Draw(style,
