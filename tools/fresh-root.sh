@@ -74,6 +74,10 @@ cleanup() {
 }
 trap cleanup EXIT
 tar -C "$root" -xf "$image"
+# mktemp makes its folder for its owner alone, and the tar's own top takes
+# the staging folder's mode: the root's top must let every user in, as a
+# machine's does (tests run programs as another user).
+chmod 755 "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # Packages installed in the root start no services: they would run on this machine.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
