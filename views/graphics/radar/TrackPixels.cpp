@@ -97,6 +97,8 @@ void WayRound(const QRect& picture, int from, int to, const Add& add)
 
 void TrackPixels::Clear()
 {
+    ++changes_;
+    chords_ = ChordCache{};
     std::vector<QPoint>().swap(points_);
     std::vector<uint32_t>().swap(meta_);
     head_ = end_ = count_ = fresh_ = breaks_ = 0;
@@ -209,6 +211,7 @@ bool TrackPixels::Update(double from, double to, double step, const MeanElements
 
 void TrackPixels::Append(const ProjectedPoint& point)
 {
+    ++changes_;
     const bool breaks = count_ > 0 && BreaksAfter(point, lastAzimuth_);
     ++count_;
     lastAzimuth_ = point.azimuth;
@@ -232,6 +235,7 @@ void TrackPixels::DropHead(size_t samples)
 {
     if (samples == 0)
         return;
+    ++changes_;
     count_ -= samples;
     headSampled_ = false;
     // Points whose samples all left go, and with the last of a way's
@@ -255,6 +259,7 @@ void TrackPixels::DropHead(size_t samples)
 
 bool TrackPixels::DropTail(size_t samples, const Sampler& sample)
 {
+    ++changes_;
     count_ -= samples;
     // Points whose samples all left go from the end (a way's points that
     // count none with the way's first).
@@ -319,6 +324,7 @@ bool TrackPixels::DropTail(size_t samples, const Sampler& sample)
 
 bool TrackPixels::Prepend(const std::vector<ProjectedPoint>& points, const Sampler& sample)
 {
+    ++changes_;
     if (head_ == end_)
         return false;
     // The first sample kept, for its break after the new ones.
@@ -388,6 +394,7 @@ bool TrackPixels::Prepend(const std::vector<ProjectedPoint>& points, const Sampl
 
 void TrackPixels::Tidy()
 {
+    ++changes_;
     fresh_ = 0;
     // Laid out in the thread's own lists first, then kept at their size
     // with room for the points the next frames add.
@@ -545,6 +552,41 @@ void TrackPixels::Pieces(const ProjectedPoint& from, const ProjectedPoint& to, c
         }
     }
     piece(from0, end);
+}
+
+void TrackPixels::Chords(std::vector<PixelSpan>& spans, const QRect& picture)
+{
+    // The pieces point into the points kept: the same places, the same
+    // counts and the same ends (the point at from, the ways round that
+    // follow from it, and the point at to are written afresh by Pieces)
+    // over unchanged points are the same pieces.
+    bool same = chords_.changes == changes_ && chords_.picture == picture && chords_.pieces.size() == spans.size();
+    for (size_t k = 0; same && k < spans.size(); ++k) {
+        const PixelSpan& span = spans[k];
+        const PixelSpan& was = chords_.pieces[k];
+        same = span.points == was.points && span.count == was.count && span.count > 0 &&
+               std::equal(span.points, span.points + std::min(span.count, int(kFront) + 1), chords_.ends.begin() +
+                                                                                             std::ptrdiff_t(k * (kFront + 2))) &&
+               span.points[span.count - 1] == chords_.ends[k * (kFront + 2) + kFront + 1];
+    }
+    if (same) {
+        spans = chords_.chords;
+        return;
+    }
+    chords_.changes = changes_;
+    chords_.picture = picture;
+    chords_.pieces = spans;
+    chords_.ends.assign(spans.size() * (kFront + 2), QPoint());
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const PixelSpan& span = spans[k];
+        if (span.count <= 0)
+            continue;
+        std::copy(span.points, span.points + std::min(span.count, int(kFront) + 1),
+                  chords_.ends.begin() + std::ptrdiff_t(k * (kFront + 2)));
+        chords_.ends[k * (kFront + 2) + kFront + 1] = span.points[span.count - 1];
+    }
+    ChordsOf(spans, picture, chords_.points);
+    chords_.chords = spans;
 }
 
 } // namespace radar_plot

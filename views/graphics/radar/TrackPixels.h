@@ -71,6 +71,11 @@ public:
     // next Update or Clear. bounds: the pixels the pieces can draw.
     void Pieces(const ProjectedPoint& from, const ProjectedPoint& to, const Sampler& sample,
                 std::vector<PixelSpan>& spans, QRect& bounds);
+    // The spans Pieces gave replaced by their chords (ChordsOf), kept
+    // while the points, the pieces and their ends stay: the window moves a
+    // sample every few frames, so most frames draw the chords of the one
+    // before. Valid until the next Update or Clear.
+    void Chords(std::vector<PixelSpan>& spans, const QRect& picture);
     void Clear();
 
     size_t Samples() const { return count_; }
@@ -79,7 +84,12 @@ public:
     // The points kept (pixels and the points leading round the picture).
     size_t Points() const { return end_ - head_; }
     // The bytes it holds beyond its own size.
-    size_t HeapBytes() const { return points_.capacity() * sizeof(QPoint) + meta_.capacity() * sizeof(uint32_t); }
+    size_t HeapBytes() const
+    {
+        return (points_.capacity() + chords_.points.capacity() + chords_.ends.capacity()) * sizeof(QPoint) +
+               meta_.capacity() * sizeof(uint32_t) +
+               (chords_.pieces.capacity() + chords_.chords.capacity()) * sizeof(PixelSpan);
+    }
 
 private:
     void Append(const ProjectedPoint& point);
@@ -114,6 +124,16 @@ private:
     ProjectedPoint headPoint_;
     bool headKnown_ = false, headSampled_ = false;
     bool refused_ = false; // a sample without look angles in this update
+    uint64_t changes_ = 0; // counts the changes to the points kept
+    // The last chords made, and what they were made of.
+    struct ChordCache {
+        uint64_t changes = UINT64_MAX;
+        QRect picture;
+        std::vector<PixelSpan> pieces;
+        std::vector<QPoint> ends; // each piece's first and last points
+        std::vector<QPoint> points;
+        std::vector<PixelSpan> chords;
+    } chords_;
 };
 
 } // namespace radar_plot

@@ -623,7 +623,7 @@ void ViewRadar::WorkOutObject(const QRect& rect, const RadarSettings& settings, 
             (forward ? kept->forwardSeen : kept->backwardSeen) = true;
             if (pixels.Update(from, to, step, object.GetMeanElements(), rect, sample)) {
                 pixels.Pieces(end(from), end(to), sample, made.spans, made.bounds);
-                radar_plot::ChordsOf(made.spans, rect, made.chords);
+                pixels.Chords(made.spans, rect);
                 return;
             }
         }

@@ -168,8 +168,7 @@ TEST(RadarTrackPixels, AKeptTrackIsItsWindowsPictureFrameAfterFrame)
         std::vector<QPolygon> freshChords = pieces;
         radar_plot::ChordsOf(freshChords, kPicture);
         std::vector<radar_plot::PixelSpan> chordSpans = spans;
-        std::vector<QPoint> chordPoints;
-        radar_plot::ChordsOf(chordSpans, kPicture, chordPoints);
+        kept.Chords(chordSpans, kPicture);
         for (const int style : {int(LineSolid), int(LineDash)}) {
             const QImage want = Draw(style,
                                      [&](QPainter& painter, const QPen& pen, const QRect* reach) {
@@ -224,6 +223,40 @@ TEST(RadarTrackPixels, AKeptTrackIsItsWindowsPictureFrameAfterFrame)
         }
         EXPECT_LE(kept.Points(), near + breaks + 6 * runsOff + 40)
             << "points kept of " << kept.Samples() << " samples";
+    }
+}
+
+// The chords a kept track hands out are those of the pieces it hands out,
+// frame after frame: again while nothing changed, afresh when only the
+// points at the window's ends moved (the samples the same).
+TEST(RadarTrackPixels, ChordsFollowTheWindowsEnds)
+{
+    TrackPixels kept;
+    const TrackPixels::Sampler sample = [](double at, ProjectedPoint& point) {
+        point = At(at);
+        return true;
+    };
+    const double from = kStart + 100.3 * kStep, to = from + 300 * kStep;
+    ASSERT_TRUE(kept.Update(from, to, kStep, MeanElements{}, kPicture, sample));
+    const auto flatten = [](const std::vector<radar_plot::PixelSpan>& spans) {
+        std::vector<std::vector<QPoint>> points;
+        for (const radar_plot::PixelSpan& span : spans)
+            points.emplace_back(span.points, span.points + span.count);
+        return points;
+    };
+    ProjectedPoint start = At(from), end = At(to);
+    for (const QPoint move : {QPoint(0, 0), QPoint(0, 0), QPoint(3, -2), QPoint(3, -2), QPoint(-7, 5)}) {
+        SCOPED_TRACE(testing::Message() << "ends moved by " << move.x() << "," << move.y());
+        start.pixel += move;
+        end.pixel -= move;
+        std::vector<radar_plot::PixelSpan> spans;
+        QRect bounds;
+        kept.Pieces(start, end, sample, spans, bounds);
+        std::vector<radar_plot::PixelSpan> want = spans;
+        std::vector<QPoint> wantPoints;
+        radar_plot::ChordsOf(want, kPicture, wantPoints);
+        kept.Chords(spans, kPicture);
+        EXPECT_EQ(flatten(spans), flatten(want));
     }
 }
 
