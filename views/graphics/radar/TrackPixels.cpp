@@ -585,7 +585,17 @@ void TrackPixels::Chords(std::vector<PixelSpan>& spans, const QRect& picture)
                   chords_.ends.begin() + std::ptrdiff_t(k * (kFront + 2)));
         chords_.ends[k * (kFront + 2) + kFront + 1] = span.points[span.count - 1];
     }
-    ChordsOf(spans, picture, chords_.points);
+    // Made in the thread's own list, then kept at their size: a track's
+    // chords come and go over its orbit, and room kept for the most it
+    // ever had would grow for hours.
+    thread_local std::vector<QPoint> made;
+    ChordsOf(spans, picture, made);
+    if (chords_.points.capacity() < made.size() || chords_.points.capacity() > made.size() + made.size() / 2 + 16)
+        std::vector<QPoint>(made.begin(), made.end()).swap(chords_.points);
+    else
+        chords_.points.assign(made.begin(), made.end());
+    for (PixelSpan& span : spans)
+        span.points = chords_.points.data() + (span.points - made.data());
     chords_.chords = spans;
 }
 

@@ -227,7 +227,8 @@ void ViewRadar::ObjectWork::Reset()
     for (Track& track : tracks) {
         track.pieces.clear();
         track.spans.clear();
-        track.chords.clear();
+        // Chords here are a frame's own (a kept track keeps its own).
+        std::vector<QPoint>().swap(track.chords);
         spare.push_back(std::move(track));
     }
     tracks.clear();
