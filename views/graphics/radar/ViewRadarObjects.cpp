@@ -28,8 +28,8 @@
 #include <QPolygon>
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
