@@ -590,10 +590,16 @@ void TrackPixels::Chords(std::vector<PixelSpan>& spans, const QRect& picture)
     // ever had would grow for hours.
     thread_local std::vector<QPoint> made;
     ChordsOf(spans, picture, made);
-    if (chords_.points.capacity() < made.size() || chords_.points.capacity() > made.size() + made.size() / 2 + 16)
-        std::vector<QPoint>(made.begin(), made.end()).swap(chords_.points);
-    else
+    const size_t room = chords_.points.capacity(), need = made.size();
+    if (room < need || room > 2 * need + 32) {
+        // A little room to grow: a track's chords change by one or two.
+        std::vector<QPoint> kept;
+        kept.reserve(need + need / 4 + 8);
+        kept.assign(made.begin(), made.end());
+        chords_.points.swap(kept);
+    } else {
         chords_.points.assign(made.begin(), made.end());
+    }
     for (PixelSpan& span : spans)
         span.points = chords_.points.data() + (span.points - made.data());
     chords_.chords = spans;
