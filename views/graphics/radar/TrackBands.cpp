@@ -400,17 +400,33 @@ const QPen& TrackPen(const QColor& color, int style)
     return pens.emplace(key, pen).first->second;
 }
 
+namespace {
+
+// The pieces as DrawEach walks them.
+auto EachPiece(const std::vector<QPolygon>& pieces)
+{
+    return [&pieces](const auto& draw) {
+        for (const QPolygon& piece : pieces)
+            draw(piece.constData(), int(piece.size()));
+    };
+}
+
+auto EachPiece(const PixelSpan* pieces, size_t count)
+{
+    return [pieces, count](const auto& draw) {
+        for (size_t k = 0; k < count; ++k)
+            draw(pieces[k].points, pieces[k].count);
+    };
+}
+
+} // namespace
+
 void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolygon>& pieces, const QRect* reach)
 {
     if (pieces.empty() || style == 0)
         return;
     ApplyLineStyleGdiplus(pen, style);
-    DrawEach(painter, pen,
-             [&](const auto& draw) {
-                 for (const QPolygon& piece : pieces)
-                     draw(piece.constData(), int(piece.size()));
-             },
-             reach);
+    DrawEach(painter, pen, EachPiece(pieces), reach);
 }
 
 void DrawPieces(QPainter& painter, QPen pen, int style, const PixelSpan* pieces, size_t count, const QRect* reach)
@@ -418,12 +434,7 @@ void DrawPieces(QPainter& painter, QPen pen, int style, const PixelSpan* pieces,
     if (count == 0 || style == 0)
         return;
     ApplyLineStyleGdiplus(pen, style);
-    DrawEach(painter, pen,
-             [&](const auto& draw) {
-                 for (size_t k = 0; k < count; ++k)
-                     draw(pieces[k].points, pieces[k].count);
-             },
-             reach);
+    DrawEach(painter, pen, EachPiece(pieces, count), reach);
 }
 
 void DrawPieces(QPainter& painter, const QColor& color, int style, const std::vector<QPolygon>& pieces,
@@ -431,12 +442,7 @@ void DrawPieces(QPainter& painter, const QColor& color, int style, const std::ve
 {
     if (pieces.empty() || style == 0)
         return;
-    DrawEach(painter, TrackPen(color, style),
-             [&](const auto& draw) {
-                 for (const QPolygon& piece : pieces)
-                     draw(piece.constData(), int(piece.size()));
-             },
-             reach);
+    DrawEach(painter, TrackPen(color, style), EachPiece(pieces), reach);
 }
 
 void DrawPieces(QPainter& painter, const QColor& color, int style, const PixelSpan* pieces, size_t count,
@@ -444,12 +450,7 @@ void DrawPieces(QPainter& painter, const QColor& color, int style, const PixelSp
 {
     if (count == 0 || style == 0)
         return;
-    DrawEach(painter, TrackPen(color, style),
-             [&](const auto& draw) {
-                 for (size_t k = 0; k < count; ++k)
-                     draw(pieces[k].points, pieces[k].count);
-             },
-             reach);
+    DrawEach(painter, TrackPen(color, style), EachPiece(pieces, count), reach);
 }
 
 namespace {
