@@ -165,6 +165,33 @@ TEST(EndSignals, ALaterEndSignalEndsAProgramWhoseEventLoopIsStuck)
     }
 }
 
+// The times the program itself runs with (the helper given no window): a
+// signal a second and a half after the first insists, and a program whose
+// event loop is stuck then ends with the forced end's status, not when its
+// thread would have let go. Every other test passes windows of its own, so
+// none of them held the defaults: a same-request time of 10 s passed them
+// all.
+TEST(EndSignals, WithTheProgramsOwnTimesASignalASecondAndAHalfLaterInsists)
+{
+    constexpr int kStuckSeconds = 45;
+    QProcess helper;
+    helper.start(QStringLiteral(SKYVANE_END_SIGNAL_HELPER), {QString::number(kStuckSeconds)});
+    ASSERT_TRUE(helper.waitForStarted(30000));
+    ASSERT_EQ(NextLine(helper), QByteArray("stuck")) << "the helper never got stuck";
+    const pid_t pid = static_cast<pid_t>(helper.processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitUntilDelivered(pid, SIGTERM));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // The forced end comes 10 s after the insisting signal; the stuck thread
+    // would end the helper with status 3 only after kStuckSeconds.
+    const bool ended = helper.waitForFinished((kStuckSeconds + 30) * 1000);
+    Finish(helper);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 1) << "the second signal did not insist: the helper ended as its stuck thread let go";
+}
+
 // SIGTERM, Cancel, work on, SIGTERM again: asked again, not ended at once.
 // SIGINT and SIGHUP share the count. Pins the fault where the count ran for
 // the life of the process and the later signal ended it without a question.
@@ -315,22 +342,6 @@ TEST(EndSignals, SignalsThatComeTogetherForceNoEndALaterOneDoes)
     EXPECT_EQ(helper.exitCode(), 1) << "the forced end's status";
 }
 
-// A port of 127.0.0.1 free a moment ago.
-uint16_t FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // An interactive bash on a terminal of its own (a pty, its controlling
 // terminal), as a terminal window runs it; Close closes the terminal as the
 // window's close does.
@@ -437,7 +448,7 @@ TEST(EndSignals, AClosedTerminalAsksInsteadOfLosingTheChange)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(skyvane_test::MakeProgramFolders(root.path()));
-    const uint16_t port = FreePort();
+    const uint16_t port = skyvane_test::FreePort();
     ASSERT_NE(port, 0);
     {
         QtProfileStore profile(skyvane_test::ProgramProfilePath(root.path()));
