@@ -4,6 +4,10 @@
 // conversation socket, sends SIGTERM once and waits for the end. Standard
 // error carries the message log (SKYVANE_LOG_TO_STDERR=1) for the test to read.
 
+#include "app/remote/Connections.h"
+#include "model/acquisition/StoredPassword.h"
+#include "ui/QtProfileStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -50,6 +54,21 @@ inline bool MakeProgramFolders(const QString& root)
 inline QString ProgramProfilePath(const QString& root)
 {
     return QDir(root).filePath(QStringLiteral("config/Corvane Technology Limited/Skyvane.conf"));
+}
+
+// The profile of a program whose command server takes "user,pass,..." on
+// the port, and which starts no update of its own; false when the password
+// could not be stored.
+inline bool WriteServerProfile(const QString& root, uint16_t port)
+{
+    QtProfileStore profile(ProgramProfilePath(root));
+    const char* s = ConnectionsSettings::kSection;
+    profile.WriteInt(s, "CONNECTIONS_PORT_NUMBER", port);
+    profile.WriteInt(s, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
+    profile.WriteString(s, "CONNECTIONS_USERNAME", "user");
+    profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
+    profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
+    return WriteStoredPassword(profile, s, "CONNECTIONS_PASSWORD", "pass");
 }
 
 inline QProcessEnvironment ProgramEnvironment(const QString& root)

@@ -10,12 +10,9 @@
 // waits for two more.
 
 #include "ProgramRun.h"
-#include "app/remote/Connections.h"
 #include "catalog_fixture.h"
-#include "model/acquisition/StoredPassword.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "remote/remote_test_support.h"
-#include "ui/QtProfileStore.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -450,16 +447,7 @@ TEST(EndSignals, AClosedTerminalAsksInsteadOfLosingTheChange)
     ASSERT_TRUE(skyvane_test::MakeProgramFolders(root.path()));
     const uint16_t port = skyvane_test::FreePort();
     ASSERT_NE(port, 0);
-    {
-        QtProfileStore profile(skyvane_test::ProgramProfilePath(root.path()));
-        const char* s = ConnectionsSettings::kSection;
-        profile.WriteInt(s, "CONNECTIONS_PORT_NUMBER", port);
-        profile.WriteInt(s, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
-        profile.WriteString(s, "CONNECTIONS_USERNAME", "user");
-        ASSERT_TRUE(WriteStoredPassword(profile, s, "CONNECTIONS_PASSWORD", "pass"));
-        profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
-        profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
-    }
+    ASSERT_TRUE(skyvane_test::WriteServerProfile(root.path(), port));
     const QDir dir(root.path());
     ASSERT_TRUE(dir.mkpath(QStringLiteral("data/Skyvane")));
     SatelliteCatalog catalog;

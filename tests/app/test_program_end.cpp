@@ -6,14 +6,11 @@
 // runtime folders.
 
 #include "ProgramRun.h"
-#include "app/remote/Connections.h"
 #include "app_test_support.h"
 #include "catalog_fixture.h"
-#include "model/acquisition/StoredPassword.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteGroup.h"
 #include "remote/remote_test_support.h"
-#include "ui/QtProfileStore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -112,16 +109,7 @@ TEST_F(ProgramEndTest, SatellitesAnUpdateBroughtJustBeforeTheEndStayInTheirGroup
 {
     const uint16_t port = skyvane_test::FreePort();
     ASSERT_NE(port, 0);
-    {
-        QtProfileStore profile(ProfilePath());
-        const char* s = ConnectionsSettings::kSection;
-        profile.WriteInt(s, "CONNECTIONS_PORT_NUMBER", port);
-        profile.WriteInt(s, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
-        profile.WriteString(s, "CONNECTIONS_USERNAME", "user");
-        ASSERT_TRUE(WriteStoredPassword(profile, s, "CONNECTIONS_PASSWORD", "pass"));
-        profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
-        profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
-    }
+    ASSERT_TRUE(skyvane_test::WriteServerProfile(root_.path(), port));
     // A profile of three satellites, its two files of one save.
     const QDir dir(root_.path());
     ASSERT_TRUE(dir.mkpath(QStringLiteral("data/Skyvane")));
