@@ -242,6 +242,15 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         satellites_.Load();
         satelliteGroups_.Load(satellites_);
     });
+    // A pair of files from two saves (the program ended between them) is
+    // written again at once, with the satellites the load put back into a
+    // group: a start that ends without a save would find them apart again.
+    {
+        const std::string catalogStamp = satellites_.LoadedStamp();
+        const std::string groupsStamp = satelliteGroups_.LoadedStamp();
+        if (!catalogStamp.empty() && !groupsStamp.empty() && catalogStamp != groupsStamp)
+            satelliteFiles_->Save();
+    }
     MarkStartupStep("satellites");
 
     // Observer information, web links, the bodies, the default centre.
@@ -471,6 +480,11 @@ int CSkyvaneApp::ExitInstance()
     // The frame and its views go before the catalogues they refer to.
     commands_.reset();
     frame_.reset();
+    // New element sets whose reaction never ran (the command server hands
+    // its last batch over as its window goes, an update may have ended just
+    // before the event loop): the groups and the catalogue are written
+    // together, so that a satellite that joined a group stays in it.
+    SaveSatelliteFilesLeftOver();
     // The shared view menu, once no frame shows it.
     FreeViewMenu();
     // Everything the exit wrote (the tools' and bars' settings with the
@@ -590,10 +604,8 @@ void CSkyvaneApp::customEvent(QEvent* event)
     OnGPDataUpdated(message->GetWParam(), message->GetLParam());
 }
 
-void CSkyvaneApp::OnGPDataUpdated(WParam wParam, LParam lParam)
+void CSkyvaneApp::ApplyUpdateSettings()
 {
-    if (!frame_)
-        return;
     const TleUpdateSettings settings = tleUpdate_;
     // With the CelesTrak groups and their memberships the worker already
     // rebuilt the groups.
@@ -601,6 +613,23 @@ void CSkyvaneApp::OnGPDataUpdated(WParam wParam, LParam lParam)
         satelliteGroups_.RefreshRecentLaunches(satellites_);
     satellites_.DeleteUnwanted(settings.deleteDebris, settings.deleteRocketBody, settings.deleteKnownDecayed,
                                settings.deleteDecays, settings.decayLimitDays);
+}
+
+void CSkyvaneApp::SaveSatelliteFilesLeftOver()
+{
+    const bool queued = gpDataQueued_.exchange(false);
+    if (queued || std::exchange(gpDataDeferred_, false)) {
+        ApplyUpdateSettings();
+        satelliteFiles_->Save();
+    }
+    WaitForSatelliteFilesSaved();
+}
+
+void CSkyvaneApp::OnGPDataUpdated(WParam wParam, LParam lParam)
+{
+    if (!frame_)
+        return;
+    ApplyUpdateSettings();
     for (const auto& [which, receiver] : gpDataReceivers_)
         receiver(wParam, lParam);
     frame_->PostToAllViews(UWM_GP_DATA_CHANGED, 0, 0);

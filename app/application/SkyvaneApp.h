@@ -244,6 +244,12 @@ private:
     // (a document handed over meanwhile), which would refuse it.
     void OpenPendingDocument();
     void MarkReadyWhenDone();
+    // The deletion and group settings of the element-set updates, applied
+    // to the catalogue and the groups.
+    void ApplyUpdateSettings();
+    // At exit: a reaction asked for and never run saves the satellite
+    // files; then waits for every save.
+    void SaveSatelliteFilesLeftOver();
     void ReadDefaultInstances();
     void WriteDefaultInstances();
     bool ReportMainWindowFailure();

@@ -20,6 +20,33 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The view commands that only read, answered also while the program ends:
+// the base views' and the tracking view's. Every other one may change the
+// document.
+bool OnlyReads(const QString& arguments)
+{
+    static const char* const kReading[] = {
+        "GET_CENTER", "AOSLOS",          "AOSLOS_ORBITNUMBER", "POSITION",        "RANGE",
+        "LON_LAT_ALT", "ORBITNUMBER",    "JD_UPDATED",         "GET_TIME_OFFSET_SECONDS",
+        "TRACKING",   "TRACKING_STATUS", "TRACKING_STATUS_EXT0",
+    };
+    const QString keyword = arguments.section(QLatin1Char('|'), 0, 0).trimmed();
+    return std::any_of(std::begin(kReading), std::end(kReading), [&keyword](const char* reading) {
+        return keyword.compare(QLatin1String(reading), Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
+bool CMainFrame::RefusedAsEnding(const QString& arguments) const
+{
+    // Once the end's question is answered (the document saved, or its
+    // changes given up), a change would be answered OK and then lost.
+    return changesAnswered_ && !OnlyReads(arguments);
+}
+
 QMdiSubWindow* CMainFrame::AddMdiView(ViewBase* view)
 {
     ViewFrame* frame = workspace_->CreateViewFrame(view, false);
@@ -115,6 +142,10 @@ ViewBase* CMainFrame::FindViewByName(const QString& name) const
 
 bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply)
 {
+    if (RefusedAsEnding(arguments)) {
+        reply = Text(IDS_PROGRAM_ENDING_NO_CHANGES);
+        return false;
+    }
     if (ViewBase* view = FindViewByName(topic))
         return view->ExecuteCommand(arguments, reply);
     reply = Text(IDS_NO_COMMAND_TARGET);
@@ -131,6 +162,10 @@ void CMainFrame::ExecuteViewCommandLater(const QString& topic, const QString& ar
     // afterwards, it reaches the views that stayed, or is refused.
     if (workspace_ && workspace_->OpeningViews()) {
         heldViewCommands_.push_back({topic, arguments, std::move(done)});
+        return;
+    }
+    if (RefusedAsEnding(arguments)) {
+        done(false, Text(IDS_PROGRAM_ENDING_NO_CHANGES));
         return;
     }
     if (ViewBase* view = FindViewByName(topic)) {

@@ -81,6 +81,9 @@ public:
     void SetClockInterval(int ms) override;
     bool OpenDocument(const QString& path) override;
     bool OpeningDocument() const override;
+    // Once the close's question is answered, a command that may change the
+    // document is refused ("Skyvane is ending..."): the save is made or its
+    // changes given up, and the change would be lost. Reading ones answer.
     bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) override;
     void ExecuteViewCommandLater(const QString& topic, const QString& arguments,
                                  std::function<void(bool ok, const QString& reply)> done) override;
@@ -243,6 +246,8 @@ private:
     // when a Yes could not save).
     bool RunShutdown(bool& saveFailed);
     void RunShutdownWaits();
+    // A remote view command that the end refuses (ExecuteViewCommand).
+    bool RefusedAsEnding(const QString& arguments) const;
     void DestroyFloatingViews();
     void DestroyMdiViews();
     void WatchListBar(QDockWidget* bar);

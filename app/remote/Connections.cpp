@@ -261,9 +261,6 @@ void CListConnections::keyPressEvent(QKeyEvent* event)
 
 Connections::Connections(QWidget* parent, CSkyvaneApp& app) : Connections(parent, app.Profile(), ApplicationHost(app))
 {
-    // Changes still waiting at exit are saved directly: no event loop runs
-    // the reaction to new element sets any more.
-    exitSave_ = [&app] { app.Satellites().Save(); };
 }
 
 Connections::Connections(QWidget* parent, ProfileStore& profile, RemoteCommandHost host)
@@ -283,10 +280,10 @@ Connections::Connections(QWidget* parent, ProfileStore& profile, RemoteCommandHo
 
 Connections::~Connections()
 {
-    if (batcher_.IsPending() && exitSave_) {
-        batcher_.SetReceiver(exitSave_);
-        batcher_.Flush();
-    }
+    // Changes still waiting are handed over now: the application saves the
+    // satellite files of a reaction that no event loop will run any more
+    // (CSkyvaneApp::ExitInstance), the groups with the catalogue.
+    batcher_.Flush();
     for (int column = 0; column < ConnectionsSettings::kColumns; ++column)
         settings_.columnWidths[static_cast<size_t>(column)] = list_->columnWidth(column);
     settings_.Save(profile_);

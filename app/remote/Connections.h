@@ -182,7 +182,6 @@ private:
     ProfileStore& profile_;
     RemoteCommandHost host_;
     GPDataChangeBatcher batcher_;
-    std::function<void()> exitSave_;
     ConnectionsSettings settings_;
     CListenSocket listener_;
     CListConnections* list_ = nullptr;

@@ -339,6 +339,7 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
 {
     catalog_ = &catalog;
     pugi::xml_document document;
+    bool fromTwoSaves = false;
     const bool loaded = LoadXmlStore(path, document, path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path) ==
                         XmlStoreState::Loaded;
     if (loaded) {
@@ -348,7 +349,8 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
             loadedStamp_ = stamp;
         }
         const std::string catalogStamp = catalog.LoadedStamp();
-        if (!stamp.empty() && !catalogStamp.empty() && stamp != catalogStamp)
+        fromTwoSaves = !stamp.empty() && !catalogStamp.empty() && stamp != catalogStamp;
+        if (fromTwoSaves)
             ReportWarning(FormatStringId(IDS_SATELLITE_FILES_FROM_TWO_SAVES, kFileName, SatelliteCatalog::kFileName,
                                          SatelliteCatalog::kFileName));
         int64_t index = 0;
@@ -367,10 +369,35 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
         }
     }
     const std::string defaultName = LoadStringText(IDS_DEFAULT_SATELLITE_GROUP);
-    SatelliteGroup* existing = nullptr;
-    if (!Lookup(defaultName, existing))
-        GetOrCreate(defaultName);
+    const CSharedPtr<SatelliteGroup> root = GetOrCreate(defaultName);
+    if (fromTwoSaves)
+        JoinUngroupedToRoot(catalog, *root, defaultName);
     return loaded;
+}
+
+void SatelliteGroupMap::JoinUngroupedToRoot(const SatelliteCatalog& catalog, SatelliteGroup& root,
+                                            const std::string& rootName)
+{
+    // The satellites the catalogue's save brought after the groups' were
+    // saved joined the root group then, as every new one does; the groups'
+    // file never heard of it. Nothing tells them from a satellite the user
+    // had taken out of every group: the rule of new satellites is kept.
+    std::set<uint32_t> grouped;
+    ForEach([&grouped](const std::string&, SatelliteGroup* group) {
+        group->ForEach([&grouped](uint32_t number, Satellite*) { grouped.insert(number); });
+    });
+    std::vector<CHeldPtr<Satellite>> ungrouped;
+    catalog.ForEach([&](uint32_t number, Satellite* satellite) {
+        if (!satellite->IsDeleted() && grouped.count(number) == 0)
+            ungrouped.emplace_back(satellite);
+    });
+    // Group locks are taken outside the catalogue's lock.
+    for (const CHeldPtr<Satellite>& satellite : ungrouped)
+        root.AddSatellite(satellite->GetCatalogNumber(), satellite.Get());
+    if (!ungrouped.empty())
+        ReportInformation(FormatStringId(IDS_UNGROUPED_SATELLITES_JOINED_ROOT, SatelliteCatalog::kFileName, kFileName,
+                                         rootName.c_str(), ungrouped.size(),
+                                         ungrouped.front()->GetCatalogNumber()));
 }
 
 void SatelliteGroupMap::WriteXml(pugi::xml_document& document, const std::string& stamp) const
@@ -400,6 +427,12 @@ std::string SatelliteGroupMap::StampFor(const SatelliteCatalog& catalog, const s
 {
     if (!catalog.IsIncomplete())
         return catalogStamp;
+    std::lock_guard lock(mutex_);
+    return loadedStamp_;
+}
+
+std::string SatelliteGroupMap::LoadedStamp() const
+{
     std::lock_guard lock(mutex_);
     return loadedStamp_;
 }

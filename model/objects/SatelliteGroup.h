@@ -110,7 +110,10 @@ public:
     // missing or unreadable. A file stamped with other satellites than the
     // catalogue's file (kCatalogStampAttribute) is read all the same, with a
     // warning: the catalogue is whole, and the groups keep the members it
-    // holds. The catalogue is remembered: saves stamp the file with its
+    // holds; each satellite of the catalogue that no group holds then joins
+    // "Satellites", as a new one does, with one information line (a save
+    // that ended after the catalogue's file left its new satellites in no
+    // group). The catalogue is remembered: saves stamp the file with its
     // satellites.
     bool Load(const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
     bool LoadFrom(const std::string& path, const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
@@ -124,8 +127,12 @@ public:
     // catalogStamp: that one, or, while the catalogue is incomplete (its
     // members kept by number), the stamp the groups were read with.
     std::string StampFor(const SatelliteCatalog& catalog, const std::string& catalogStamp) const;
+    // The stamp of the file last loaded ("" when it had none).
+    std::string LoadedStamp() const;
 
 private:
+    void JoinUngroupedToRoot(const SatelliteCatalog& catalog, SatelliteGroup& root, const std::string& rootName);
+
     mutable std::recursive_mutex mutex_;
     std::map<std::string, SatelliteGroup*> groups_;
     std::atomic<const SatelliteCatalog*> catalog_{nullptr};

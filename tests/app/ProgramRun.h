@@ -4,6 +4,10 @@
 // conversation socket, sends SIGTERM once and waits for the end. Standard
 // error carries the message log (SKYVANE_LOG_TO_STDERR=1) for the test to read.
 
+#include "app/remote/Connections.h"
+#include "model/acquisition/StoredPassword.h"
+#include "ui/QtProfileStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,7 +16,29 @@
 
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cstdint>
+
 namespace skyvane_test {
+
+// A port of 127.0.0.1 free a moment ago.
+inline uint16_t FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
 
 // Makes the private folders below root (an existing, empty folder).
 inline bool MakeProgramFolders(const QString& root)
@@ -28,6 +54,21 @@ inline bool MakeProgramFolders(const QString& root)
 inline QString ProgramProfilePath(const QString& root)
 {
     return QDir(root).filePath(QStringLiteral("config/Corvane Technology Limited/Skyvane.conf"));
+}
+
+// The profile of a program whose command server takes "user,pass,..." on
+// the port, and which starts no update of its own; false when the password
+// could not be stored.
+inline bool WriteServerProfile(const QString& root, uint16_t port)
+{
+    QtProfileStore profile(ProgramProfilePath(root));
+    const char* s = ConnectionsSettings::kSection;
+    profile.WriteInt(s, "CONNECTIONS_PORT_NUMBER", port);
+    profile.WriteInt(s, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
+    profile.WriteString(s, "CONNECTIONS_USERNAME", "user");
+    profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
+    profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
+    return WriteStoredPassword(profile, s, "CONNECTIONS_PASSWORD", "pass");
 }
 
 inline QProcessEnvironment ProgramEnvironment(const QString& root)

@@ -17,9 +17,11 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -214,6 +216,31 @@ public:
     TestFrame* last = nullptr;
     bool refuse = false;
 };
+
+// What a pair of satellite files holds: each file's stamp and the members of
+// the group "Satellites".
+struct SatelliteFiles {
+    std::string catalogStamp;
+    std::string groupsStamp;
+    std::set<int> rootMembers;
+};
+
+inline SatelliteFiles ReadSatelliteFiles(const fs::path& folder)
+{
+    SatelliteFiles files;
+    pugi::xml_document catalog;
+    if (catalog.load_file((folder / SatelliteCatalog::kFileName).c_str()))
+        files.catalogStamp = catalog.document_element().attribute(kCatalogStampAttribute).as_string();
+    pugi::xml_document groups;
+    if (groups.load_file((folder / SatelliteGroupMap::kFileName).c_str())) {
+        files.groupsStamp = groups.document_element().attribute(kCatalogStampAttribute).as_string();
+        for (pugi::xml_node group : groups.document_element().children("Group"))
+            if (std::string(group.attribute("Name").as_string()) == "Satellites")
+                for (pugi::xml_node member : group.children())
+                    files.rootMembers.insert(std::atoi(member.name() + 2));
+    }
+    return files;
+}
 
 inline CommandLineInfo Args(std::vector<std::string> arguments) { return CommandLineInfo::Parse(arguments); }
 

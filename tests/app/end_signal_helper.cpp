@@ -6,7 +6,8 @@
 //       stuck for the seconds given (60 by default), never returning to the
 //       loop before that time. A request the loop saw in time that insists
 //       would end it with status 0, the catcher's forced end (DELAY after
-//       the insisting signal) with 1.
+//       the insisting signal) with 1. Without DELAY and SAME the times are
+//       the program's own (EndSignalTimes' defaults).
 //   answer: the loop stays free: it writes "ready", and the first request
 //       the loop sees writes "end <count>" and ends it with status 0.
 //   cancel [SAME]: the loop stays free and each request writes "asked

@@ -10,12 +10,9 @@
 // waits for two more.
 
 #include "ProgramRun.h"
-#include "app/remote/Connections.h"
 #include "catalog_fixture.h"
-#include "model/acquisition/StoredPassword.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "remote/remote_test_support.h"
-#include "ui/QtProfileStore.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -163,6 +160,33 @@ TEST(EndSignals, ALaterEndSignalEndsAProgramWhoseEventLoopIsStuck)
         EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(helper.exitCode(), 1) << "the forced end's status";
     }
+}
+
+// The times the program itself runs with (the helper given no window): a
+// signal a second and a half after the first insists, and a program whose
+// event loop is stuck then ends with the forced end's status, not when its
+// thread would have let go. Every other test passes windows of its own, so
+// none of them held the defaults: a same-request time of 10 s passed them
+// all.
+TEST(EndSignals, WithTheProgramsOwnTimesASignalASecondAndAHalfLaterInsists)
+{
+    constexpr int kStuckSeconds = 45;
+    QProcess helper;
+    helper.start(QStringLiteral(SKYVANE_END_SIGNAL_HELPER), {QString::number(kStuckSeconds)});
+    ASSERT_TRUE(helper.waitForStarted(30000));
+    ASSERT_EQ(NextLine(helper), QByteArray("stuck")) << "the helper never got stuck";
+    const pid_t pid = static_cast<pid_t>(helper.processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitUntilDelivered(pid, SIGTERM));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // The forced end comes 10 s after the insisting signal; the stuck thread
+    // would end the helper with status 3 only after kStuckSeconds.
+    const bool ended = helper.waitForFinished((kStuckSeconds + 30) * 1000);
+    Finish(helper);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 1) << "the second signal did not insist: the helper ended as its stuck thread let go";
 }
 
 // SIGTERM, Cancel, work on, SIGTERM again: asked again, not ended at once.
@@ -315,22 +339,6 @@ TEST(EndSignals, SignalsThatComeTogetherForceNoEndALaterOneDoes)
     EXPECT_EQ(helper.exitCode(), 1) << "the forced end's status";
 }
 
-// A port of 127.0.0.1 free a moment ago.
-uint16_t FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // An interactive bash on a terminal of its own (a pty, its controlling
 // terminal), as a terminal window runs it; Close closes the terminal as the
 // window's close does.
@@ -437,18 +445,9 @@ TEST(EndSignals, AClosedTerminalAsksInsteadOfLosingTheChange)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(skyvane_test::MakeProgramFolders(root.path()));
-    const uint16_t port = FreePort();
+    const uint16_t port = skyvane_test::FreePort();
     ASSERT_NE(port, 0);
-    {
-        QtProfileStore profile(skyvane_test::ProgramProfilePath(root.path()));
-        const char* s = ConnectionsSettings::kSection;
-        profile.WriteInt(s, "CONNECTIONS_PORT_NUMBER", port);
-        profile.WriteInt(s, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
-        profile.WriteString(s, "CONNECTIONS_USERNAME", "user");
-        ASSERT_TRUE(WriteStoredPassword(profile, s, "CONNECTIONS_PASSWORD", "pass"));
-        profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
-        profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
-    }
+    ASSERT_TRUE(skyvane_test::WriteServerProfile(root.path(), port));
     const QDir dir(root.path());
     ASSERT_TRUE(dir.mkpath(QStringLiteral("data/Skyvane")));
     SatelliteCatalog catalog;

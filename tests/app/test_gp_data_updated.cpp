@@ -8,6 +8,7 @@
 #include "event_pump.h"
 #include "model/core/AtomicFile.h"
 #include "model/core/Notifications.h"
+#include "model/objects/SatelliteGroup.h"
 
 #include <QTimer>
 
@@ -347,6 +348,74 @@ TEST_F(GPDataUpdatedTest, WithoutAMainFrameNothingHappens)
     app.TleUpdate().deleteDebris = true;
     app.OnGPDataUpdated(0, 0);
     EXPECT_FALSE(std::filesystem::exists(folders.User() / "SatGPValues.xml"));
+    app.ExitInstance();
+}
+
+// Element sets that brought new satellites a moment before the end: the
+// reaction asked for never runs, since the event loop has ended, and the
+// exit writes the groups with the catalogue, so the satellites that joined
+// "Satellites" are in it at the next start. Pins the fault where the exit
+// wrote only the catalogue (the command server's last batch) or nothing
+// (a reaction still queued), and the new satellites stayed in no group.
+TEST(GPDataAtExit, ANewSatelliteWhoseReactionNeverRanIsSavedInItsGroup)
+{
+    const auto generated = catalog_fixture::Generate(5);
+    TestFolders folders("gpdata-exit");
+    TestFrameFactory factory;
+    {
+        CSkyvaneApp app;
+        ASSERT_EQ(app.InitInstance(Args({"-nosplash"})), std::nullopt);
+        DrainEvents();
+        for (size_t i = 0; i < 3; ++i)
+            ASSERT_TRUE(ApplyReceivedElementSet(app.Satellites(), &app.SatelliteGroups(), generated[i].record, false,
+                                                true));
+        app.OnGPDataUpdated(0, 0);
+        app.WaitForSatelliteFilesSaved();
+        // Two new ones, and the end before the event loop turns again.
+        for (size_t i = 3; i < 5; ++i)
+            ASSERT_TRUE(ApplyReceivedElementSet(app.Satellites(), &app.SatelliteGroups(), generated[i].record, false,
+                                                true));
+        app.PostGPDataChanged();
+        app.ExitInstance();
+    }
+    const apptest::SatelliteFiles files = apptest::ReadSatelliteFiles(folders.User());
+    EXPECT_EQ(files.rootMembers, (std::set<int>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(files.catalogStamp.empty());
+    EXPECT_EQ(files.groupsStamp, files.catalogStamp) << "the two files of one save";
+}
+
+// A pair of files from two saves (a program ended between them): the start
+// puts the satellites no group holds into "Satellites", as new ones, and
+// writes both files again at once, so the next start finds one save.
+TEST(GPDataAtStart, APairFromTwoSavesIsMendedAndWrittenAgain)
+{
+    const auto generated = catalog_fixture::Generate(4);
+    TestFolders folders("gpdata-start");
+    {
+        SatelliteCatalog catalog;
+        SatelliteGroupMap groups;
+        groups.LoadFrom((folders.Root() / "none.xml").string(), catalog);
+        for (size_t i = 0; i < 2; ++i)
+            ASSERT_TRUE(ApplyReceivedElementSet(catalog, &groups, generated[i].record, false, true));
+        ASSERT_TRUE(groups.SaveTo((folders.User() / SatelliteGroupMap::kFileName).string()));
+        for (size_t i = 2; i < 4; ++i)
+            ASSERT_TRUE(ApplyReceivedElementSet(catalog, &groups, generated[i].record, false, true));
+        ASSERT_TRUE(catalog.SaveTo((folders.User() / SatelliteCatalog::kFileName).string()));
+    }
+    const apptest::SatelliteFiles before = apptest::ReadSatelliteFiles(folders.User());
+    ASSERT_NE(before.groupsStamp, before.catalogStamp);
+    ASSERT_EQ(before.rootMembers, (std::set<int>{1, 2}));
+    TestFrameFactory factory;
+    CSkyvaneApp app;
+    ASSERT_EQ(app.InitInstance(Args({"-nosplash"})), std::nullopt);
+    app.WaitForSatelliteFilesSaved();
+    const CSharedPtr<SatelliteGroup> root = app.SatelliteGroups().LookupShared("Satellites");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->GetNumbers(), (std::vector<uint32_t>{1, 2, 3, 4}));
+    const apptest::SatelliteFiles after = apptest::ReadSatelliteFiles(folders.User());
+    EXPECT_EQ(after.rootMembers, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(after.groupsStamp, after.catalogStamp);
+    EXPECT_EQ(after.catalogStamp, before.catalogStamp);
     app.ExitInstance();
 }
 

@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using apptest::DrainEvents;
+using frametest::ClientView;
 using frametest::FrameFixture;
 using frametest::KindView;
 using frametest::Occurrences;
@@ -41,40 +42,6 @@ using frametest::TestView;
 using frametest::WriteDocument;
 
 constexpr const char* kOpenedView = "OpenedView";
-
-// A view a remote client changes by name: each command is kept and saved
-// with the view, and marks the document modified as a view's change does.
-class ClientView final : public ViewBase {
-public:
-    ClientView(const char* kind, const QString& name, std::function<void()> changed)
-        : kind_(kind), changed_(std::move(changed))
-    {
-        SetName(name);
-    }
-    QString GetViewClassName() const override { return QString::fromLatin1(kind_); }
-    void SaveToXml(pugi::xml_node& parent) override
-    {
-        pugi::xml_node element = parent.append_child(kind_);
-        for (const QString& command : commands_)
-            element.append_child("Command").text().set(command.toStdString().c_str());
-    }
-    void StartWorkerThread() override {}
-    bool ExecuteCommand(const QString& arguments, QString& reply) override
-    {
-        commands_.push_back(arguments);
-        changed_();
-        reply.clear();
-        return true;
-    }
-
-private:
-    const char* kind_;
-    std::function<void()> changed_;
-    QStringList commands_;
-};
-
-
-
 
 class EndWhileOpeningTest : public FrameFixture {
 protected:

@@ -464,7 +464,12 @@ TEST_F(CatalogTest, GroupsReadTheirMembersFromTheCatalogue)
 // between their saves leaves a pair from two saves. Regression: nothing said
 // so at the next start. Both files carry the stamp of the satellites
 // they were written with; the groups' load compares it with the catalogue's
-// file, warns, and keeps the whole catalogue and the members it holds.
+// file, warns, and keeps the whole catalogue and the members it holds. A
+// satellite of the catalogue that no group holds then joins "Satellites", as
+// a new satellite does, and one line says so: the save that was cut off had
+// put it in a group. Regression: the satellites new in that save stayed in
+// no group, and so in no list, for good. With files of one save a satellite
+// in no group stays there.
 TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)
 {
     const fs::path user = root_ / "user";
@@ -485,6 +490,9 @@ TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)
     const std::string warning = "SatGroups.xml and SatGPValues.xml come from two different saves (the program ended "
                                 "between them); the groups were read against the satellites of SatGPValues.xml, and "
                                 "both files are written again at the next save.";
+    const std::string joined = "Satellites of SatGPValues.xml that no group of SatGroups.xml held, since the two files "
+                               "come from different saves, joined the group 'Satellites' as new satellites do (2; the "
+                               "first is 3).";
     {
         // The first save: satellites 1 and 2, a group of both.
         SatelliteCatalog catalog;
@@ -507,10 +515,13 @@ TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)
         std::vector<std::string> reports;
         load(catalog, groups, reports);
         EXPECT_TRUE(reports.empty()) << reports.front();
-        // The second save adds satellite 3 to the group; the program ends
-        // after the catalogue is written, before the groups are.
+        // The second save adds satellites 3 and 4 to the group; the
+        // program ends after the catalogue is written, before the groups
+        // are.
         ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 3, "THREE"), true, false));
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 4, "FOUR"), true, false));
         groups.GetOrCreate("Both")->AddSatellite(3, catalog.LookupShared(3).Get());
+        groups.GetOrCreate("Both")->AddSatellite(4, catalog.LookupShared(4).Get());
         ASSERT_TRUE(catalog.SaveTo(catalogPath));
     }
     ASSERT_EQ(Read(groupsPath), firstGroups);
@@ -519,12 +530,18 @@ TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)
         SatelliteGroupMap groups;
         std::vector<std::string> reports;
         load(catalog, groups, reports);
-        EXPECT_EQ(reports, std::vector<std::string>{warning});
-        EXPECT_EQ(catalog.GetCount(), 3u) << "the catalogue is kept whole";
+        EXPECT_EQ(reports, (std::vector<std::string>{warning, joined}));
+        EXPECT_EQ(catalog.GetCount(), 4u) << "the catalogue is kept whole";
         SatelliteGroup* both = nullptr;
         ASSERT_TRUE(groups.Lookup("Both", both));
         EXPECT_EQ(both->GetNumbers(), (std::vector<uint32_t>{1, 2}));
-        // The next save makes the pair one again.
+        SatelliteGroup* root = nullptr;
+        ASSERT_TRUE(groups.Lookup("Satellites", root));
+        EXPECT_EQ(root->GetNumbers(), (std::vector<uint32_t>{3, 4})) << "in a list again";
+        EXPECT_EQ(catalog.LookupShared(3)->GetLockCount(), 1) << "the group's lock";
+        // The next save makes the pair one again; satellite 4 leaves every
+        // group, as a user may take it out.
+        ASSERT_TRUE(root->RemoveSatellite(4));
         ASSERT_TRUE(groups.SaveTo(groupsPath));
         ASSERT_TRUE(catalog.SaveTo(catalogPath));
     }
@@ -534,6 +551,9 @@ TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)
         std::vector<std::string> reports;
         load(catalog, groups, reports);
         EXPECT_TRUE(reports.empty()) << reports.front();
+        SatelliteGroup* root = nullptr;
+        ASSERT_TRUE(groups.Lookup("Satellites", root));
+        EXPECT_EQ(root->GetNumbers(), std::vector<uint32_t>{3}) << "a pair of one save joins nothing";
     }
     // Files written before the stamp (or by hand) are read without a check.
     Write("user/" + std::string(SatelliteGroupMap::kFileName), "<SatelliteGroups><Group Name=\"G\"><ID1/></Group></SatelliteGroups>");
