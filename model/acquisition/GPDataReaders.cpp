@@ -83,77 +83,13 @@ std::string NulFieldText(std::string_view name, std::string_view value, size_t l
     return VisibleNulText(name) + " '" + VisibleNulText(value) + "' (" + LineOfFile(line) + ")";
 }
 
-// An XML text of one-byte units whose NUL bytes where a value can hold them
-// (character data, attribute values, CDATA sections) are written as
-// references to NUL, which the reader then meets in the value and refuses
-// with its record. Elsewhere (a name, a comment) a NUL stays, and the text
-// does not parse; firstLeft is the first such NUL (kNoNul: none).
-std::string EscapeXmlNuls(std::string_view text, size_t& firstLeft)
-{
-    enum class Place { Text, Tag, Value, Comment, CData, Other };
-    Place place = Place::Text;
-    char quote = 0;
-    std::string out;
-    out.reserve(text.size() + 64);
-    firstLeft = kNoNul;
-    const auto startsWith = [&text](size_t i, std::string_view what) { return text.substr(i, what.size()) == what; };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (place) {
-        case Place::Text:
-            if (c == '<') {
-                place = startsWith(i, "<!--")        ? Place::Comment
-                        : startsWith(i, "<![CDATA[") ? Place::CData
-                        : startsWith(i, "<!") || startsWith(i, "<?") ? Place::Other
-                                                                     : Place::Tag;
-            }
-            break;
-        case Place::Tag:
-            if (c == '"' || c == '\'') {
-                place = Place::Value;
-                quote = c;
-            } else if (c == '>') {
-                place = Place::Text;
-            }
-            break;
-        case Place::Value:
-            if (c == quote)
-                place = Place::Tag;
-            break;
-        case Place::Comment:
-            if (c == '>' && i >= 2 && text[i - 1] == '-' && text[i - 2] == '-')
-                place = Place::Text;
-            break;
-        case Place::CData:
-            if (c == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']')
-                place = Place::Text;
-            break;
-        case Place::Other:
-            if (c == '>')
-                place = Place::Text;
-            break;
-        }
-        if (c != '\0') {
-            out += c;
-        } else if (place == Place::Text || place == Place::Value) {
-            out += "&#0;";
-        } else if (place == Place::CData) {
-            out += "]]>&#0;<![CDATA[";
-        } else {
-            if (firstLeft == kNoNul)
-                firstLeft = i;
-            out += c;
-        }
-    }
-    return out;
-}
 
 // ---- XML ---------------------------------------------------------------------
 
 class XmlWalker {
 public:
-    // noteNul: a value of the record being read holds a NUL (field and value
-    // for the log).
+    // nuls: the values of the text that hold a NUL; noteNul: a value of the
+    // record being read holds one (field and value for the log).
     XmlWalker(GPReadFromFile& reader, std::map<std::string, std::string>& keywords,
               const std::vector<XmlNulValue>& nuls, std::function<void(const std::string&)> noteNul)
         : reader_(reader), keywords_(keywords), noteNul_(std::move(noteNul))
@@ -181,13 +117,16 @@ public:
     bool SawRecord() const { return sawRecord_; }
 
 private:
-    void Collect(const char* key, const char* value, const void* object)
+    // The number of the text's values with a NUL that object is (0 or 1).
+    size_t NulsIn(const void* object) const { return nuls_.empty() ? 0 : nuls_.count(object); }
+
+    void Collect(const char* key, std::string value, size_t nuls)
     {
-        keywords_[key] = value;
-        if (!nuls_.empty() && nuls_.count(object)) {
-            ++nulsMet_;
+        if (nuls != 0) {
+            nulsMet_ += nuls;
             noteNul_(std::string(key) + " '" + VisibleNulText(value) + "'");
         }
+        keywords_[key] = std::move(value);
     }
 
     bool ReadElement(const pugi::xml_node& element, bool inside, int depth)
@@ -197,14 +136,23 @@ private:
         sawRecord_ = sawRecord_ || isOmm;
         if (collect) {
             for (const pugi::xml_attribute& attribute : element.attributes())
-                Collect(attribute.name(), attribute.value(), attribute.internal_object());
+                Collect(attribute.name(), attribute.value(), NulsIn(attribute.internal_object()));
         }
+        // The element's value is its whole text, as XML has it: its text and
+        // CDATA children joined, whatever comments or processing
+        // instructions stand between them ("255<!-- x -->44" is 25544).
+        std::string text;
+        bool hasText = false;
+        size_t textNuls = 0;
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
             switch (child.type()) {
             case pugi::node_pcdata:
             case pugi::node_cdata:
-                if (collect)
-                    Collect(element.name(), child.value(), child.internal_object());
+                if (collect) {
+                    text += child.value();
+                    hasText = true;
+                    textNuls += NulsIn(child.internal_object());
+                }
                 break;
             case pugi::node_element:
                 if (depth < kMaxXmlDepth)
@@ -214,6 +162,8 @@ private:
                 break;
             }
         }
+        if (hasText)
+            Collect(element.name(), std::move(text), textNuls);
         return isOmm ? reader_.StoreKeywordMap() : false;
     }
 
@@ -662,26 +612,19 @@ std::string GPReadFromFileXML::GetExtensions() const
 
 bool GPReadFromFileXML::ParseText(std::string_view text)
 {
-    std::string escaped;
-    size_t leftNul = kNoNul;
-    if (text.find('\0') != std::string_view::npos && !IsWideXmlText(text)) {
-        escaped = EscapeXmlNuls(text, leftNul);
-        text = escaped;
-    }
     pugi::xml_document document;
-    std::vector<XmlNulValue> nuls;
-    if (!LoadXmlTextListingNuls(text, document, nuls)) {
-        // A NUL in a name or a comment of what is plainly XML: no record
-        // of it can be read, and the log says why.
+    const XmlLoad load = LoadXml(text, document, XmlNulRule::List);
+    if (!load.loaded) {
+        // A NUL in a name of what is plainly XML: no record of it can be
+        // read, and the log says why.
         const size_t start = text.find_first_not_of(" \t\r\n");
-        if (leftNul != kNoNul && start != std::string_view::npos && text[start] == '<')
-            ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, SourceName().c_str(),
-                                         StrFormat("a NUL character at byte %zu", leftNul).c_str()));
+        if (load.nul && start != std::string_view::npos && text[start] == '<')
+            ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, SourceName().c_str(), load.why.c_str()));
         return false;
     }
-    XmlWalker walker(*this, keywords_, nuls, [this](const std::string& field) { NoteNul(field); });
+    XmlWalker walker(*this, keywords_, load.nuls, [this](const std::string& field) { NoteNul(field); });
     const bool accepted = walker.ReadDocument(document);
-    if (walker.LeftNuls() && walker.SawRecord())
+    if ((walker.LeftNuls() || load.nulOutsideValues) && walker.SawRecord())
         ReportNulPassedOver({});
     return accepted;
 }
