@@ -83,6 +83,13 @@ std::string NulFieldText(std::string_view name, std::string_view value, size_t l
     return VisibleNulText(name) + " '" + VisibleNulText(value) + "' (" + LineOfFile(line) + ")";
 }
 
+// "The element set of BAD ISS (255<NUL>44) in 'iss.kvn' was refused: its
+// NORAD_CAT_ID '255<NUL>44' (line 7 of the file) holds a NUL character."
+void ReportNulElementSet(const std::string& object, const std::string& source, const std::string& field)
+{
+    const std::string named = object + (source.empty() ? std::string() : " in '" + source + "'");
+    ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, named.c_str(), ("its " + field + " holds a NUL character").c_str()));
+}
 
 // ---- XML ---------------------------------------------------------------------
 
@@ -479,10 +486,34 @@ void GPReadFromFile::RefuseNulRecord(const std::string& object)
 {
     if (!nulField_)
         return;
-    const std::string named = object + (source_.empty() ? std::string() : " in " + SourceText());
-    ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, named.c_str(),
-                                 ("its " + *nulField_ + " holds a NUL character").c_str()));
+    ReportNulElementSet(object, source_, *nulField_);
     nulField_.reset();
+}
+
+void RefuseElementSetRowWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields,
+                                const std::string& source, size_t line)
+{
+    std::map<std::string, std::string> named;
+    for (size_t i = 0; i < fields.size() && i < header.size(); ++i)
+        named[header[i]] = fields[i];
+    std::string field = CsvFieldWithNul(header, fields);
+    const std::string where = line != 0 ? LineOfFile(line) : std::string();
+    if (field.empty())
+        field = where.empty() ? std::string("text") : where;
+    else if (!where.empty())
+        field += " (" + where + ")";
+    ReportNulElementSet(NulRecordObject(named), source, field);
+}
+
+std::string CsvFieldWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].find('\0') == std::string::npos)
+            continue;
+        const std::string name = i < header.size() ? VisibleNulText(header[i]) : StrFormat("column %zu", i + 1);
+        return name + " '" + VisibleNulText(fields[i]) + "'";
+    }
+    return {};
 }
 
 void GPReadFromFile::ReportNulPassedOver(const std::string& where) const
@@ -815,7 +846,7 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
         SplitCsvLine(line, fields);
         if (nul) {
             if (elementSetTable)
-                RefuseCsvRowWithNul(header, fields, lines.LineNumber());
+                RefuseElementSetRowWithNul(header, fields, SourceName(), lines.LineNumber());
             continue;
         }
         if (fields.size() != header.size())
@@ -830,26 +861,6 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
             accepted = true;
     }
     return accepted;
-}
-
-void GPReadFromFileCSV::RefuseCsvRowWithNul(const std::vector<std::string>& header,
-                                            const std::vector<std::string>& fields, size_t lineNumber)
-{
-    std::map<std::string, std::string> named;
-    size_t column = fields.size();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i < header.size())
-            named[header[i]] = fields[i];
-        if (column == fields.size() && fields[i].find('\0') != std::string::npos)
-            column = i;
-    }
-    if (column < fields.size()) {
-        const std::string name = column < header.size() ? header[column] : StrFormat("column %zu", column + 1);
-        NoteNul(NulFieldText(name, fields[column], lineNumber));
-    } else {
-        NoteNul(LineOfFile(lineNumber));
-    }
-    RefuseNulRecord(NulRecordObject(named));
 }
 
 // ---- Two- and three-line element sets -------------------------------------------
