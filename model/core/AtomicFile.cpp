@@ -88,7 +88,10 @@ constexpr std::size_t kRandomChars = 6;
 
 std::string LockedPrefix(const std::string& path)
 {
-    return "." + std::filesystem::path(path).filename().string() + std::string(kLockedInfix);
+    std::string prefix(1, '.');
+    prefix += std::filesystem::path(path).filename().string();
+    prefix += kLockedInfix;
+    return prefix;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)

@@ -137,8 +137,11 @@ bool GetAttributeWholeInt32(const pugi::xml_node& element, const char* name, int
     const char* text = AttributeValue(element, name);
     if (!text)
         return false;
+    // A minus is the stored form of "none" and of observer and body ids
+    // (written as signed 32-bit numbers); nothing writes a plus.
+    const char* first = text + std::strspn(text, " \t\r\n");
     int read = 0;
-    if (ParseInt(text, read)) {
+    if (*first != '+' && ParseInt(text, read)) {
         value = read;
         return true;
     }

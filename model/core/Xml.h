@@ -39,7 +39,9 @@ bool GetAttributeShort(const pugi::xml_node& element, const char* name, int16_t&
 bool GetAttributeDouble(const pugi::xml_node& element, const char* name, double& value);
 // An attribute that names an object (an object identifier, an observer id),
 // read whole: true when it is present and its whole text, blanks around it
-// allowed, is one base-10 32-bit integer (ParseInt). Otherwise false, value
+// allowed, is one base-10 32-bit integer in digits with an optional minus
+// (identifiers are written as signed numbers: "none" is -1, observer and
+// body ids are negative); no plus, point or exponent. Otherwise false, value
 // unchanged, and a present attribute gets a warning naming it: read by its
 // leading digits as GetAttributeInt32 reads, "1073741826.5" would name
 // satellite 2.

@@ -464,8 +464,9 @@ TEST_F(CelestrakTest, SatellitesNewToTheCatalogueJoinAListWhateverTheirSource)
         ASSERT_TRUE(catalog_.LookupShared(5)) << log_->Dump();
         EXPECT_EQ(GroupMembers("Satellites"), c.root) << log_->Dump();
         EXPECT_EQ(GroupMembers("Alpha"), std::vector<uint32_t>{25544});
-        if (c.sourceGroup)
+        if (c.sourceGroup) {
             EXPECT_EQ(GroupMembers(c.sourceGroup), (std::vector<uint32_t>{5, 25544}));
+        }
     }
 }
 

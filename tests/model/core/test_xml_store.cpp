@@ -132,6 +132,10 @@ TEST(XmlReaders, WholeNumberAttributes)
         {"1073741826", true, 1073741826}, {" -1 ", true, -1},      {"2147483647", true, INT32_MAX},
         {"1073741826.5", false, 0},       {"1.07374E+09", false, 0}, {"2E0", false, 0},
         {"12abc", false, 0},              {"", false, 0},            {"2147483648", false, 0},
+        // Stored ids above 2^31 (observers, bodies) are negative; nothing
+        // writes a plus, which the catalogue numbers refuse too.
+        {"-2147483648", true, INT32_MIN}, {"-5", true, -5},          {"+5", false, 0},
+        {" +5", false, 0},
     };
     for (const Case& c : cases) {
         pugi::xml_document document;
@@ -252,10 +256,12 @@ TEST_F(XmlFiles, AFileHoldingANulIsRefusedWithAWarningNamingWhere)
         }
         std::string why;
         EXPECT_EQ(LoadXmlText(c.bytes, document, &why), c.loads);
-        if (!c.warning.empty())
+        if (!c.warning.empty()) {
             EXPECT_EQ("it holds " + why + ".", c.warning);
-        if (c.loads)
+        }
+        if (c.loads) {
             EXPECT_STREQ(DocumentElement(document).child("Owner").attribute("Name").value(), "A&B&#0x;&#;<");
+        }
     }
 }
 
@@ -681,8 +687,9 @@ TEST_F(XmlStores, AnUnreadableStoreIsMovedAsideWithAnErrorNamingBothFiles)
         EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Error));
         EXPECT_NE(posted[0].text.find(PathOf("S.xml") + " "), std::string::npos) << posted[0].text;
         EXPECT_NE(posted[0].text.find(copies[0].string()), std::string::npos) << posted[0].text;
-        if (c.why)
+        if (c.why) {
             EXPECT_NE(posted[0].text.find(c.why), std::string::npos) << posted[0].text;
+        }
 
         // The next save writes a new file and leaves the copy alone.
         pugi::xml_document fresh;
