@@ -401,24 +401,20 @@ bool FindNulValues(std::string_view parsed, std::string_view text, bool wide, co
     }
     size_t ordinal = 0;
     size_t markers = 0;
-    bool refused = false;
+    XmlNulValue first;
     ForEachValue(document, [&](const pugi::xml_node& node, const pugi::xml_attribute& attribute) {
-        const XmlNulValue value{node, attribute};
-        const std::string_view written = ValueOf(value);
+        const std::string_view written = ValueOf({node, attribute});
         const size_t ownMarkers = marker.empty() ? 0 : CountOccurrences(written, marker);
         markers += ownMarkers;
         const size_t nuls = node.type() == pugi::node_cdata ? ownMarkers : CountNulReferences(written);
-        if (nuls != 0 && places.empty() && rule == XmlNulRule::Refuse) {
-            load.why = NulReferenceText(value);
-            load.offset = ElementOf(value).offset_debug();
-            refused = true;
-        }
+        if (nuls != 0 && places.empty())
+            first = {node, attribute};
         if (nuls != 0)
             places.push_back({ordinal, nuls});
         ++ordinal;
     });
-    if (refused) {
-        Refuse(load, document, load.why, load.offset, true);
+    if (rule == XmlNulRule::Refuse && !places.empty()) {
+        Refuse(load, document, NulReferenceText(first), ElementOf(first).offset_debug(), true);
         return false;
     }
     load.nulOutsideValues = !marker.empty() && markers < static_cast<size_t>(std::count(text.begin(), text.end(), '\0'));

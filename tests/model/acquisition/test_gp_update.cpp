@@ -238,6 +238,19 @@ TEST_F(CelestrakTest, GroupMembershipFollowsTheSourceOnlyWhenAsked)
     EXPECT_EQ(GroupMembers("Space Stations"), (std::vector<uint32_t>{1, 3, 4}));
 }
 
+// CelesTrak as the SATCAT tests need it: the directory and the catalogue as
+// the test holds them at each request, groupReply for every group.
+FakeHttpServer::Handler SatcatService(const std::string& directory, const std::string& satcat, std::string groupReply)
+{
+    return [&directory, &satcat, groupReply](const FakeRequest& request) {
+        if (request.target == "/satcat/jsonDir.php")
+            return Reply(directory);
+        if (request.target == "/pub/satcat.csv")
+            return Reply(satcat);
+        return Reply(groupReply);
+    };
+}
+
 TEST_F(CelestrakTest, SatcatDownloadFillsCatalogueDataOverHttps)
 {
     AddSatellite(25544, "2024-02-20T00:00:00.000000");
@@ -251,13 +264,8 @@ TEST_F(CelestrakTest, SatcatDownloadFillsCatalogueDataOverHttps)
         "SHORT LINE,1960-001D,41\n"
         "ROCKET,1970-001B,50,R/B,,PRC,1970-04-24,JSC,,,,,,,,EA,ORB\n";
     std::string directory = "{\"lastModified\":\"2024-03-01 10:00\"}";
-    FakeHttpServer server([&](const FakeRequest& request) {
-        if (request.target == "/satcat/jsonDir.php")
-            return Reply(directory);
-        if (request.target == "/pub/satcat.csv")
-            return Reply(satcat);
-        return Reply(GPCsv({{25544, "ISS (ZARYA)", "2024-02-10T00:00:00.000000"}}));
-    }, LocalhostTls());
+    FakeHttpServer server(
+        SatcatService(directory, satcat, GPCsv({{25544, "ISS (ZARYA)", "2024-02-10T00:00:00.000000"}})), LocalhostTls());
     RouteHttpsTo(server);
     WriteGPUpdate(kGroupsServer);
     profile_.WriteInt("TLE_UPDATE", "UPDATE_SATCAT", 1);
@@ -744,13 +752,7 @@ TEST_F(CelestrakTest, ASatcatReplyWithANulRefusesOnlyThatRow)
                          "ROCKET,1970-001B,50,R/B,PRC,1970-04-24,JSC,,\n";
     satcat.replace(satcat.find('@'), 1, 1, '\0');
     std::string directory = "{\"lastModified\":\"2024-03-01 10:00\"}";
-    FakeHttpServer server([&](const FakeRequest& request) {
-        if (request.target == "/satcat/jsonDir.php")
-            return Reply(directory);
-        if (request.target == "/pub/satcat.csv")
-            return Reply(satcat);
-        return Reply(GPCsv({}));
-    }, LocalhostTls());
+    FakeHttpServer server(SatcatService(directory, satcat, GPCsv({})), LocalhostTls());
     RouteHttpsTo(server);
     WriteGPUpdate(kGroupsServer);
     profile_.WriteInt("TLE_UPDATE", "UPDATE_SATCAT", 1);
