@@ -92,6 +92,12 @@ std::vector<std::string> UnquotedFields(const std::vector<std::string>& fields)
     return out;
 }
 
+bool HoldsNul(const std::vector<std::string>& fields)
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const std::string& field) { return field.find('\0') != std::string::npos; });
+}
+
 // The header of a reply's rows: its first row, when that names the columns.
 std::vector<std::string> HeaderOf(const std::vector<std::vector<std::string>>& rows)
 {
@@ -262,7 +268,7 @@ bool CCelestrak::ForEachListedSatellite(
         if (IsCancelled())
             break;
         const auto& fields = rows[r];
-        if (RefuseRowWithNul(kind, header, UnquotedFields(fields), 0, source))
+        if (HoldsNul(fields) && RefuseRowWithNul(kind, header, UnquotedFields(fields), 0, source))
             continue;
         const uint32_t number = ReadObjectNumber(Field(fields, 0));
         if (number == 0 || !environment_.catalog)
@@ -297,7 +303,7 @@ bool CCelestrak::ApplySpaceTrackSatcat(const std::string& reply, const std::stri
         if ((r & 255) == 0 && IsCancelled())
             break;
         const auto& fields = rows[r];
-        if (RefuseRowWithNul("SATCAT", header, UnquotedFields(fields), 0, source))
+        if (HoldsNul(fields) && RefuseRowWithNul("SATCAT", header, UnquotedFields(fields), 0, source))
             continue;
         const uint32_t number = ReadObjectNumber(Field(fields, 0));
         if (number == 0)
