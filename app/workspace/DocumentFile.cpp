@@ -322,25 +322,20 @@ bool TooLarge(uint64_t bytes, const std::string& path, DocumentContext& context)
     return true;
 }
 
-// Parses a document's text; on failure `reason` is pugixml's description
-// (or that a NUL stands there: a NUL byte, or a reference to NUL, which
-// would otherwise end its value) with the line and column (1-based).
+// Parses a document's text; on failure `reason` is why (pugixml's
+// description, or that a NUL stands there: a NUL byte, or a reference to
+// NUL, which would otherwise end its value) with the line and column
+// (1-based).
 bool ParseDocumentText(std::string_view text, pugi::xml_document& document, std::string& reason)
 {
-    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size(), kXmlParseOptions);
-    ptrdiff_t offset = result.offset;
-    if (result) {
-        std::vector<XmlNulValue> nuls;
-        DecodeXmlReferences(document, nuls);
-        if (nuls.empty())
-            return true;
-        reason = XmlNulValueText(nuls.front());
-        offset = XmlNulValueElement(nuls.front()).offset_debug();
-    } else {
-        long long stopped = 0;
-        reason = XmlParseCause(result, text, stopped);
-        offset = static_cast<ptrdiff_t>(stopped);
-    }
+    const XmlLoad load = LoadXml(text, document);
+    if (load.loaded)
+        return true;
+    reason = load.why;
+    // The cause without the byte: the line and column say where.
+    if (const size_t at = reason.rfind(" at byte "); at != std::string::npos)
+        reason.resize(at);
+    const ptrdiff_t offset = static_cast<ptrdiff_t>(load.offset);
     document.reset();
     size_t line = 1;
     size_t column = 1;

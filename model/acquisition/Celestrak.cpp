@@ -68,6 +68,28 @@ std::vector<std::string> SplitAtCarriageReturns(const std::string& text)
 
 } // namespace
 
+std::string CCelestrak::SourceName(const std::string& source)
+{
+    return source.empty() ? std::string("the reply") : "'" + source + "'";
+}
+
+bool CCelestrak::RefuseRowWithNul(const char* kind, const std::vector<std::string>& header,
+                                  const std::vector<std::string>& fields, int numberColumn, const std::string& source)
+{
+    const std::string field = CsvFieldWithNul(header, fields);
+    if (field.empty())
+        return false;
+    std::string object = numberColumn >= 0 && static_cast<size_t>(numberColumn) < fields.size()
+                             ? VisibleNulText(TrimBlanks(fields[static_cast<size_t>(numberColumn)]))
+                             : std::string();
+    if (object.empty())
+        object = "an object without a number";
+    if (!source.empty())
+        object += " in '" + source + "'";
+    ReportWarning(FormatStringId(IDS_ROW_HOLDS_NUL, kind, object.c_str(), field.c_str()));
+    return true;
+}
+
 // ---- Settings --------------------------------------------------------------------
 
 GPUpdateSettings ReadGPUpdateSettings(const ProfileStore& profile)
@@ -205,8 +227,6 @@ bool CCelestrak::Progress(int64_t done, int64_t total, std::string_view stage)
 
 void CCelestrak::NoteReply(const std::string& where, const HttpReplyNotes& notes) const
 {
-    if (notes.hadNul)
-        ReportWarning(FormatStringId(IDS_REPLY_HAD_NUL, where.c_str()));
     if (notes.notUtf8)
         ReportWarning(FormatStringId(IDS_REPLY_NOT_UTF8, where.c_str()));
 }
@@ -377,13 +397,13 @@ CCelestrak::ServerResult CCelestrak::UpdateFromServer(const pugi::xml_node& serv
         }
         anyFetched = true;
         ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, name.c_str()));
-        ImportCsvText(reply, description, updated, read, false);
+        ImportCsvText(reply, description, updated, read, false, host + path);
     }
     return ServerResult::Done;
 }
 
 void CCelestrak::ImportCsvText(const std::string& reply, const std::string& groupName, int& updated, int& read,
-                               bool forced)
+                               bool forced, const std::string& source)
 {
     SatelliteCatalog* catalog = environment_.catalog;
     if (!catalog)
@@ -396,12 +416,23 @@ void CCelestrak::ImportCsvText(const std::string& reply, const std::string& grou
         return;
     std::vector<std::string> keywords;
     SplitCsvLine(pieces.front(), keywords);
+    // Every row is read through the header: none can be read.
+    if (const std::string field = CsvFieldWithNul({}, keywords); !field.empty()) {
+        ReportWarning(FormatStringId(IDS_GP_NUL_IN_HEADER, SourceName(source).c_str(), field.c_str()));
+        return;
+    }
     std::vector<std::string> values;
     std::set<uint32_t> seen;
+    bool refused = false;
     for (size_t i = 1; i < pieces.size(); ++i) {
         if ((i & 255) == 0 && IsCancelled())
             return; // an interrupted reply never prunes a group
         SplitCsvLine(pieces[i], values);
+        if (pieces[i].find('\0') != std::string::npos) {
+            RefuseElementSetRowWithNul(keywords, values, source, 0);
+            refused = true;
+            continue;
+        }
         const OrbitMeanElementsMessageNameId record(keywords, values);
         if (record.IsValid() && record.noradCatId != -1) {
             ++read;
@@ -414,7 +445,9 @@ void CCelestrak::ImportCsvText(const std::string& reply, const std::string& grou
             ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, BoundedObjectName(record.objectName).c_str()));
         }
     }
-    SyncGroupMembership(group.Get(), seen);
+    // A refused row may be a member the group keeps: the list is not whole.
+    if (!refused)
+        SyncGroupMembership(group.Get(), seen);
 }
 
 void CCelestrak::SyncGroupMembership(SatelliteGroup* group, const std::set<uint32_t>& seen)
@@ -582,6 +615,10 @@ void CCelestrak::UpdateSatcatFromCelestrak()
     } else if (status < 200 || status > 202) {
         ReportError(FormatStringId(IDS_SATCAT_RETRIEVE_FAILED, (host + kSatcatDirectoryPath).c_str(),
                                    static_cast<int>(status), Quoted(directory).c_str()));
+    } else if (notes.hadNul) {
+        // Kept as the mark of the last catalogue, it would be a setting
+        // with a NUL in it.
+        ReportError(FormatStringId(IDS_REPLY_HAD_NUL, (host + "/" + kSatcatDirectoryPath).c_str()));
     } else if (EqualsIgnoreCase(directory, profile.GetString(kSection, kSatcatLastModifiedKey, ""))) {
         NoteReply(host + "/" + kSatcatDirectoryPath, notes);
         ReportWarning(LoadStringText(IDS_SATCAT_UNCHANGED));
@@ -601,19 +638,24 @@ void CCelestrak::UpdateSatcatFromCelestrak()
             profile.WriteString(kSection, kSatcatLastModifiedKey, directory);
             if (environment_.references)
                 environment_.references->ClearBoxScores();
-            ImportCelestrakSatcat(catalogText);
+            ImportCelestrakSatcat(catalogText, host + "/" + kSatcatCatalogPath);
         }
     }
     HttpClose(session, connection);
 }
 
-void CCelestrak::ImportCelestrakSatcat(const std::string& text)
+void CCelestrak::ImportCelestrakSatcat(const std::string& text, const std::string& source)
 {
     const std::vector<std::string> pieces = SplitAtCarriageReturns(text);
     if (pieces.empty())
         return;
     std::vector<std::string> header;
     SplitCsvLine(pieces.front(), header);
+    // A column unknown for its NUL would be applied to every row as empty.
+    if (const std::string field = CsvFieldWithNul({}, header); !field.empty()) {
+        ReportWarning(FormatStringId(IDS_HEADER_HOLDS_NUL, SourceName(source).c_str(), field.c_str()));
+        return;
+    }
     auto column = [&header](const char* name) -> int {
         for (size_t i = 0; i < header.size(); ++i)
             if (EqualsIgnoreCase(TrimBlanks(header[i]), name))
@@ -636,6 +678,8 @@ void CCelestrak::ImportCelestrakSatcat(const std::string& text)
             return;
         SplitCsvLine(pieces[i], fields);
         if (fields.size() != header.size())
+            continue;
+        if (RefuseRowWithNul("SATCAT", header, fields, numberColumn, source))
             continue;
         // Digits only: read by its leading digits, "2554X" would give the row's
         // data to satellite 2554.

@@ -110,11 +110,15 @@ public:
     // A CSV reply of the services: header of keywords, one object per line;
     // newer epochs replace unless forced; group (may be empty) receives the
     // objects and, with UPDATE_GROUP_MEMBERSHIP, loses members not listed.
-    void ImportCsvText(const std::string& reply, const std::string& groupName, int& updated, int& read, bool forced);
+    // A row that holds a NUL is refused with a warning naming source (the
+    // reply's address, may be empty), the object and the field, and the
+    // group then loses no member; a header that holds one reads no row.
+    void ImportCsvText(const std::string& reply, const std::string& groupName, int& updated, int& read, bool forced,
+                       const std::string& source = {});
 
     // CelesTrak satellite catalogue: directory check, then the catalogue.
     void UpdateSatcatFromCelestrak();
-    void ImportCelestrakSatcat(const std::string& text);
+    void ImportCelestrakSatcat(const std::string& text, const std::string& source = {});
 
     // GET on a new session; "+" in the path becomes "%2b". error holds 61512
     // or 61513 and the helper's suffix on failure.
@@ -130,9 +134,11 @@ public:
     // The replies of those queries (CSV, quotes kept): true when the reply
     // holds "OBJECT_NUMBER"; lines without a catalogued satellite only count
     // in the global box score (SATCAT) or are skipped.
-    bool ApplySpaceTrackSatcat(const std::string& reply);
-    bool ApplySpaceTrackDecays(const std::string& reply);
-    bool ApplySpaceTrackTip(const std::string& reply);
+    // A row that holds a NUL is refused with a warning naming source (may be
+    // empty), the object and the field, as in the SATCAT of CelesTrak.
+    bool ApplySpaceTrackSatcat(const std::string& reply, const std::string& source = {});
+    bool ApplySpaceTrackDecays(const std::string& reply, const std::string& source = {});
+    bool ApplySpaceTrackTip(const std::string& reply, const std::string& source = {});
     // The decay view's refresh; true when decays and TIP data were read.
     // Failures are reported under a throttle (hourly, then daily, weekly,
     // monthly) unless reportAtOnce.
@@ -162,12 +168,23 @@ private:
     // Visits each row of a Space-Track reply whose first field names a
     // satellite of the catalogue that is not deleted; false when the reply
     // has no object numbers at all.
-    bool ForEachListedSatellite(const std::string& reply,
+    // A row that holds a NUL is refused (RefuseRowWithNul, kind and source).
+    bool ForEachListedSatellite(const std::string& reply, const char* kind, const std::string& source,
                                 const std::function<void(const std::vector<std::string>& fields, Satellite* satellite)>& visit);
     // GET on an open Space-Track connection with the form header.
     bool SpaceTrackGet(HttpConnection* connection, const std::string& path, std::string& reply);
-    // Logs what a request noticed about its reply (not UTF-8, NUL bytes).
+    // "host/path" of a Space-Track query, for the log.
+    std::string SpaceTrackSource(const std::string& path) const;
+    // Logs what a request noticed about its reply (not UTF-8).
     void NoteReply(const std::string& where, const HttpReplyNotes& notes) const;
+    // "'host/path'", or "the reply" for an empty source.
+    static std::string SourceName(const std::string& source);
+    // A catalogue row (kind: "SATCAT", "decay", "TIP") that holds a NUL:
+    // true, and a warning naming the object (the field in numberColumn, -1:
+    // none), the source and the field. Read up to its NUL, a number
+    // "255<NUL>44" would give the row's data to satellite 255.
+    static bool RefuseRowWithNul(const char* kind, const std::vector<std::string>& header,
+                                 const std::vector<std::string>& fields, int numberColumn, const std::string& source);
     bool Progress(int64_t done, int64_t total, std::string_view stage);
     HttpOptions CurrentHttpOptions() const;
     int64_t Now() const;

@@ -83,77 +83,20 @@ std::string NulFieldText(std::string_view name, std::string_view value, size_t l
     return VisibleNulText(name) + " '" + VisibleNulText(value) + "' (" + LineOfFile(line) + ")";
 }
 
-// An XML text of one-byte units whose NUL bytes where a value can hold them
-// (character data, attribute values, CDATA sections) are written as
-// references to NUL, which the reader then meets in the value and refuses
-// with its record. Elsewhere (a name, a comment) a NUL stays, and the text
-// does not parse; firstLeft is the first such NUL (kNoNul: none).
-std::string EscapeXmlNuls(std::string_view text, size_t& firstLeft)
+// "The element set of BAD ISS (255<NUL>44) in 'iss.kvn' was refused: its
+// NORAD_CAT_ID '255<NUL>44' (line 7 of the file) holds a NUL character."
+void ReportNulElementSet(const std::string& object, const std::string& source, const std::string& field)
 {
-    enum class Place { Text, Tag, Value, Comment, CData, Other };
-    Place place = Place::Text;
-    char quote = 0;
-    std::string out;
-    out.reserve(text.size() + 64);
-    firstLeft = kNoNul;
-    const auto startsWith = [&text](size_t i, std::string_view what) { return text.substr(i, what.size()) == what; };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (place) {
-        case Place::Text:
-            if (c == '<') {
-                place = startsWith(i, "<!--")        ? Place::Comment
-                        : startsWith(i, "<![CDATA[") ? Place::CData
-                        : startsWith(i, "<!") || startsWith(i, "<?") ? Place::Other
-                                                                     : Place::Tag;
-            }
-            break;
-        case Place::Tag:
-            if (c == '"' || c == '\'') {
-                place = Place::Value;
-                quote = c;
-            } else if (c == '>') {
-                place = Place::Text;
-            }
-            break;
-        case Place::Value:
-            if (c == quote)
-                place = Place::Tag;
-            break;
-        case Place::Comment:
-            if (c == '>' && i >= 2 && text[i - 1] == '-' && text[i - 2] == '-')
-                place = Place::Text;
-            break;
-        case Place::CData:
-            if (c == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']')
-                place = Place::Text;
-            break;
-        case Place::Other:
-            if (c == '>')
-                place = Place::Text;
-            break;
-        }
-        if (c != '\0') {
-            out += c;
-        } else if (place == Place::Text || place == Place::Value) {
-            out += "&#0;";
-        } else if (place == Place::CData) {
-            out += "]]>&#0;<![CDATA[";
-        } else {
-            if (firstLeft == kNoNul)
-                firstLeft = i;
-            out += c;
-        }
-    }
-    return out;
+    const std::string named = object + (source.empty() ? std::string() : " in '" + source + "'");
+    ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, named.c_str(), ("its " + field + " holds a NUL character").c_str()));
 }
 
 // ---- XML ---------------------------------------------------------------------
 
 class XmlWalker {
 public:
-    // noteNul: a value of the record being read holds a NUL (field and value
-    // for the log).
+    // nuls: the values of the text that hold a NUL; noteNul: a value of the
+    // record being read holds one (field and value for the log).
     XmlWalker(GPReadFromFile& reader, std::map<std::string, std::string>& keywords,
               const std::vector<XmlNulValue>& nuls, std::function<void(const std::string&)> noteNul)
         : reader_(reader), keywords_(keywords), noteNul_(std::move(noteNul))
@@ -181,13 +124,16 @@ public:
     bool SawRecord() const { return sawRecord_; }
 
 private:
-    void Collect(const char* key, const char* value, const void* object)
+    // The number of the text's values with a NUL that object is (0 or 1).
+    size_t NulsIn(const void* object) const { return nuls_.empty() ? 0 : nuls_.count(object); }
+
+    void Collect(const char* key, std::string value, size_t nuls)
     {
-        keywords_[key] = value;
-        if (!nuls_.empty() && nuls_.count(object)) {
-            ++nulsMet_;
+        if (nuls != 0) {
+            nulsMet_ += nuls;
             noteNul_(std::string(key) + " '" + VisibleNulText(value) + "'");
         }
+        keywords_[key] = std::move(value);
     }
 
     bool ReadElement(const pugi::xml_node& element, bool inside, int depth)
@@ -197,14 +143,23 @@ private:
         sawRecord_ = sawRecord_ || isOmm;
         if (collect) {
             for (const pugi::xml_attribute& attribute : element.attributes())
-                Collect(attribute.name(), attribute.value(), attribute.internal_object());
+                Collect(attribute.name(), attribute.value(), NulsIn(attribute.internal_object()));
         }
+        // The element's value is its whole text, as XML has it: its text and
+        // CDATA children joined, whatever comments or processing
+        // instructions stand between them ("255<!-- x -->44" is 25544).
+        std::string text;
+        bool hasText = false;
+        size_t textNuls = 0;
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
             switch (child.type()) {
             case pugi::node_pcdata:
             case pugi::node_cdata:
-                if (collect)
-                    Collect(element.name(), child.value(), child.internal_object());
+                if (collect) {
+                    text += child.value();
+                    hasText = true;
+                    textNuls += NulsIn(child.internal_object());
+                }
                 break;
             case pugi::node_element:
                 if (depth < kMaxXmlDepth)
@@ -214,6 +169,8 @@ private:
                 break;
             }
         }
+        if (hasText)
+            Collect(element.name(), std::move(text), textNuls);
         return isOmm ? reader_.StoreKeywordMap() : false;
     }
 
@@ -529,10 +486,34 @@ void GPReadFromFile::RefuseNulRecord(const std::string& object)
 {
     if (!nulField_)
         return;
-    const std::string named = object + (source_.empty() ? std::string() : " in " + SourceText());
-    ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, named.c_str(),
-                                 ("its " + *nulField_ + " holds a NUL character").c_str()));
+    ReportNulElementSet(object, source_, *nulField_);
     nulField_.reset();
+}
+
+void RefuseElementSetRowWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields,
+                                const std::string& source, size_t line)
+{
+    std::map<std::string, std::string> named;
+    for (size_t i = 0; i < fields.size() && i < header.size(); ++i)
+        named[header[i]] = fields[i];
+    std::string field = CsvFieldWithNul(header, fields);
+    const std::string where = line != 0 ? LineOfFile(line) : std::string();
+    if (field.empty())
+        field = where.empty() ? std::string("text") : where;
+    else if (!where.empty())
+        field += " (" + where + ")";
+    ReportNulElementSet(NulRecordObject(named), source, field);
+}
+
+std::string CsvFieldWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].find('\0') == std::string::npos)
+            continue;
+        const std::string name = i < header.size() ? VisibleNulText(header[i]) : StrFormat("column %zu", i + 1);
+        return name + " '" + VisibleNulText(fields[i]) + "'";
+    }
+    return {};
 }
 
 void GPReadFromFile::ReportNulPassedOver(const std::string& where) const
@@ -662,26 +643,19 @@ std::string GPReadFromFileXML::GetExtensions() const
 
 bool GPReadFromFileXML::ParseText(std::string_view text)
 {
-    std::string escaped;
-    size_t leftNul = kNoNul;
-    if (text.find('\0') != std::string_view::npos && !IsWideXmlText(text)) {
-        escaped = EscapeXmlNuls(text, leftNul);
-        text = escaped;
-    }
     pugi::xml_document document;
-    std::vector<XmlNulValue> nuls;
-    if (!LoadXmlTextListingNuls(text, document, nuls)) {
-        // A NUL in a name or a comment of what is plainly XML: no record
-        // of it can be read, and the log says why.
+    const XmlLoad load = LoadXml(text, document, XmlNulRule::List);
+    if (!load.loaded) {
+        // A NUL in a name of what is plainly XML: no record of it can be
+        // read, and the log says why.
         const size_t start = text.find_first_not_of(" \t\r\n");
-        if (leftNul != kNoNul && start != std::string_view::npos && text[start] == '<')
-            ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, SourceName().c_str(),
-                                         StrFormat("a NUL character at byte %zu", leftNul).c_str()));
+        if (load.nul && start != std::string_view::npos && text[start] == '<')
+            ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, SourceName().c_str(), load.why.c_str()));
         return false;
     }
-    XmlWalker walker(*this, keywords_, nuls, [this](const std::string& field) { NoteNul(field); });
+    XmlWalker walker(*this, keywords_, load.nuls, [this](const std::string& field) { NoteNul(field); });
     const bool accepted = walker.ReadDocument(document);
-    if (walker.LeftNuls() && walker.SawRecord())
+    if ((walker.LeftNuls() || load.nulOutsideValues) && walker.SawRecord())
         ReportNulPassedOver({});
     return accepted;
 }
@@ -872,7 +846,7 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
         SplitCsvLine(line, fields);
         if (nul) {
             if (elementSetTable)
-                RefuseCsvRowWithNul(header, fields, lines.LineNumber());
+                RefuseElementSetRowWithNul(header, fields, SourceName(), lines.LineNumber());
             continue;
         }
         if (fields.size() != header.size())
@@ -887,26 +861,6 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
             accepted = true;
     }
     return accepted;
-}
-
-void GPReadFromFileCSV::RefuseCsvRowWithNul(const std::vector<std::string>& header,
-                                            const std::vector<std::string>& fields, size_t lineNumber)
-{
-    std::map<std::string, std::string> named;
-    size_t column = fields.size();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i < header.size())
-            named[header[i]] = fields[i];
-        if (column == fields.size() && fields[i].find('\0') != std::string::npos)
-            column = i;
-    }
-    if (column < fields.size()) {
-        const std::string name = column < header.size() ? header[column] : StrFormat("column %zu", column + 1);
-        NoteNul(NulFieldText(name, fields[column], lineNumber));
-    } else {
-        NoteNul(LineOfFile(lineNumber));
-    }
-    RefuseNulRecord(NulRecordObject(named));
 }
 
 // ---- Two- and three-line element sets -------------------------------------------

@@ -126,6 +126,16 @@ private:
 
 // A text for the log with each NUL shown as "<NUL>", at most 60 bytes.
 std::string VisibleNulText(std::string_view text);
+// The first field of a CSV row that holds a NUL, for the log, named by the
+// header (else by its column): "NORAD_CAT_ID '255<NUL>44'"; empty when none
+// does.
+std::string CsvFieldWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields);
+// A row of a CSV table of element sets (header: its keywords) that holds a
+// NUL is refused whole, read neither up to the NUL nor past it: the warning
+// names the object (OBJECT_NAME and NORAD_CAT_ID as written), the source
+// (empty: none), the field and the line (0: none given).
+void RefuseElementSetRowWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields,
+                                const std::string& source, size_t line);
 
 class GPReadFromFileXML : public GPReadFromFile {
 public:
@@ -155,10 +165,6 @@ public:
     using GPReadFromFile::GPReadFromFile;
     std::string GetExtensions() const override;
     bool ParseText(std::string_view text) override;
-
-private:
-    void RefuseCsvRowWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields,
-                             size_t lineNumber);
 };
 
 class GPReadFromFileTLE : public GPReadFromFile {

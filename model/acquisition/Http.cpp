@@ -296,11 +296,9 @@ bool HttpRequest(HttpConnection* connection, const std::string& objectPath, std:
     std::string& text = transfer.body;
     HttpReplyNotes noted;
     noted.bytes = text.size();
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        noted.hadNul = true;
-        text.resize(nul);
-    }
+    // Kept, as a file's are: the readers refuse the record that holds one,
+    // where a text cut there would end that record early.
+    noted.hadNul = text.find('\0') != std::string::npos;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3); // a byte-order mark is not part of the data
     if (!IsWellFormedUtf8(text)) {

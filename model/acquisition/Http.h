@@ -54,7 +54,7 @@ HttpOptions ReadHttpOptions(const ProfileStore& profile);
 // What a request noticed about the reply besides its text.
 struct HttpReplyNotes {
     bool notUtf8 = false;  // not UTF-8: read as Windows-1252
-    bool hadNul = false;   // cut at its first NUL byte
+    bool hadNul = false;   // holds a NUL byte (kept in the text)
     size_t bytes = 0;      // body bytes received
 };
 
@@ -81,7 +81,8 @@ bool HttpOpen(const std::string& host, HttpSessionPtr& session,
 // (a '/' is put in front when missing; blanks, control and non-ASCII bytes are
 // percent-encoded). headers: lines separated by CR LF or LF. The reply is
 // UTF-8 (a byte-order mark dropped) with every LF turned into CR LF (a reply that had CR LF then ends
-// its lines with CR CR LF). True whatever the status code once a reply was
+// its lines with CR CR LF); NUL bytes stay, for the reader to refuse what
+// holds one. True whatever the status code once a reply was
 // read; false with the error suffix added when the request could not be
 // sent or the transfer broke off (time-out, truncated, oversized, refused
 // certificate). secure must match the connection; a null connection gives

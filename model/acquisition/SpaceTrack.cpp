@@ -83,6 +83,29 @@ std::vector<std::vector<std::string>> SplitReply(const std::string& reply)
     return rows;
 }
 
+std::vector<std::string> UnquotedFields(const std::vector<std::string>& fields)
+{
+    std::vector<std::string> out;
+    out.reserve(fields.size());
+    for (const std::string& field : fields)
+        out.push_back(Unquoted(field));
+    return out;
+}
+
+bool HoldsNul(const std::vector<std::string>& fields)
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const std::string& field) { return field.find('\0') != std::string::npos; });
+}
+
+// The header of a reply's rows: its first row, when that names the columns.
+std::vector<std::string> HeaderOf(const std::vector<std::vector<std::string>>& rows)
+{
+    if (rows.empty() || rows.front().empty() || Unquoted(rows.front().front()) != "OBJECT_NUMBER")
+        return {};
+    return UnquotedFields(rows.front());
+}
+
 std::string Field(const std::vector<std::string>& fields, size_t index)
 {
     return index < fields.size() ? fields[index] : std::string();
@@ -148,6 +171,11 @@ bool CCelestrak::LoginSpaceTrack(const std::string& user, const std::string& pas
     return true;
 }
 
+std::string CCelestrak::SpaceTrackSource(const std::string& path) const
+{
+    return (environment_.profile ? SpaceTrackHost(*environment_.profile) : std::string()) + "/" + path;
+}
+
 bool CCelestrak::SpaceTrackGet(HttpConnection* connection, const std::string& path, std::string& reply)
 {
     std::string error;
@@ -198,7 +226,7 @@ void CCelestrak::UpdateFromSpaceTrack()
     if (sent)
         NoteReply(kGPPath, notes);
     if (usable && !IsCancelled()) {
-        ImportCsvText(reply, "", updated, read, false);
+        ImportCsvText(reply, "", updated, read, false, SpaceTrackSource(kGPPath));
         imported = true;
         if (!IsCancelled() && settings_.updateSatcat && Progress(2, 5, "satcat")) {
             QuerySpaceTrackSatcat(session.get(), connection.get());
@@ -229,13 +257,19 @@ void CCelestrak::UpdateFromSpaceTrack()
 }
 
 bool CCelestrak::ForEachListedSatellite(
-    const std::string& reply, const std::function<void(const std::vector<std::string>& fields, Satellite* satellite)>& visit)
+    const std::string& reply, const char* kind, const std::string& source,
+    const std::function<void(const std::vector<std::string>& fields, Satellite* satellite)>& visit)
 {
     if (reply.find("OBJECT_NUMBER") == std::string::npos)
         return false;
-    for (const auto& fields : SplitReply(reply)) {
+    const auto rows = SplitReply(reply);
+    const std::vector<std::string> header = HeaderOf(rows);
+    for (size_t r = header.empty() ? 0 : 1; r < rows.size(); ++r) {
         if (IsCancelled())
             break;
+        const auto& fields = rows[r];
+        if (HoldsNul(fields) && RefuseRowWithNul(kind, header, UnquotedFields(fields), 0, source))
+            continue;
         const uint32_t number = ReadObjectNumber(Field(fields, 0));
         if (number == 0 || !environment_.catalog)
             continue;
@@ -253,10 +287,10 @@ bool CCelestrak::QuerySpaceTrackSatcat(HttpSession* session, HttpConnection* con
     std::string reply;
     if (!SpaceTrackGet(connection, kSatcatPath, reply))
         return false;
-    return ApplySpaceTrackSatcat(reply);
+    return ApplySpaceTrackSatcat(reply, SpaceTrackSource(kSatcatPath));
 }
 
-bool CCelestrak::ApplySpaceTrackSatcat(const std::string& reply)
+bool CCelestrak::ApplySpaceTrackSatcat(const std::string& reply, const std::string& source)
 {
     if (reply.find("OBJECT_NUMBER") == std::string::npos)
         return false;
@@ -264,10 +298,13 @@ bool CCelestrak::ApplySpaceTrackSatcat(const std::string& reply)
     if (references)
         references->ClearBoxScores();
     const auto rows = SplitReply(reply);
-    for (size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<std::string> header = HeaderOf(rows);
+    for (size_t r = header.empty() ? 0 : 1; r < rows.size(); ++r) {
         if ((r & 255) == 0 && IsCancelled())
             break;
         const auto& fields = rows[r];
+        if (HoldsNul(fields) && RefuseRowWithNul("SATCAT", header, UnquotedFields(fields), 0, source))
+            continue;
         const uint32_t number = ReadObjectNumber(Field(fields, 0));
         if (number == 0)
             continue;
@@ -312,12 +349,12 @@ bool CCelestrak::QuerySpaceTrackDecays(HttpSession* session, HttpConnection* con
     std::string reply;
     if (!SpaceTrackGet(connection, path, reply))
         return false;
-    return ApplySpaceTrackDecays(reply);
+    return ApplySpaceTrackDecays(reply, SpaceTrackSource(path));
 }
 
-bool CCelestrak::ApplySpaceTrackDecays(const std::string& reply)
+bool CCelestrak::ApplySpaceTrackDecays(const std::string& reply, const std::string& source)
 {
-    return ForEachListedSatellite(reply, [&](const std::vector<std::string>& fields, Satellite* satellite) {
+    return ForEachListedSatellite(reply, "decay", source, [&](const std::vector<std::string>& fields, Satellite* satellite) {
         const SystemTime messageEpoch = ReadDateTime(Unquoted(Field(fields, 1)));
         const SystemTime decayEpoch = ReadDateTime(Unquoted(Field(fields, 2)));
         int precedence = 0;
@@ -347,12 +384,12 @@ bool CCelestrak::QuerySpaceTrackTip(HttpSession* session, HttpConnection* connec
     std::string reply;
     if (!SpaceTrackGet(connection, path, reply))
         return false;
-    return ApplySpaceTrackTip(reply);
+    return ApplySpaceTrackTip(reply, SpaceTrackSource(path));
 }
 
-bool CCelestrak::ApplySpaceTrackTip(const std::string& reply)
+bool CCelestrak::ApplySpaceTrackTip(const std::string& reply, const std::string& source)
 {
-    return ForEachListedSatellite(reply, [&](const std::vector<std::string>& fields, Satellite* satellite) {
+    return ForEachListedSatellite(reply, "TIP", source, [&](const std::vector<std::string>& fields, Satellite* satellite) {
         const SystemTime messageEpoch = ReadDateTime(Unquoted(Field(fields, 1)));
         const SystemTime decayEpoch = ReadDateTime(Unquoted(Field(fields, 2)));
         int window = 0;

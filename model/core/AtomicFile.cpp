@@ -88,7 +88,10 @@ constexpr std::size_t kRandomChars = 6;
 
 std::string LockedPrefix(const std::string& path)
 {
-    return "." + std::filesystem::path(path).filename().string() + std::string(kLockedInfix);
+    std::string prefix(1, '.');
+    prefix += std::filesystem::path(path).filename().string();
+    prefix += kLockedInfix;
+    return prefix;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)
@@ -217,10 +220,10 @@ void SyncFolderOf(const std::string& path)
     ::close(fd);
 }
 
-FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes)
+FileReadResult ReadRegularFileInto(const std::string& path, uint64_t maxBytes, const FileReadRoom& room, size_t& read)
 {
     FileReadResult result;
-    bytes.clear();
+    read = 0;
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0) {
         result.error = errno;
@@ -256,13 +259,20 @@ FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::
         ::close(fd);
         return result;
     }
-    // Read into its final place: the size known, one byte more to see the end.
-    bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(opened.st_size), maxBytes)) + 1);
-    char buffer[65536];
-    for (;;) {
-        // Never more than one byte past the bound.
-        const uint64_t room = maxBytes - std::min<uint64_t>(bytes.size(), maxBytes) + 1;
-        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(std::min<uint64_t>(sizeof buffer, room)));
+    // Read into its final place: the size known, one byte more to see the
+    // end; never more than one byte past the bound.
+    const uint64_t bound = maxBytes + 1;
+    uint64_t size = std::min<uint64_t>(static_cast<uint64_t>(opened.st_size) + 1, bound);
+    char* place = room(static_cast<size_t>(size), 0);
+    while (place) {
+        if (read == size) {
+            // Grown meanwhile, or a file that says nothing of its size.
+            size = std::min<uint64_t>(size + std::max<uint64_t>(size / 2, 65536), bound);
+            place = room(static_cast<size_t>(size), read);
+            if (!place)
+                break;
+        }
+        const ssize_t n = ::read(fd, place + read, static_cast<size_t>(size - read));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -271,13 +281,27 @@ FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::
         }
         if (n == 0)
             break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > maxBytes) {
+        read += static_cast<size_t>(n);
+        if (read > maxBytes) {
             result.tooLarge = true;
             break;
         }
     }
+    if (!place)
+        result.error = ENOMEM;
     ::close(fd);
+    return result;
+}
+
+FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    size_t read = 0;
+    const FileReadResult result = ReadRegularFileInto(path, maxBytes, [&bytes](size_t size, size_t) {
+        bytes.resize(size);
+        return bytes.data();
+    }, read);
+    bytes.resize(read);
     return result;
 }
 

@@ -19,6 +19,7 @@
 // WriteFileAtomically, may be used from any threads at once.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -47,6 +48,13 @@ struct FileReadResult {
 // nothing of their size (those of /proc) are read to their end, within the
 // bound.
 FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes);
+// The same into memory the caller manages (a parser that takes the buffer
+// over): room(size, kept) returns a place for size bytes that holds the kept
+// bytes read so far in front, or null when there is no memory (the read then
+// ends with ENOMEM); what was read is the first `read` bytes of the last
+// place given.
+using FileReadRoom = std::function<char*(size_t size, size_t kept)>;
+FileReadResult ReadRegularFileInto(const std::string& path, uint64_t maxBytes, const FileReadRoom& room, size_t& read);
 
 // What a file of those type bits is, for a message: "a folder", "a named
 // pipe", ... (from the string table).

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -136,8 +137,11 @@ bool GetAttributeWholeInt32(const pugi::xml_node& element, const char* name, int
     const char* text = AttributeValue(element, name);
     if (!text)
         return false;
+    // A minus is the stored form of "none" and of observer and body ids
+    // (written as signed 32-bit numbers); nothing writes a plus.
+    const char* first = text + std::strspn(text, " \t\r\n");
     int read = 0;
-    if (ParseInt(text, read)) {
+    if (*first != '+' && ParseInt(text, read)) {
         value = read;
         return true;
     }
@@ -213,166 +217,97 @@ uint32_t NumberAfterTwoCharacters(std::string_view name, uint32_t high)
 
 namespace {
 
-// As pugixml writes a decoded character: UTF-8, with its own four-byte form
-// for every value from 0x10000 up.
-void AppendDecodedCharacter(std::string& out, uint32_t ch)
-{
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(static_cast<uint8_t>(0xF0 | (ch >> 18)));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
-// The value with its references decoded as pugixml decodes them: the five
-// named ones, "&#" decimal and "&#x" hexadecimal (lower-case x) numbers in
-// 32 bits that wrap; anything else stays as written. A reference to NUL is
-// written "<NUL>" and sets nul.
-std::string DecodeReferences(std::string_view value, bool& nul)
-{
-    static constexpr struct {
-        std::string_view name;
-        char character;
-    } kNamed[] = {{"amp;", '&'}, {"apos;", '\''}, {"gt;", '>'}, {"lt;", '<'}, {"quot;", '"'}};
-    std::string out;
-    out.reserve(value.size());
-    size_t i = 0;
-    while (i < value.size()) {
-        const size_t amp = value.find('&', i);
-        if (amp == std::string_view::npos) {
-            out.append(value.substr(i));
-            break;
-        }
-        out.append(value.substr(i, amp - i));
-        i = amp + 1;
-        if (i < value.size() && value[i] == '#') {
-            const bool hex = i + 1 < value.size() && value[i + 1] == 'x';
-            size_t k = i + (hex ? 2 : 1);
-            uint32_t code = 0;
-            bool closed = false;
-            bool digits = false;
-            for (; k < value.size(); ++k) {
-                const char c = value[k];
-                const auto lower = static_cast<unsigned>((c | ' ') - 'a');
-                if (c >= '0' && c <= '9')
-                    code = code * (hex ? 16u : 10u) + static_cast<uint32_t>(c - '0');
-                else if (hex && lower <= 5)
-                    code = code * 16u + lower + 10u;
-                else {
-                    closed = c == ';';
-                    break;
-                }
-                digits = true;
-            }
-            if (!closed || !digits) {
-                out.append(value.substr(amp, k - amp));
-                i = k;
-                continue;
-            }
-            if (code == 0) {
-                nul = true;
-                out += "<NUL>";
-            } else {
-                AppendDecodedCharacter(out, code);
-            }
-            i = k + 1;
-            continue;
-        }
-        bool named = false;
-        for (const auto& entity : kNamed) {
-            if (value.substr(i, entity.name.size()) == entity.name) {
-                out += entity.character;
-                i += entity.name.size();
-                named = true;
-                break;
-            }
-        }
-        if (!named)
-            out += '&';
-    }
-    return out;
-}
-
 constexpr const char* kNulCharacter = "a NUL character";
-// A broken file is searched for a NUL up to this size.
-constexpr uint64_t kMaxNulSearchBytes = uint64_t{1} << 30;
+// The most of a file that is read to be parsed (its tree takes several
+// times as much).
+constexpr uint64_t kMaxXmlFileBytes = uint64_t{1} << 30;
+// pugixml's defaults without its decoding of references: a value then
+// still shows the references it was written with.
+constexpr unsigned kUndecoded = pugi::parse_default & ~pugi::parse_escapes;
 
 std::string AtByte(const std::string& cause, long long offset)
 {
     return StrFormat("%s at byte %lld", cause.c_str(), offset);
 }
 
-// The first NUL byte of a text of one-byte units (not UTF-16 or UTF-32),
-// or npos.
-size_t FirstNulByte(std::string_view text)
-{
-    return IsWideXmlText(text) ? std::string_view::npos : text.find('\0');
-}
-
-// Why a parse of the file at path failed: a NUL byte it holds (XML has no
-// such character, whatever the parser stopped at first), else the parser's
-// description, with the byte.
-std::string XmlFileParseFailure(const pugi::xml_parse_result& result, const std::string& path)
-{
-    std::string bytes;
-    if (ReadRegularFile(path, kMaxNulSearchBytes, bytes).Ok()) {
-        if (const size_t nul = FirstNulByte(bytes); nul != std::string::npos)
-            return AtByte(kNulCharacter, static_cast<long long>(nul));
-    }
-    return AtByte(result.description(), static_cast<long long>(result.offset));
-}
-
-bool IsParseError(const pugi::xml_parse_result& result)
-{
-    return result.status != pugi::status_ok && result.status != pugi::status_file_not_found &&
-           result.status != pugi::status_io_error && result.status != pugi::status_out_of_memory;
-}
-
-} // namespace
-
-bool IsWideXmlText(std::string_view text)
+// UTF-16 or UTF-32 by its first bytes (a byte-order mark, or a zero byte in
+// the first two), as pugixml tells encodings apart: its zero bytes are no
+// NUL characters then.
+bool IsWideText(std::string_view text)
 {
     if (text.size() >= 2 && ((text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE')))
         return true;
     return (!text.empty() && text[0] == '\0') || (text.size() >= 2 && text[1] == '\0');
 }
 
-std::string DescribeXmlNulValue(const XmlNulValue& value)
+// The length of the reference to NUL that starts at text[at], 0 when none
+// does. As pugixml reads a character reference: "&#" and decimal digits, or
+// "&#x" and hexadecimal digits of either case, then ';', the number taken
+// in 32 bits that wrap ("&#4294967296;" is 0).
+size_t NulReferenceLength(std::string_view text, size_t at)
 {
-    if (value.attribute)
-        return StrFormat("the attribute %s of <%s>", value.attribute.name(), value.node.name());
-    return StrFormat("the text of <%s>", XmlNulValueElement(value).name());
+    if (text.substr(at, 2) != "&#")
+        return 0;
+    const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
+    const size_t digits = at + (hex ? 3 : 2);
+    size_t i = digits;
+    uint32_t code = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto letter = static_cast<unsigned>((c | ' ') - 'a');
+        if (c >= '0' && c <= '9')
+            code = code * (hex ? 16u : 10u) + static_cast<uint32_t>(c - '0');
+        else if (hex && letter <= 5)
+            code = code * 16u + letter + 10u;
+        else
+            break;
+    }
+    return i > digits && i < text.size() && text[i] == ';' && code == 0 ? i + 1 - at : 0;
 }
 
-void DecodeXmlReferences(const pugi::xml_node& root, std::vector<XmlNulValue>& nuls)
+// The references to NUL a text holds, counted up to `enough`.
+size_t CountNulReferences(std::string_view text, size_t enough = SIZE_MAX)
 {
-    // Iterative: a hostile file's depth cannot exhaust the stack.
+    size_t count = 0;
+    for (size_t at = text.find('&'); at != std::string_view::npos && count < enough; at = text.find('&', at + 1))
+        count += NulReferenceLength(text, at) != 0 ? 1 : 0;
+    return count;
+}
+
+size_t CountOccurrences(std::string_view text, std::string_view what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// A spelling of a reference to NUL that the text does not hold. Its NUL
+// bytes written so are told apart from its own references: in a CDATA
+// section, where references are plain text, only these stand for a NUL.
+std::string UnusedNulReference(std::string_view text)
+{
+    std::string marker = "&#x0;";
+    while (text.find(marker) != std::string_view::npos)
+        marker.insert(3, 1, '0');
+    return marker;
+}
+
+// Calls visit(node, attribute) for every value below root, in document
+// order: each attribute of an element (node: the element) and each text or
+// CDATA node (attribute null). Iterative: a hostile file's depth cannot
+// exhaust the stack.
+template <class Visit>
+void ForEachValue(const pugi::xml_node& root, Visit visit)
+{
     pugi::xml_node node = root;
     while (node) {
-        if (node.type() == pugi::node_element) {
-            for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-                if (!std::strchr(attribute.value(), '&'))
-                    continue;
-                bool nul = false;
-                attribute.set_value(DecodeReferences(attribute.value(), nul).c_str());
-                if (nul)
-                    nuls.push_back({node, attribute});
-            }
-        } else if (node.type() == pugi::node_pcdata && std::strchr(node.value(), '&')) {
-            bool nul = false;
-            node.set_value(DecodeReferences(node.value(), nul).c_str());
-            if (nul)
-                nuls.push_back({node, {}});
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_element) {
+            for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+                visit(node, attribute);
+        } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            visit(node, pugi::xml_attribute());
         }
         if (node.first_child()) {
             node = node.first_child();
@@ -386,81 +321,256 @@ void DecodeXmlReferences(const pugi::xml_node& root, std::vector<XmlNulValue>& n
     }
 }
 
-std::string XmlParseCause(const pugi::xml_parse_result& result, std::string_view text, long long& offset)
+const char* ValueOf(const XmlNulValue& value)
 {
-    offset = static_cast<long long>(result.offset);
-    if (const size_t nul = FirstNulByte(text); nul != std::string_view::npos) {
-        offset = static_cast<long long>(nul);
-        return kNulCharacter;
-    }
-    return result.description();
+    return value.attribute ? value.attribute.value() : value.node.value();
 }
 
-pugi::xml_node XmlNulValueElement(const XmlNulValue& value)
+// The element that holds a value: its offset in the parsed text
+// (pugi::xml_node::offset_debug) places the value for the log.
+pugi::xml_node ElementOf(const XmlNulValue& value)
 {
     return value.attribute ? value.node : value.node.parent();
 }
 
-std::string XmlNulValueText(const XmlNulValue& value)
+// "a reference to the NUL character in the attribute NAME of <ID25544>" or
+// "... in the text of <NAME>".
+std::string NulReferenceText(const XmlNulValue& value)
 {
-    return "a reference to the NUL character in " + DescribeXmlNulValue(value);
+    const std::string where = value.attribute
+                                  ? StrFormat("the attribute %s of <%s>", value.attribute.name(), value.node.name())
+                                  : StrFormat("the text of <%s>", ElementOf(value).name());
+    return "a reference to the NUL character in " + where;
 }
+
+// A decoded value that holds `nuls` NUL characters, each written "<NUL>".
+// pugixml decodes a value in its place: its pieces follow one another, each
+// ended by a NUL.
+std::string ShownDecodedValue(const char* value, size_t nuls)
+{
+    std::string shown = value;
+    for (size_t i = 0; i < nuls; ++i) {
+        value += std::strlen(value) + 1;
+        shown += "<NUL>";
+        shown += value;
+    }
+    return shown;
+}
+
+void Refuse(XmlLoad& load, pugi::xml_document& document, std::string why, long long offset, bool nul)
+{
+    load.loaded = false;
+    load.why = std::move(why);
+    load.offset = offset;
+    load.nul = nul;
+    document.reset();
+}
+
+// A parse that failed: a NUL byte of the text is named (XML has no such
+// character, whatever the parser stopped at first), else pugixml's
+// description, with the byte.
+void RefuseParse(XmlLoad& load, pugi::xml_document& document, const pugi::xml_parse_result& result,
+                 std::string_view text, bool wide)
+{
+    load.status = result.status;
+    const size_t nul = wide ? std::string_view::npos : text.find('\0');
+    if (nul != std::string_view::npos)
+        Refuse(load, document, AtByte(kNulCharacter, static_cast<long long>(nul)), static_cast<long long>(nul), true);
+    else
+        Refuse(load, document, AtByte(result.description(), result.offset), result.offset, false);
+}
+
+// A value of the text that refers to NUL: its place in document order
+// among all values, and how many NULs it holds.
+struct NulPlace {
+    size_t ordinal;
+    size_t nuls;
+};
+
+// The text parsed without decoding, to find the values that refer to NUL
+// (marker: the spelling of the NUL bytes written as references in a CDATA
+// section, empty for none). False when the text is refused: it does not
+// parse, or (rule Refuse) a value refers to NUL.
+bool FindNulValues(std::string_view parsed, std::string_view text, bool wide, const std::string& marker,
+                   XmlNulRule rule, pugi::xml_document& document, XmlLoad& load, std::vector<NulPlace>& places)
+{
+    const pugi::xml_parse_result result = document.load_buffer(parsed.data(), parsed.size(), kUndecoded);
+    if (!result) {
+        RefuseParse(load, document, result, text, wide);
+        return false;
+    }
+    size_t ordinal = 0;
+    size_t markers = 0;
+    XmlNulValue first;
+    ForEachValue(document, [&](const pugi::xml_node& node, const pugi::xml_attribute& attribute) {
+        const std::string_view written = ValueOf({node, attribute});
+        const size_t ownMarkers = marker.empty() ? 0 : CountOccurrences(written, marker);
+        markers += ownMarkers;
+        const size_t nuls = node.type() == pugi::node_cdata ? ownMarkers : CountNulReferences(written);
+        if (nuls != 0 && places.empty())
+            first = {node, attribute};
+        if (nuls != 0)
+            places.push_back({ordinal, nuls});
+        ++ordinal;
+    });
+    if (rule == XmlNulRule::Refuse && !places.empty()) {
+        Refuse(load, document, NulReferenceText(first), ElementOf(first).offset_debug(), true);
+        return false;
+    }
+    load.nulOutsideValues = !marker.empty() && markers < static_cast<size_t>(std::count(text.begin(), text.end(), '\0'));
+    return true;
+}
+
+} // namespace
+
+XmlLoad LoadXml(std::string_view text, pugi::xml_document& document, XmlNulRule rule)
+{
+    XmlLoad load;
+    document.reset();
+    const bool wide = IsWideText(text);
+    // Listed, a NUL byte where a value may hold it becomes a reference to
+    // NUL, which the parser does not take for the text's end.
+    std::string marked;
+    std::string marker;
+    if (rule == XmlNulRule::List && !wide && text.find('\0') != std::string_view::npos) {
+        marker = UnusedNulReference(text);
+        marked.reserve(text.size() + marker.size() * 4);
+        for (const char c : text) {
+            if (c == '\0')
+                marked += marker;
+            else
+                marked += c;
+        }
+    }
+    const std::string_view parsed = marker.empty() ? text : std::string_view(marked);
+    std::vector<NulPlace> places;
+    // A text of one-byte units without a reference to NUL (every file the
+    // program writes) is parsed once; the others are looked into first.
+    if ((wide || !marker.empty() || CountNulReferences(parsed, 1) != 0) &&
+        !FindNulValues(parsed, text, wide, marker, rule, document, load, places))
+        return load;
+    const pugi::xml_parse_result result = document.load_buffer(parsed.data(), parsed.size(), pugi::parse_default);
+    if (!result) {
+        RefuseParse(load, document, result, text, wide);
+        return load;
+    }
+    // The values that hold a NUL get their whole text back (decoding gives
+    // the same values in the same order).
+    size_t ordinal = 0;
+    auto place = places.begin();
+    if (place != places.end()) {
+        ForEachValue(document, [&](const pugi::xml_node& node, const pugi::xml_attribute& attribute) {
+            if (place != places.end() && place->ordinal == ordinal) {
+                XmlNulValue value{node, attribute};
+                // A CDATA section holds the NUL bytes' references as written.
+                std::string shown = node.type() == pugi::node_cdata ? std::string(ValueOf(value))
+                                                                    : ShownDecodedValue(ValueOf(value), place->nuls);
+                if (node.type() == pugi::node_cdata)
+                    for (size_t at = shown.find(marker); at != std::string::npos; at = shown.find(marker, at))
+                        shown.replace(at, marker.size(), "<NUL>");
+                if (attribute)
+                    value.attribute.set_value(shown.c_str());
+                else
+                    value.node.set_value(shown.c_str());
+                load.nuls.push_back(value);
+                ++place;
+            }
+            ++ordinal;
+        });
+    }
+    load.loaded = true;
+    return load;
+}
+
+namespace {
+
+// A file's bytes in memory of pugixml's, which a document may take over.
+class PugiBuffer {
+public:
+    PugiBuffer() = default;
+    ~PugiBuffer() { Free(); }
+    PugiBuffer(const PugiBuffer&) = delete;
+    PugiBuffer& operator=(const PugiBuffer&) = delete;
+
+    // Room for size bytes that keeps the first kept ones.
+    char* Room(size_t size, size_t kept)
+    {
+        char* place = static_cast<char*>(pugi::get_memory_allocation_function()(size));
+        if (place && data_)
+            std::memcpy(place, data_, kept);
+        Free();
+        data_ = place;
+        return place;
+    }
+    char* Data() const { return data_; }
+    char* Release() { return std::exchange(data_, nullptr); }
+
+private:
+    void Free()
+    {
+        if (data_)
+            pugi::get_memory_deallocation_function()(data_);
+        data_ = nullptr;
+    }
+    char* data_ = nullptr;
+};
+
+// A file that cannot be read is refused with the system's reason (status
+// file_not_found when nothing is there).
+XmlLoad RefuseRead(const FileReadResult& read, pugi::xml_document& document)
+{
+    XmlLoad load;
+    document.reset();
+    load.status = read.error == ENOENT || read.error == ENOTDIR ? pugi::status_file_not_found : pugi::status_io_error;
+    load.why = read.notRegular != 0 ? FileTypeText(read.notRegular)
+               : read.tooLarge      ? StrFormat("more than %llu MB", static_cast<unsigned long long>(kMaxXmlFileBytes >> 20))
+                                    : std::string(std::strerror(read.error));
+    return load;
+}
+
+// A whole file loaded as LoadXml loads a text. A file without a reference
+// to NUL (every store) is parsed in the memory it was read into, as pugixml
+// loads a file itself.
+XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document)
+{
+    PugiBuffer buffer;
+    size_t size = 0;
+    const FileReadResult read = ReadRegularFileInto(
+        path, kMaxXmlFileBytes, [&buffer](size_t room, size_t kept) { return buffer.Room(room, kept); }, size);
+    if (!read.Ok())
+        return RefuseRead(read, document);
+    const std::string_view text(buffer.Data(), size);
+    if (!IsWideText(text) && CountNulReferences(text, 1) == 0) {
+        XmlLoad load;
+        load.loaded = static_cast<bool>(
+            document.load_buffer_inplace_own(buffer.Release(), size, pugi::parse_default));
+        if (load.loaded)
+            return load;
+        // The parse took the bytes apart: read once more, to say why.
+        std::string bytes;
+        const FileReadResult again = ReadRegularFile(path, kMaxXmlFileBytes, bytes);
+        return again.Ok() ? LoadXml(bytes, document) : RefuseRead(again, document);
+    }
+    return LoadXml(text, document);
+}
+
+} // namespace
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& document)
 {
-    document.reset();
-    const pugi::xml_parse_result result = document.load_file(path.c_str(), kXmlParseOptions);
-    std::string why;
-    if (result) {
-        std::vector<XmlNulValue> nuls;
-        DecodeXmlReferences(document, nuls);
-        if (nuls.empty())
-            return true;
-        why = XmlNulValueText(nuls.front());
-    } else if (IsParseError(result)) {
-        why = XmlFileParseFailure(result, path);
-        if (why.rfind(kNulCharacter, 0) != 0)
-            why.clear(); // reported, if at all, by the caller
-    }
-    document.reset();
-    if (!why.empty())
-        ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, path.c_str(), why.c_str()));
-    return false;
-}
-
-bool LoadXmlTextListingNuls(std::string_view text, pugi::xml_document& document, std::vector<XmlNulValue>& nuls)
-{
-    document.reset();
-    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size(), kXmlParseOptions);
-    if (!result) {
-        document.reset();
-        return false;
-    }
-    DecodeXmlReferences(document, nuls);
-    return true;
+    const XmlLoad load = LoadXmlFromFile(path, document);
+    // Other failures are the caller's to report, if at all.
+    if (load.nul)
+        ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, path.c_str(), load.why.c_str()));
+    return load.loaded;
 }
 
 bool LoadXmlText(std::string_view text, pugi::xml_document& document, std::string* why)
 {
-    document.reset();
-    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size(), kXmlParseOptions);
-    if (!result) {
-        if (why) {
-            long long offset = 0;
-            const std::string cause = XmlParseCause(result, text, offset);
-            *why = AtByte(cause, offset);
-        }
-        document.reset();
-        return false;
-    }
-    std::vector<XmlNulValue> nuls;
-    DecodeXmlReferences(document, nuls);
-    if (nuls.empty())
-        return true;
-    if (why)
-        *why = XmlNulValueText(nuls.front());
-    document.reset();
-    return false;
+    const XmlLoad load = LoadXml(text, document);
+    if (!load.loaded && why)
+        *why = load.why;
+    return load.loaded;
 }
 
 pugi::xml_node DocumentElement(const pugi::xml_document& document)
@@ -621,18 +731,12 @@ XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return XmlStoreState::Missing;
-    const pugi::xml_parse_result result = document.load_file(path.c_str(), kXmlParseOptions);
-    std::vector<XmlNulValue> nuls;
-    if (result)
-        DecodeXmlReferences(document, nuls);
-    if (result && nuls.empty())
+    const XmlLoad load = LoadXmlFromFile(path, document);
+    if (load.loaded)
         return XmlStoreState::Loaded;
-    const std::string why = result              ? XmlNulValueText(nuls.front())
-                            : IsParseError(result) ? XmlFileParseFailure(result, path)
-                                                   : std::string(result.description());
-    document.reset();
+    const std::string& why = load.why;
     // Gone between the two looks: nothing to protect.
-    if (result.status == pugi::status_file_not_found && ::access(path.c_str(), F_OK) != 0 && errno == ENOENT)
+    if (load.status == pugi::status_file_not_found && ::access(path.c_str(), F_OK) != 0 && errno == ENOENT)
         return XmlStoreState::Missing;
 
     const std::string key = PathKey(path);

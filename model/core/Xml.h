@@ -39,7 +39,9 @@ bool GetAttributeShort(const pugi::xml_node& element, const char* name, int16_t&
 bool GetAttributeDouble(const pugi::xml_node& element, const char* name, double& value);
 // An attribute that names an object (an object identifier, an observer id),
 // read whole: true when it is present and its whole text, blanks around it
-// allowed, is one base-10 32-bit integer (ParseInt). Otherwise false, value
+// allowed, is one base-10 32-bit integer in digits with an optional minus
+// (identifiers are written as signed numbers: "none" is -1, observer and
+// body ids are negative); no plus, point or exponent. Otherwise false, value
 // unchanged, and a present attribute gets a warning naming it: read by its
 // leading digits as GetAttributeInt32 reads, "1073741826.5" would name
 // satellite 2.
@@ -69,53 +71,60 @@ bool ParseNumberedName(std::string_view name, std::string_view prefix, long long
 // out of a list is not left out without a word.
 uint32_t NumberAfterTwoCharacters(std::string_view name, uint32_t high);
 
-// Every XML text is parsed with pugixml's defaults but without its decoding
-// of references ("&amp;", "&#65;"), which DecodeXmlReferences does after the
-// parse with the same results. pugixml writes a reference to NUL ("&#0;",
-// "&#x0;", or a number that wraps to 0 in 32 bits) into the value as a NUL
-// byte, which ends the value there without a word; XML has no such
-// character, so the readers below refuse it as a text that is not
-// well-formed, naming where it stands.
-constexpr unsigned kXmlParseOptions = pugi::parse_default & ~pugi::parse_escapes;
+// Every XML text of the program is loaded here, as pugixml loads it with
+// its defaults. pugixml writes a reference to NUL ("&#0;", "&#x0;", or a
+// number that wraps to 0 in 32 bits) into the value as a NUL byte, which
+// ends the value there without a word; XML has no such character. A text
+// that holds such a reference is therefore looked into first, without
+// pugixml's decoding, and the values that refer to NUL are named; a text
+// without one (every file the program writes) is parsed once.
+enum class XmlNulRule {
+    // A value that refers to NUL refuses the text, as a text that does not
+    // parse, naming where it stands (stores, documents, data files).
+    Refuse,
+    // Such values are kept with each NUL written "<NUL>" and listed, so that
+    // a reader refuses only the record that holds one; a NUL byte counts as
+    // a reference to NUL where a value may hold it (a text, an attribute
+    // value, a CDATA section), and one elsewhere outside a name (a comment,
+    // a processing instruction) is only noted.
+    List,
+};
 
-// A value whose text referred to NUL: an attribute (of its element), or a
-// text or CDATA node (attribute null).
+// A value that holds a NUL: an attribute (of its element), or a text or
+// CDATA node (attribute null).
 struct XmlNulValue {
     pugi::xml_node node;
     pugi::xml_attribute attribute;
 };
-// "the attribute NAME of <ID25544>" or "the text of <NAME>".
-std::string DescribeXmlNulValue(const XmlNulValue& value);
-// Decodes the references in every attribute value and text below root as
-// pugixml's own decoding would; a reference to NUL is written "<NUL>" and its
-// value is added to nuls.
-void DecodeXmlReferences(const pugi::xml_node& root, std::vector<XmlNulValue>& nuls);
+
+struct XmlLoad {
+    bool loaded = false;
+    // Not loaded: why, for the log ("a NUL character at byte 20", "a
+    // reference to the NUL character in the attribute NAME of <ID25544>",
+    // or pugixml's description and the byte it stopped at), and whether a
+    // NUL was the cause.
+    std::string why;
+    bool nul = false;
+    pugi::xml_parse_status status = pugi::status_ok;
+    // The byte of the text where it was refused (for a line and column; a
+    // value's element for a NUL in a value), -1 when not known.
+    long long offset = -1;
+    // XmlNulRule::List: the values holding a NUL, in document order, and
+    // whether a NUL byte stood outside every value.
+    std::vector<XmlNulValue> nuls;
+    bool nulOutsideValues = false;
+};
+// Parses a text held in memory into a fresh document (empty unless loaded).
+XmlLoad LoadXml(std::string_view text, pugi::xml_document& document, XmlNulRule rule = XmlNulRule::Refuse);
 
 // Loads a whole file into a fresh document; false when it is missing or does
 // not parse (the document is then empty). A file refused for a NUL (a NUL
 // byte where the parse stopped, or a reference to NUL) is reported as a
 // warning naming it and where the NUL stands.
 bool LoadXmlFile(const std::string& path, pugi::xml_document& document);
-// Parses a text held in memory, with the same result convention (nothing is
-// reported); why, when given, says why a text was refused.
+// LoadXml with XmlNulRule::Refuse (nothing is reported); why, when given,
+// says why a text was refused.
 bool LoadXmlText(std::string_view text, pugi::xml_document& document, std::string* why = nullptr);
-// The same, but values that refer to NUL are kept (written with "<NUL>") and
-// listed in nuls, for a reader that refuses only what holds them.
-bool LoadXmlTextListingNuls(std::string_view text, pugi::xml_document& document, std::vector<XmlNulValue>& nuls);
-// True when the text's first bytes show UTF-16 or UTF-32 (a byte-order mark,
-// or a zero byte in the first two), as pugixml tells encodings apart: its
-// zero bytes are no NUL characters then.
-bool IsWideXmlText(std::string_view text);
-// Why a parse of text failed, for the log: "a NUL character" when the text
-// holds a NUL byte (XML has none, whatever the parser stopped at first; a
-// UTF-16 or UTF-32 text is not looked into), else pugixml's description;
-// offset is that byte, or where the parse stopped.
-std::string XmlParseCause(const pugi::xml_parse_result& result, std::string_view text, long long& offset);
-// The element that holds a value: its offset in the parsed text
-// (pugi::xml_node::offset_debug) places a value for the log.
-pugi::xml_node XmlNulValueElement(const XmlNulValue& value);
-// "a reference to the NUL character in the attribute NAME of <ID25544>".
-std::string XmlNulValueText(const XmlNulValue& value);
 // The root element of a loaded document (null when there is none).
 pugi::xml_node DocumentElement(const pugi::xml_document& document);
 

@@ -12,6 +12,7 @@
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/bodies/Sun.h"
 #include "model/core/SmartPtr.h"
+#include "model/core/Xml.h"
 #include "model/objects/Satellite.h"
 #include "model/search/Eclipse.h"
 #include "script/SatelliteDispatch.h"
@@ -154,7 +155,7 @@ int main(int argc, char** argv)
                 row.row = sat->row;
                 pugi::xml_document document;
                 CSharedPtr<Satellite> satellite;
-                if (document.load_buffer(sat->xml.data(), sat->xml.size()))
+                if (LoadXmlText(sat->xml, document))
                     satellite = Satellite::CreateFromXml(nullptr, document.first_child());
                 if (satellite) {
                     dispatch.SetSatellite(satellite.Get());

@@ -188,6 +188,10 @@ TEST_F(DocumentTest, ReadingCases)
         // without a word; XML has no such character.
         {"a reference to NUL", "<Skyvane>\n<Views><TestView NAME=\"V&#0;W\"/></Views>\n</Skyvane>", false,
          {unreadable("a reference to the NUL character in the attribute NAME of <TestView> at line 2, column 9")}, 0},
+        // Text there, not a reference: read, the other references decoded.
+        {"a reference to NUL in a comment and in CDATA",
+         "<Skyvane><!-- &#0; --><Views><TestView NAME=\"x&#65;\"><![CDATA[&#0;]]></TestView></Views></Skyvane>",
+         true, {}, 1},
         {"root in other case", "<skyvane><Views><TestView NAME=\"x\"/></Views></skyvane>", false,
          {LoadStringText(IDS_DOCUMENT_NOT_VALID)}, 0},
         {"children in other case", "<Skyvane><views><TestView NAME=\"x\"/></views></Skyvane>", true, {}, 1},

@@ -1199,6 +1199,57 @@ TEST(GPReaders, AJsonNumberOutOfRangeRefusesOnlyItsRecord)
     EXPECT_EQ(named[0].objectName, "1e400 \"2e999\"");
 }
 
+// Regression: each text or CDATA piece of an element was stored as its value
+// in turn, so only the last piece counted: "255<!-- x -->44" wrote the set
+// over satellite 44 without a word, a name split into two CDATA sections
+// kept its second half, and a NUL warning named only the piece that held
+// it. A value is the element's whole text, as every XML reader takes it.
+TEST(GPReaders, AnXmlValueIsTheWholeTextOfItsElement)
+{
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* what;
+        const char* field;
+        std::string written;
+        int32_t number;    // the record read, -1 for none
+        std::string name;
+        std::string warning; // empty: none
+    };
+    const Case cases[] = {
+        {"a comment inside a number", "NORAD_CAT_ID", "255<!-- x -->44", 25544, "BAD ISS", ""},
+        {"two CDATA sections", "OBJECT_NAME", "<![CDATA[ALPHA ]]><![CDATA[ONE]]>", 25544, "ALPHA ONE", ""},
+        {"text around a CDATA section", "OBJECT_NAME", "AL<![CDATA[PHA]]> ONE", 25544, "ALPHA ONE", ""},
+        {"a processing instruction", "OBJECT_NAME", "ALPHA<?note x?> ONE", 25544, "ALPHA ONE", ""},
+        {"a reference after a comment", "OBJECT_NAME", "ALPHA<!-- x -->&#32;ONE", 25544, "ALPHA ONE", ""},
+        {"a reference to NUL after a comment", "NORAD_CAT_ID", "255<!-- x -->&#0;44", -1, "",
+         "The element set of BAD ISS (255<NUL>44) was refused: its NORAD_CAT_ID '255<NUL>44' holds a NUL character."},
+        {"a NUL byte in the second CDATA section", "OBJECT_NAME", "<![CDATA[BAD ]]><![CDATA[" + nul + "ISS]]>", -1,
+         "", "The element set of BAD <NUL>ISS (25544) was refused: its OBJECT_NAME 'BAD <NUL>ISS' holds a NUL "
+             "character."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> fields = IssFields();
+        fields[c.field] = "@";
+        std::string text = kOmmTexts[0].make(fields);
+        text.replace(text.find('@'), 1, c.written);
+        ScopedCapture capture;
+        const auto records = Parse<GPReadFromFileXML>(text);
+        if (c.number < 0) {
+            EXPECT_TRUE(records.empty());
+        } else {
+            ASSERT_EQ(records.size(), 1u) << capture->Dump();
+            EXPECT_EQ(records[0].noradCatId, c.number);
+            EXPECT_EQ(records[0].objectName, c.name);
+        }
+        if (c.warning.empty()) {
+            EXPECT_TRUE(capture->Lines().empty()) << capture->Dump();
+        } else {
+            EXPECT_EQ(capture->Lines(), std::vector<std::string>{c.warning});
+        }
+    }
+}
+
 // Regression: the file was cut at its first NUL byte and a decoded "&#0;"
 // ended the XML value, so a record holding one wrote its set over the
 // satellite its first digits named (NORAD_CAT_ID "255<NUL>44": satellite
@@ -1300,7 +1351,8 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
         {"XML, as a reference that wraps to 0", "nul.xml", with(xml, "&#4294967296;"), {11, 33}, xmlBad},
         {"XML, raw", "nul.xml", with(xml, nul), {11, 33}, xmlBad},
         {"XML, raw in CDATA", "nul.xml", put(xml0, "<![CDATA[A" + nul + "]]>", "<OBJECT_ID>", "GOOD ONE"), {11, 33},
-         "The element set of BAD ISS (25544) in 'nul.xml' was refused: its OBJECT_ID '<NUL>' holds a NUL character."},
+         "The element set of BAD ISS (25544) in 'nul.xml' was refused: its OBJECT_ID 'A<NUL>1998-067A' holds a NUL "
+         "character."},
         {"XML, raw in an attribute", "nul.xml", put(xml0, "<x OBJECT_ID=\"A" + nul + "B\"/>", "<omm>", "GOOD ONE"),
          {11, 33}, "The element set of BAD ISS (25544) in 'nul.xml' was refused: its OBJECT_ID 'A<NUL>B' holds a NUL "
                    "character."},

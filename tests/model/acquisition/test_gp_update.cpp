@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <future>
 #include <iostream>
@@ -236,6 +238,19 @@ TEST_F(CelestrakTest, GroupMembershipFollowsTheSourceOnlyWhenAsked)
     EXPECT_EQ(GroupMembers("Space Stations"), (std::vector<uint32_t>{1, 3, 4}));
 }
 
+// CelesTrak as the SATCAT tests need it: the directory and the catalogue as
+// the test holds them at each request, groupReply for every group.
+FakeHttpServer::Handler SatcatService(const std::string& directory, const std::string& satcat, std::string groupReply)
+{
+    return [&directory, &satcat, groupReply](const FakeRequest& request) {
+        if (request.target == "/satcat/jsonDir.php")
+            return Reply(directory);
+        if (request.target == "/pub/satcat.csv")
+            return Reply(satcat);
+        return Reply(groupReply);
+    };
+}
+
 TEST_F(CelestrakTest, SatcatDownloadFillsCatalogueDataOverHttps)
 {
     AddSatellite(25544, "2024-02-20T00:00:00.000000");
@@ -249,13 +264,8 @@ TEST_F(CelestrakTest, SatcatDownloadFillsCatalogueDataOverHttps)
         "SHORT LINE,1960-001D,41\n"
         "ROCKET,1970-001B,50,R/B,,PRC,1970-04-24,JSC,,,,,,,,EA,ORB\n";
     std::string directory = "{\"lastModified\":\"2024-03-01 10:00\"}";
-    FakeHttpServer server([&](const FakeRequest& request) {
-        if (request.target == "/satcat/jsonDir.php")
-            return Reply(directory);
-        if (request.target == "/pub/satcat.csv")
-            return Reply(satcat);
-        return Reply(GPCsv({{25544, "ISS (ZARYA)", "2024-02-10T00:00:00.000000"}}));
-    }, LocalhostTls());
+    FakeHttpServer server(
+        SatcatService(directory, satcat, GPCsv({{25544, "ISS (ZARYA)", "2024-02-10T00:00:00.000000"}})), LocalhostTls());
     RouteHttpsTo(server);
     WriteGPUpdate(kGroupsServer);
     profile_.WriteInt("TLE_UPDATE", "UPDATE_SATCAT", 1);
@@ -462,8 +472,9 @@ TEST_F(CelestrakTest, SatellitesNewToTheCatalogueJoinAListWhateverTheirSource)
         ASSERT_TRUE(catalog_.LookupShared(5)) << log_->Dump();
         EXPECT_EQ(GroupMembers("Satellites"), c.root) << log_->Dump();
         EXPECT_EQ(GroupMembers("Alpha"), std::vector<uint32_t>{25544});
-        if (c.sourceGroup)
+        if (c.sourceGroup) {
             EXPECT_EQ(GroupMembers(c.sourceGroup), (std::vector<uint32_t>{5, 25544}));
+        }
     }
 }
 
@@ -567,6 +578,218 @@ TEST_F(CelestrakTest, CsvImportCountsAndReportsInvalidNamedObjects)
     EXPECT_EQ(log_->Lines(), std::vector<std::string>{"The element set of SPREADSHEET was refused: its NORAD_CAT_ID "
                                                       "'3.0E+01' is not a catalogue number (decimal digits from 1 "
                                                       "to 4194302)."});
+}
+
+// Three OMM records in the standard's order of fields, 11 and 33 good, the
+// middle one numbered "255<NUL>44": a text cut at its NUL ends that record
+// after its orbit, with the catalogue number 255 and the fields after it
+// missing (read as 0).
+std::vector<std::pair<std::string, std::string>> OmmFields(const std::string& number, const std::string& name)
+{
+    return {{"OBJECT_NAME", name},        {"OBJECT_ID", "1998-067A"},       {"EPOCH", "2024-02-10T00:00:00.000000"},
+            {"MEAN_MOTION", "15.5"},      {"ECCENTRICITY", "0.0006"},       {"INCLINATION", "51.64"},
+            {"RA_OF_ASC_NODE", "247.46"}, {"ARG_OF_PERICENTER", "130.5"},   {"MEAN_ANOMALY", "325.0"},
+            {"EPHEMERIS_TYPE", "0"},      {"CLASSIFICATION_TYPE", "U"},     {"NORAD_CAT_ID", number},
+            {"ELEMENT_SET_NO", "999"},    {"REV_AT_EPOCH", "1234"},         {"BSTAR", "0.0001"},
+            {"MEAN_MOTION_DOT", "0.00002"}, {"MEAN_MOTION_DDOT", "0"}};
+}
+
+const std::string kNulNumber("255\0" "44", 6);
+
+// The three records in one format: each record's fields through `one`, the
+// records joined by `between`, all between `head` and `tail`.
+std::string NulRecords(const std::string& head,
+                       const std::function<std::string(const std::vector<std::pair<std::string, std::string>>&)>& one,
+                       const std::string& between, const std::string& tail)
+{
+    return head + one(OmmFields("11", "GOOD ONE")) + between + one(OmmFields(kNulNumber, "BAD ISS")) + between +
+           one(OmmFields("33", "GOOD THREE")) + tail;
+}
+
+// A two-line set with its checksums; nulColumn (1-based, 0: none) puts a
+// NUL into line 1.
+std::string ThreeLineSet(const char* name, const char* number, size_t nulColumn = 0)
+{
+    std::string first = std::string("1 ") + number + "U 98067A   24041.00000000  .00002000  00000-0  10000-3 0  999";
+    std::string second = std::string("2 ") + number + "  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 1234";
+    for (std::string* line : {&first, &second}) {
+        int sum = 0;
+        for (const char c : *line)
+            sum += c >= '0' && c <= '9' ? c - '0' : c == '-' ? 1 : 0;
+        *line += static_cast<char>('0' + sum % 10);
+    }
+    if (nulColumn != 0)
+        first[nulColumn - 1] = '\0';
+    return std::string(name) + "\n" + first + "\n" + second + "\n";
+}
+
+// Regression: a download was cut at its first NUL byte, and the readers took
+// the record the cut ran through as complete: a KVN reply whose second
+// record held NORAD_CAT_ID "255<NUL>44" replaced satellite 255's good set
+// with it, its later fields 0, the third record was lost, and the log said
+// "The reply of '...' held a NUL byte; the text after it was ignored." and
+// "Updated 2 GP data of 2 GP data read." (an XML, JSON or CSV reply lost
+// every record, a two-line one every set after the NUL). A reply is now read
+// as a file is: the record with the NUL is refused with a warning naming the
+// source, the object and the field, and the others are read.
+TEST_F(CelestrakTest, ADownloadWithANulRefusesOnlyTheRecordThatHoldsIt)
+{
+    const auto kvn = [](const std::vector<std::pair<std::string, std::string>>& fields) {
+        std::string text;
+        for (const auto& [key, value] : fields)
+            text += key + " = " + value + "\n";
+        return text;
+    };
+    const auto xml = [](const std::vector<std::pair<std::string, std::string>>& fields) {
+        std::string text = "<omm>";
+        for (const auto& [key, value] : fields)
+            text += "<" + key + ">" + value + "</" + key + ">";
+        return text + "</omm>";
+    };
+    const auto json = [](const std::vector<std::pair<std::string, std::string>>& fields) {
+        std::string text;
+        for (const auto& [key, value] : fields)
+            text += (text.empty() ? "" : ",") + ("\"" + key + "\":\"" + value + "\"");
+        return "{" + text + "}";
+    };
+    const auto csvRow = [](const std::vector<std::pair<std::string, std::string>>& fields) {
+        std::string text;
+        for (const auto& [key, value] : fields)
+            text += (text.empty() ? "" : ",") + value;
+        return text;
+    };
+    std::string csvHeader;
+    for (const auto& [key, value] : OmmFields("1", "A"))
+        csvHeader += (csvHeader.empty() ? "" : ",") + key;
+    struct Case {
+        const char* file;
+        std::string reply;
+        std::string refused; // the warning's text after the source
+    };
+    const std::string number = "The element set of BAD ISS (255<NUL>44) in '";
+    const Case cases[] = {
+        {"nul.kvn", NulRecords("", kvn, "", ""),
+         "' was refused: its NORAD_CAT_ID '255<NUL>44' (line 29 of the file) holds a NUL character."},
+        {"nul.xml", NulRecords("<ndm>", xml, "\n", "</ndm>"),
+         "' was refused: its NORAD_CAT_ID '255<NUL>44' holds a NUL character."},
+        {"nul.json", NulRecords("[", json, ",\n", "]"),
+         "' was refused: its NORAD_CAT_ID '255<NUL>44' holds a NUL character."},
+        {"nul.csv", NulRecords(csvHeader + "\n", csvRow, "\n", "\n"),
+         "' was refused: its NORAD_CAT_ID '255<NUL>44' (line 3 of the file) holds a NUL character."},
+        {"nul.3le",
+         ThreeLineSet("GOOD ONE", "00011") + ThreeLineSet("BAD ISS", "00255", 21) + ThreeLineSet("GOOD THREE", "00033"),
+         "' was refused: its line 1 (column 21, line 5 of the file) holds a NUL character."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_NE(c.reply.find('\0'), std::string::npos);
+        catalog_.Delete(11);
+        catalog_.Delete(33);
+        AddSatellite(255, "2024-01-01T00:00:00.000000");
+        log_->Clear();
+        FakeHttpServer server([&](const FakeRequest&) { return Reply(c.reply); });
+        const std::string source = "127.0.0.1:" + std::to_string(server.Port()) + "/" + c.file;
+        profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kHttpFile);
+        profile_.WriteString("TLE_UPDATE", "HTTP_FILE", "http://" + source);
+        updater_->UpdateGPData();
+
+        // The good set of 255 stays, the records around the NUL are read.
+        EXPECT_EQ(EpochOf(255), "2024-01-01T00:00:00.000000");
+        EXPECT_EQ(EpochOf(11), "2024-02-10T00:00:00.000000");
+        EXPECT_EQ(EpochOf(33), "2024-02-10T00:00:00.000000");
+        EXPECT_FALSE(catalog_.LookupShared(25544));
+        const std::string refused = std::string(c.file) == "nul.3le"
+                                        ? "The element set of BAD ISS in '" + source + c.refused
+                                        : number + source + c.refused;
+        EXPECT_EQ(log_->Lines(), (std::vector<std::string>{"Updating GP data for '" + source + "'.", refused,
+                                                           "Updated 2 GP data of 2 GP data read."}))
+            << log_->Dump();
+        EXPECT_EQ(log_->SeverityOf("NUL"), static_cast<int>(MessageSeverity::Warning));
+    }
+}
+
+// The same for the services' CSV replies: a CelesTrak group's row that
+// holds a NUL is refused with a warning naming the reply, the object and the
+// field, the other rows are read, and the group keeps its members (a list
+// with a refused row is not the whole group).
+TEST_F(CelestrakTest, AGroupReplyWithANulRefusesOnlyThatRow)
+{
+    AddSatellite(255, "2024-01-01T00:00:00.000000");
+    groups_.GetOrCreate("Space Stations")->AddSatellite(255, catalog_.LookupShared(255).Get());
+    std::string reply = GPCsv({{11, "GOOD ONE", "2024-02-10T00:00:00.000000"},
+                               {25544, "BAD ISS", "2024-02-10T00:00:00.000000"},
+                               {33, "GOOD THREE", "2024-02-10T00:00:00.000000"}});
+    reply.replace(reply.find(",25544,"), 7, std::string(",255\0" "44,", 8));
+    FakeHttpServer server([&](const FakeRequest&) { return Reply(reply); }, LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+    updater_->UpdateGPData();
+
+    EXPECT_EQ(EpochOf(255), "2024-01-01T00:00:00.000000");
+    EXPECT_EQ(EpochOf(11), "2024-02-10T00:00:00.000000");
+    EXPECT_EQ(EpochOf(33), "2024-02-10T00:00:00.000000");
+    EXPECT_EQ(GroupMembers("Space Stations"), (std::vector<uint32_t>{11, 33, 255}));
+    EXPECT_EQ(log_->Lines(),
+              (std::vector<std::string>{
+                  "Updating GP data for 'stations'.",
+                  "The element set of BAD ISS (255<NUL>44) in 'localhost/NORAD/elements/gp.php?GROUP=stations&FORMAT=csv'"
+                  " was refused: its NORAD_CAT_ID '255<NUL>44' holds a NUL character.",
+                  "Updated 2 GP data of 2 GP data read."}))
+        << log_->Dump();
+}
+
+// A SATCAT row that holds a NUL is refused whole (read up to it, "U<NUL>S"
+// would be the owner "U"), the other rows are applied; a directory reply
+// that holds one is not kept as the mark of the last catalogue.
+TEST_F(CelestrakTest, ASatcatReplyWithANulRefusesOnlyThatRow)
+{
+    AddSatellite(25544, "2024-02-20T00:00:00.000000");
+    AddSatellite(5, "2024-02-20T00:00:00.000000");
+    AddSatellite(50, "2024-02-20T00:00:00.000000");
+    std::string satcat = "OBJECT_NAME,OBJECT_ID,NORAD_CAT_ID,OBJECT_TYPE,OWNER,LAUNCH_DATE,LAUNCH_SITE,DECAY_DATE,RCS\n"
+                         "ISS (ZARYA),1998-067A,25544,PAY,ISS,1998-11-20,TYMSC,,399.0524\n"
+                         "VANGUARD 1,1958-002B,5,PAY,U@S,1958-03-17,AFETR,,0.0800\n"
+                         "ROCKET,1970-001B,50,R/B,PRC,1970-04-24,JSC,,\n";
+    satcat.replace(satcat.find('@'), 1, 1, '\0');
+    std::string directory = "{\"lastModified\":\"2024-03-01 10:00\"}";
+    FakeHttpServer server(SatcatService(directory, satcat, GPCsv({})), LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+    profile_.WriteInt("TLE_UPDATE", "UPDATE_SATCAT", 1);
+    updater_->UpdateGPData();
+
+    EXPECT_EQ(catalog_.LookupShared(25544)->GetOwner(), "ISS");
+    EXPECT_EQ(catalog_.LookupShared(50)->GetOwner(), "PRC");
+    EXPECT_EQ(catalog_.LookupShared(5)->GetOwner(), "");
+    EXPECT_EQ(catalog_.LookupShared(5)->GetObjectType(), 0);
+    EXPECT_TRUE(log_->HasLine("The SATCAT row of 5 in 'localhost/pub/satcat.csv' was refused: its OWNER 'U<NUL>S' "
+                              "holds a NUL character."))
+        << log_->Dump();
+    EXPECT_FALSE(log_->HasLine("held a NUL")) << log_->Dump();
+
+    // A NUL in the header: no row is read (a column unknown by its name
+    // would be applied to every row as empty).
+    log_->Clear();
+    now_ += 7200;
+    directory = "{\"lastModified\":\"2024-03-02 10:00\"}";
+    satcat = std::string("OBJECT_NAME,NORAD_CAT_ID,OW") + '\0' + "NER\nISS (ZARYA),25544,XX\n";
+    updater_->UpdateGPData();
+    EXPECT_EQ(catalog_.LookupShared(25544)->GetOwner(), "ISS");
+    EXPECT_TRUE(log_->HasLine("The header line of 'localhost/pub/satcat.csv' holds a NUL character (column 3 "
+                              "'OW<NUL>NER'); no row was read from it."))
+        << log_->Dump();
+
+    // A NUL in the directory reply: refused, the catalogue not fetched.
+    log_->Clear();
+    now_ += 7200;
+    directory = std::string("{\"lastModified\":\"2024-03-03") + '\0' + "\"}";
+    const size_t before = server.Requests().size();
+    updater_->UpdateGPData();
+    EXPECT_TRUE(log_->HasLine("The reply of 'localhost/satcat/jsonDir.php' holds a NUL byte; it was not used."))
+        << log_->Dump();
+    EXPECT_EQ(server.Requests().size(), before + 2) << "the group and the directory, not the catalogue";
+    EXPECT_EQ(profile_.GetString("CELESTRAK", "CELESTRAK_SATCAT_LAST_MODIFIED", ""),
+              "{\"lastModified\":\"2024-03-02 10:00\"}");
 }
 
 // Dropped files reach the import as a list: a path holding ", " stays one

@@ -256,14 +256,15 @@ TEST_F(HttpTest, BrokenRepliesFailOrAreNotedNeverCrash)
         EXPECT_TRUE(result.notes.notUtf8);
         EXPECT_EQ(result.reply, "caf\xC3\xA9 \xE2\x82\xAC");
     }
-    // A NUL byte: the text ends there, noted.
+    // A NUL byte: kept with the text after it (the reader refuses the
+    // record it stands in), noted.
     {
-        FakeHttpServer server([](const FakeRequest&) { return Text(std::string("before\0after", 12)); });
+        FakeHttpServer server([](const FakeRequest&) { return Text(std::string("before\0after\n", 13)); });
         const Result result = Get("127.0.0.1", server.Port(), false, "/");
         EXPECT_TRUE(result.ok);
         EXPECT_TRUE(result.notes.hadNul);
-        EXPECT_EQ(result.notes.bytes, 12u);
-        EXPECT_EQ(result.reply, "before");
+        EXPECT_EQ(result.notes.bytes, 13u);
+        EXPECT_EQ(result.reply, std::string("before\0after\r\n", 14));
     }
     // A byte-order mark is dropped.
     {

@@ -367,6 +367,68 @@ TEST_F(SpaceTrackTest, TipMessagesSetReentryDataAndLateOnesMeanDecay)
     EXPECT_EQ(newer->GetReentryWindow(), 5); // its stored message is later
 }
 
+// Regression: the replies were cut at their first NUL byte and the row the
+// cut ran through was read as complete: "255<NUL>44" gave satellite 255 the
+// row's element set, catalogue, decay or re-entry data, and every row after
+// it was lost. A row that holds a NUL is refused with a warning naming the
+// query, the object and the field; the other rows are read.
+TEST_F(SpaceTrackTest, RowsThatHoldANulAreRefusedAndTheOthersRead)
+{
+    const std::string nul(1, '\0');
+    for (const uint32_t number : {255u, 11u, 33u})
+        AddSatellite(number, "2024-01-01T00:00:00.000000");
+    service_.gpReply = GPCsv({{11, "GOOD ONE", "2024-02-10T00:00:00.000000"},
+                              {25544, "BAD ISS", "2024-02-10T00:00:00.000000"},
+                              {33, "GOOD THREE", "2024-02-10T00:00:00.000000"}});
+    service_.gpReply.replace(service_.gpReply.find(",25544,"), 7, ",255" + nul + "44,");
+    service_.satcatReply = "\"OBJECT_NUMBER\",\"OBJECT_TYPE\",\"COUNTRY\",\"LAUNCH\",\"SITE\",\"DECAY\",\"RCS_SIZE\"\n"
+                           "\"11\",\"PAYLOAD\",\"US\",\"1998-11-20\",\"AFETR\",\"\",\"LARGE\"\n"
+                           "\"255\",\"PAYLOAD\",\"U" + nul + "S\",\"1998-11-20\",\"AFETR\",\"\",\"LARGE\"\n"
+                           "\"33\",\"DEBRIS\",\"PRC\",\"1970-04-24\",\"JSC\",\"\",\"SMALL\"\n";
+    service_.decayReply = "\"OBJECT_NUMBER\",\"MSG_EPOCH\",\"DECAY_EPOCH\",\"PRECEDENCE\"\n"
+                          "\"255" + nul + "44\",\"2024-01-15 10:00:00\",\"2024-02-01 00:00:00\",\"3\"\n"
+                          "\"11\",\"2024-01-15 10:00:00\",\"2024-02-01 00:00:00\",\"3\"\n";
+    service_.tipReply = "\"OBJECT_NUMBER\",\"MSG_EPOCH\",\"DECAY_EPOCH\",\"WINDOW\",\"LAT\",\"LON\",\"NEXT_REPORT\"\n"
+                        "\"33\",\"2024-02-10 12:00:00\",\"2024-02-20 06:00:00\",\"240\",\"-5\",\"100\",\"24\"\n"
+                        "\"255\",\"2024-02-10 12:00:00\",\"2024-02-20 06:00:00\",\"1" + nul + "20\",\"1\",\"1\",\"1\"\n";
+    profile_.WriteInt("TLE_UPDATE", "UPDATE_SATCAT", 1);
+    profile_.WriteInt("TLE_UPDATE", "UPDATE_DECAYS", 1);
+    updater_->UpdateGPData();
+    ASSERT_EQ(server_.Requests().size(), 5u) << log_->Dump();
+
+    Satellite* good = nullptr;
+    Satellite* three = nullptr;
+    Satellite* bad = nullptr;
+    ASSERT_TRUE(catalog_.Lookup(11, good) && catalog_.Lookup(33, three) && catalog_.Lookup(255, bad));
+    EXPECT_EQ(EpochOf(11), "2024-02-10T00:00:00.000000");
+    EXPECT_EQ(EpochOf(33), "2024-02-10T00:00:00.000000");
+    EXPECT_EQ(EpochOf(255), "2024-01-01T00:00:00.000000");
+    EXPECT_EQ(good->GetOwner(), "US");
+    EXPECT_EQ(three->GetOwner(), "PRC");
+    EXPECT_EQ(bad->GetOwner(), "");
+    EXPECT_EQ(good->GetDecayPrecedence(), 3);
+    EXPECT_EQ(bad->GetDecayPrecedence(), 0);
+    EXPECT_EQ(three->GetReentryWindow(), 240);
+    EXPECT_EQ(bad->GetReentryWindow(), 0);
+    const std::string host = "localhost/basicspacedata/query/class/";
+    for (const std::string& line : std::vector<std::string>{
+             "The element set of BAD ISS (255<NUL>44) in 'localhost/basicspacedata/query/class/gp/predicates/"
+             "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_PERICENTER,"
+             "MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,NORAD_CAT_ID,ELEMENT_SET_NO,REV_AT_EPOCH,BSTAR,"
+             "MEAN_MOTION_DOT,MEAN_MOTION_DDOT/decay_date/null-val/orderby/NORAD_CAT_ID%20asc/format/csv/' was "
+             "refused: its NORAD_CAT_ID '255<NUL>44' holds a NUL character.",
+             "The SATCAT row of 255 in '" + host + "satcat/",
+             "' was refused: its COUNTRY 'U<NUL>S' holds a NUL character.",
+             "The decay row of 255<NUL>44 in '" + host + "decay/",
+             "' was refused: its OBJECT_NUMBER '255<NUL>44' holds a NUL character.",
+             "The TIP row of 255 in '" + host + "tip/",
+             "' was refused: its WINDOW '1<NUL>20' holds a NUL character.",
+             std::string("Updated 2 GP data of 2 GP data read.")}) {
+        EXPECT_TRUE(log_->HasLine(line)) << line << "\n" << log_->Dump();
+    }
+    EXPECT_EQ(log_->SeverityOf("NUL"), static_cast<int>(MessageSeverity::Warning));
+}
+
 TEST_F(SpaceTrackTest, DecayRefreshFailuresAreReportedUnderAThrottle)
 {
     service_.decayReply = "\"OBJECT_NUMBER\"\n";

@@ -132,6 +132,10 @@ TEST(XmlReaders, WholeNumberAttributes)
         {"1073741826", true, 1073741826}, {" -1 ", true, -1},      {"2147483647", true, INT32_MAX},
         {"1073741826.5", false, 0},       {"1.07374E+09", false, 0}, {"2E0", false, 0},
         {"12abc", false, 0},              {"", false, 0},            {"2147483648", false, 0},
+        // Stored ids above 2^31 (observers, bodies) are negative; nothing
+        // writes a plus, which the catalogue numbers refuse too.
+        {"-2147483648", true, INT32_MIN}, {"-5", true, -5},          {"+5", false, 0},
+        {" +5", false, 0},
     };
     for (const Case& c : cases) {
         pugi::xml_document document;
@@ -252,10 +256,12 @@ TEST_F(XmlFiles, AFileHoldingANulIsRefusedWithAWarningNamingWhere)
         }
         std::string why;
         EXPECT_EQ(LoadXmlText(c.bytes, document, &why), c.loads);
-        if (!c.warning.empty())
+        if (!c.warning.empty()) {
             EXPECT_EQ("it holds " + why + ".", c.warning);
-        if (c.loads)
+        }
+        if (c.loads) {
             EXPECT_STREQ(DocumentElement(document).child("Owner").attribute("Name").value(), "A&B&#0x;&#;<");
+        }
     }
 }
 
@@ -285,6 +291,154 @@ TEST(XmlReaders, ReferencesDecodeAsTheParserDecodesThem)
         ASSERT_STREQ(a.child("c").attribute("b").value(), b.child("c").attribute("b").value()) << value;
     }
     EXPECT_GT(compared, 15000);
+}
+
+// A reader that refuses only the record holding a NUL loads the text with
+// the values that hold one kept whole, each NUL written "<NUL>", and listed:
+// a reference to NUL, and a NUL byte where a value may hold it (a text, an
+// attribute value, a CDATA section). A NUL byte elsewhere (a comment, after
+// the root) is noted as standing outside every value; a reference in a
+// comment or a CDATA section is text there.
+TEST(XmlLoad, ListedValuesHoldingANulAreKeptWholeWithEachNulShown)
+{
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> listed; // the listed values, in document order
+        bool outside;
+    };
+    const Case cases[] = {
+        {"references in an attribute", "<r a=\"x&#0;y&amp;z&#x0;\" b=\"&lt;\"/>", {"x<NUL>y&z<NUL>"}, false},
+        {"references in a text", "<r>&#00;a&#4294967296;&#x100000000;<c/>b&#65;</r>", {"<NUL>a<NUL><NUL>"}, false},
+        {"a byte in an attribute", "<r a=\"A" + nul + "B\" b=\"&#65;\"/>", {"A<NUL>B"}, false},
+        {"a byte in a text", "<r>A" + nul + "B&amp;</r>", {"A<NUL>B&"}, false},
+        {"a byte in CDATA beside a reference written there",
+         "<r><![CDATA[A" + nul + "B&#0;&#x0;]]></r>", {"A<NUL>B&#0;&#x0;"}, false},
+        {"bytes in two values", "<r a=\"" + nul + "\"><c>" + nul + nul + "</c></r>", {"<NUL>", "<NUL><NUL>"}, false},
+        {"a byte in a comment", "<r a=\"1\"><!-- " + nul + " --></r>", {}, true},
+        {"a byte after the root", "<r a=\"1\"/>" + nul, {}, true},
+        {"references in a comment and in CDATA", "<r><!-- &#0; --><![CDATA[&#0;]]></r>", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pugi::xml_document document;
+        const XmlLoad load = LoadXml(c.text, document, XmlNulRule::List);
+        ASSERT_TRUE(load.loaded) << load.why;
+        std::vector<std::string> listed;
+        for (const XmlNulValue& value : load.nuls)
+            listed.push_back(value.attribute ? value.attribute.value() : value.node.value());
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(load.nulOutsideValues, c.outside);
+        const pugi::xml_node root = DocumentElement(document);
+        if (root.attribute("b")) {
+            EXPECT_STREQ(root.attribute("b").value(), root.attribute("b").value()[0] == '<' ? "<" : "A");
+        }
+        if (c.listed.empty() && !c.outside) {
+            EXPECT_STREQ(root.last_child().value(), "&#0;") << "CDATA keeps what it says";
+        }
+    }
+    // A NUL byte in a name leaves no XML: refused, naming the byte.
+    pugi::xml_document document;
+    const XmlLoad load = LoadXml("<r><MEAN" + nul + "_MOTION/></r>", document, XmlNulRule::List);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_TRUE(load.nul);
+    EXPECT_EQ(load.why, "a NUL character at byte 8");
+    EXPECT_FALSE(DocumentElement(document));
+}
+
+// A listed value that refers to NUL reads as the parser decodes its pieces,
+// joined by "<NUL>", for pieces of references of every kind, broken ones
+// among them.
+TEST(XmlLoad, ListedValuesDecodeAsTheParserDecodesTheirPieces)
+{
+    const std::string alphabet = "&#x;0123456789aAfFgXqampostlu \t";
+    const char* const nuls[] = {"&#0;", "&#x0;", "&#000;", "&#4294967296;", "&#x100000000;"};
+    uint32_t seed = 4321;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    // pugixml's own reading of a piece, in an attribute and in a text.
+    const auto theirs = [](const std::string& piece, std::string& attribute, std::string& text) {
+        // Between bars, so that a piece of blanks alone is still a text.
+        const std::string xml = "<r a=\"" + piece + "\">|" + piece + "|</r>";
+        pugi::xml_document document;
+        std::string why;
+        // Refused: the piece refers to NUL itself (or breaks the XML).
+        if (!LoadXmlText(xml, document, &why))
+            return false;
+        attribute = document.child("r").attribute("a").value();
+        text = document.child("r").child_value();
+        text = text.substr(1, text.size() - 2);
+        return true;
+    };
+    int compared = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::string value;
+        std::string wantAttribute;
+        std::string wantText;
+        bool usable = true;
+        for (int part = 0; part < 3 && usable; ++part) {
+            std::string piece;
+            for (uint32_t n = next() % 10; n > 0; --n)
+                piece += alphabet[next() % alphabet.size()];
+            std::string attribute;
+            std::string text;
+            usable = theirs(piece, attribute, text);
+            value += piece;
+            wantAttribute += attribute;
+            wantText += text;
+            if (part < 2) {
+                value += nuls[next() % std::size(nuls)];
+                wantAttribute += "<NUL>";
+                wantText += "<NUL>";
+            }
+        }
+        if (!usable)
+            continue;
+        pugi::xml_document document;
+        const XmlLoad load = LoadXml("<r a=\"" + value + "\">" + value + "</r>", document, XmlNulRule::List);
+        if (!load.loaded)
+            continue; // a piece broke the XML only beside a reference
+        ++compared;
+        ASSERT_EQ(load.nuls.size(), 2u) << value;
+        ASSERT_EQ(document.child("r").attribute("a").value(), wantAttribute) << value;
+        ASSERT_EQ(std::string(document.child("r").child_value()), wantText) << value;
+    }
+    EXPECT_GT(compared, 3000);
+}
+
+// The catalogue store and every other file is read into memory the parser
+// takes over; a file it refuses is named with why, as a text is, and one
+// that merely mentions "&#0;" in a comment loads.
+TEST_F(XmlFiles, FilesLoadAsTheirTextsLoad)
+{
+    const std::string nul(1, '\0');
+    const std::string texts[] = {
+        "<Owners><Owner Name=\"A&amp;B\"/></Owners>",
+        "<Owners><!-- &#0; --><Owner Name=\"A&#38;B\"/></Owners>",
+        "<Owners><Owner Name=\"A&#0;B\"/></Owners>",
+        "<Owners><Owner Name=\"A" + nul + "B\"/></Owners>",
+        "<Owners><Owner></Owners>",
+        "",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::ofstream(PathOf("Owners.xml"), std::ios::binary) << text;
+        pugi::xml_document fromText;
+        std::string why;
+        const bool loads = LoadXmlText(text, fromText, &why);
+        pugi::xml_document fromFile;
+        EXPECT_EQ(LoadXmlFile(PathOf("Owners.xml"), fromFile), loads);
+        EXPECT_EQ(XmlToString(fromFile), XmlToString(fromText));
+        pugi::xml_document store;
+        const XmlStoreState state = LoadXmlStore(PathOf("Owners.xml"), store);
+        EXPECT_EQ(state, loads ? XmlStoreState::Loaded : XmlStoreState::Damaged);
+        EXPECT_EQ(XmlToString(store), XmlToString(fromText));
+        if (loads) {
+            EXPECT_STREQ(DocumentElement(fromFile).child("Owner").attribute("Name").value(), "A&B");
+        }
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
 }
 
 TEST_F(XmlFiles, SaveWritesNoDeclarationAndReadsBackByteIdentical)
@@ -533,8 +687,9 @@ TEST_F(XmlStores, AnUnreadableStoreIsMovedAsideWithAnErrorNamingBothFiles)
         EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Error));
         EXPECT_NE(posted[0].text.find(PathOf("S.xml") + " "), std::string::npos) << posted[0].text;
         EXPECT_NE(posted[0].text.find(copies[0].string()), std::string::npos) << posted[0].text;
-        if (c.why)
+        if (c.why) {
             EXPECT_NE(posted[0].text.find(c.why), std::string::npos) << posted[0].text;
+        }
 
         // The next save writes a new file and leaves the copy alone.
         pugi::xml_document fresh;
