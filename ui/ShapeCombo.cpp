@@ -7,9 +7,9 @@
 
 namespace {
 // ShapeNone to ShapeRightTriangle.
-constexpr int kShapeNames[] = {IDS_SHAPE_NONE,     IDS_SHAPE_CIRCLE,   IDS_SHAPE_SQUARE,
+constexpr int kShapeNames[] = {IDS_SHAPE_NONE,     IDS_SHAPE_CIRCLE,          IDS_SHAPE_SQUARE,
                                IDS_SHAPE_TRIANGLE, IDS_SHAPE_INVERTED_TRIANGLE, IDS_SHAPE_CROSS,
-                               IDS_SHAPE_PLUS,     IDS_SHAPE_DIAMOND,  IDS_SHAPE_ASTERISK,
+                               IDS_SHAPE_PLUS,     IDS_SHAPE_DIAMOND,         IDS_SHAPE_ASTERISK,
                                IDS_SHAPE_TRIANGLE_RIGHT, IDS_SHAPE_TRIANGLE_LEFT};
 constexpr int kSampleHalfSize = 2;
 }  // namespace

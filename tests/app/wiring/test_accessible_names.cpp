@@ -72,6 +72,20 @@ void ShowEveryTab(QWidget* root)
     }
 }
 
+// The view's property sheet shown with every page and every tab on them.
+CViewProperties* ShowEverySheetPage(ViewBase& view)
+{
+    CViewProperties* sheet = view.Sheet().PropertySheet();
+    view.Sheet().ShowProperties(true, 0, true);
+    DrainEvents();
+    for (int page = 0; page < sheet->PageCount(); ++page) {
+        sheet->SetActivePage(page);
+        DrainEvents();
+        ShowEveryTab(sheet);
+    }
+    return sheet;
+}
+
 // Runs open, which shows a modal dialog and waits in it: the dialog is
 // walked and closed. False when no dialog showed.
 bool WalkModal(Survey& survey, const std::string& name, const std::function<void()>& open)
@@ -176,14 +190,7 @@ TEST_F(AccessibleNamesTest, EveryInputOfEveryWindowAndDialogHasAName)
         ASSERT_NE(view, nullptr);
         const std::string kind = registration.elementName;
         survey.Walk(kind, FrameOf(view)->FrameWidget());
-        CViewProperties* sheet = view->Sheet().PropertySheet();
-        view->Sheet().ShowProperties(true, 0, true);
-        DrainEvents();
-        for (int page = 0; page < sheet->PageCount(); ++page) {
-            sheet->SetActivePage(page);
-            DrainEvents();
-            ShowEveryTab(sheet);
-        }
+        CViewProperties* sheet = ShowEverySheetPage(*view);
         survey.Walk(kind + " properties", sheet);
         sheet->OnCancel();
         // The output dialogs are the same for every view that offers the
@@ -249,13 +256,7 @@ TEST_F(AccessibleNamesTest, TheDropDownsBesideAFieldAreLabelledByWhatTheySet)
     ASSERT_NE(listing, registered_.end());
     ViewBase* view = NewView(*listing);
     ASSERT_NE(view, nullptr);
-    CViewProperties* sheet = view->Sheet().PropertySheet();
-    view->Sheet().ShowProperties(true, 0, true);
-    DrainEvents();
-    for (int page = 0; page < sheet->PageCount(); ++page) {
-        sheet->SetActivePage(page);
-        DrainEvents();
-    }
+    CViewProperties* sheet = ShowEverySheetPage(*view);
 
     const struct {
         QWidget* window;
