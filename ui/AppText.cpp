@@ -2,6 +2,7 @@
 
 #include "model/core/StringTable.h"
 
+#include <QComboBox>
 #include <QLabel>
 
 QString Text(int id)
@@ -27,4 +28,13 @@ void SetLabelBuddy(QLabel* label, QWidget* field)
 {
     label->setBuddy(field);
     field->setAccessibleName(AccessibleText(label->text()));
+}
+
+void NameDropDown(QComboBox* dropDown, const QString& name)
+{
+    auto* label = new QLabel(name, dropDown->parentWidget());
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(dropDown);
+    label->hide();
+    dropDown->setAccessibleName(name);
 }

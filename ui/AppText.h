@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QWidget;
 
@@ -23,3 +24,13 @@ inline QString AccessibleText(int id) { return AccessibleText(Text(id)); }
 // accessible name, which Qt otherwise gives only a field beside its label
 // (the same parent) and never a list, tree or table. User-interface thread.
 void SetLabelBuddy(QLabel* label, QWidget* field);
+
+// Names a drop-down that no label beside it names (the unit after a value's
+// field, a line's style after its length) by what it sets. On Linux Qt names
+// a drop-down by its current entry, whatever its accessible name, and hands
+// a screen reader what it sets as the label it is "labelled by": the name
+// goes on a label that is never shown, whose buddy the drop-down is, beside
+// it under the same parent (where Qt looks for it: the drop-down has its
+// parent already). Other platforms read the accessible name, which it also
+// gets. User-interface thread.
+void NameDropDown(QComboBox* dropDown, const QString& name);

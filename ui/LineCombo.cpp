@@ -1,18 +1,19 @@
 #include "ui/LineCombo.h"
 
 #include "ui/MarkerShapes.h"
+#include "model/core/StringIds.h"
 
 namespace {
-constexpr int kLineItems = 6;  // LineNone to LineDashDotDot
+// LineNone to LineDashDotDot.
+constexpr int kLineNames[] = {IDS_LINE_STYLE_NONE, IDS_LINE_STYLE_SOLID,    IDS_LINE_STYLE_DASH,
+                              IDS_LINE_STYLE_DOT,  IDS_LINE_STYLE_DASH_DOT, IDS_LINE_STYLE_DASH_DOT_DOT};
 }  // namespace
 
 LineCombo::LineCombo(QWidget* parent) : SampleComboBox(parent) {}
 
 void LineCombo::FillItems()
 {
-  clear();
-  for (int style = 0; style < kLineItems; ++style)
-    addItem(QString::number(style));
+  FillNamedItems(kLineNames);
 }
 
 void LineCombo::DrawSample(QPainter& painter, const QRect& rect, int item, const QColor& ink) const

@@ -1,7 +1,8 @@
 #pragma once
 // The line-style picker of the display pages: item n shows LineStyle n (0, no
-// line, is an empty row). The chosen style is currentIndex(); select a stored
-// one with setCurrentIndex(). User-interface thread only.
+// line, is an empty row) and is named by the style ("Solid", "Dash", ...).
+// The chosen style is currentIndex(); select a stored one with
+// setCurrentIndex(). User-interface thread only.
 
 #include "ui/SampleComboBox.h"
 
@@ -11,7 +12,7 @@ class LineCombo : public SampleComboBox {
 public:
   explicit LineCombo(QWidget* parent = nullptr);
 
-  // Replaces the items with the six styles 0-5 (texts "0" to "5").
+  // Replaces the items with the six styles 0-5, each named by its style.
   void FillItems();
 
 protected:

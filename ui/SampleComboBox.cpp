@@ -1,9 +1,13 @@
 #include "ui/SampleComboBox.h"
 
+#include "ui/AppText.h"
+
 #include <QAbstractItemDelegate>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +35,35 @@ private:
 SampleComboBox::SampleComboBox(QWidget* parent) : QComboBox(parent)
 {
   setItemDelegate(new SampleItemDelegate(this));
+}
+
+void SampleComboBox::FillNamedItems(std::span<const int> names)
+{
+  clear();
+  for (int name : names)
+    addItem(Text(name));
+}
+
+QSize SampleComboBox::sizeHint() const
+{
+  return WithSampleWidth(QComboBox::sizeHint());
+}
+
+QSize SampleComboBox::minimumSizeHint() const
+{
+  return WithSampleWidth(QComboBox::minimumSizeHint());
+}
+
+QSize SampleComboBox::WithSampleWidth(QSize hint) const
+{
+  const QFontMetrics metrics = fontMetrics();
+  int widest = 0;
+  for (int value = 0; value < count(); ++value)
+    widest = std::max(widest, metrics.boundingRect(QString::number(value)).width());
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  hint.setWidth(style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, hint.height()), this).width());
+  return hint;
 }
 
 void SampleComboBox::DrawItem(QPainter& painter, const QRect& rect, int item, bool selected) const

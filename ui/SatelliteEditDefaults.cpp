@@ -81,6 +81,7 @@ SatelliteEditDefaults::SatelliteEditDefaults(QWidget* parent, QObject* host)
     elevations_ = Named(new QLineEdit(footprint), control_id::kFootprintElevations);
     elevations_->setMaxLength(50);
     elevationsLabel->setBuddy(elevations_);
+    NameDropDown(outlineLine_, Text(IDS_EDITOR_OUTLINE_LINE));
     auto* footprintGrid = new QGridLayout(footprint);
     footprintGrid->addWidget(outline_, 0, 0);
     footprintGrid->addWidget(outlineLine_, 0, 1);
@@ -104,6 +105,8 @@ SatelliteEditDefaults::SatelliteEditDefaults(QWidget* parent, QObject* host)
     forwardLabel->setBuddy(forward_);
     backwardLabel->setBuddy(backward_);
     styleLabel->setBuddy(style_);
+    NameDropDown(forwardLine_, Text(IDS_EDITOR_FORWARD_LINE));
+    NameDropDown(backwardLine_, Text(IDS_EDITOR_BACKWARD_LINE));
     forward_->setMaxLength(6);
     backward_->setMaxLength(6);
     const int lengthWidth = forward_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12;

@@ -1,11 +1,16 @@
 #include "ui/ShapeCombo.h"
 
 #include "ui/MarkerShapes.h"
+#include "model/core/StringIds.h"
 
 #include <QPainter>
 
 namespace {
-constexpr int kShapeItems = 11;  // ShapeNone to ShapeRightTriangle
+// ShapeNone to ShapeRightTriangle.
+constexpr int kShapeNames[] = {IDS_SHAPE_NONE,     IDS_SHAPE_CIRCLE,          IDS_SHAPE_SQUARE,
+                               IDS_SHAPE_TRIANGLE, IDS_SHAPE_INVERTED_TRIANGLE, IDS_SHAPE_CROSS,
+                               IDS_SHAPE_PLUS,     IDS_SHAPE_DIAMOND,         IDS_SHAPE_ASTERISK,
+                               IDS_SHAPE_TRIANGLE_RIGHT, IDS_SHAPE_TRIANGLE_LEFT};
 constexpr int kSampleHalfSize = 2;
 }  // namespace
 
@@ -13,9 +18,7 @@ ShapeCombo::ShapeCombo(QWidget* parent) : SampleComboBox(parent) {}
 
 void ShapeCombo::FillItems()
 {
-  clear();
-  for (int shape = 0; shape < kShapeItems; ++shape)
-    addItem(QString::number(shape));
+  FillNamedItems(kShapeNames);
 }
 
 void ShapeCombo::DrawSample(QPainter& painter, const QRect& rect, int item, const QColor& ink) const

@@ -1,8 +1,8 @@
 #pragma once
 // The marker-shape picker of the display pages: item n shows MarkerShape n
-// (0, no shape, is an empty row; the chevron is not offered). The chosen
-// shape is currentIndex(); select a stored one with setCurrentIndex().
-// User-interface thread only.
+// (0, no shape, is an empty row; the chevron is not offered) and is named by
+// the shape ("Circle", "Square", ...). The chosen shape is currentIndex();
+// select a stored one with setCurrentIndex(). User-interface thread only.
 
 #include "ui/SampleComboBox.h"
 
@@ -12,7 +12,7 @@ class ShapeCombo : public SampleComboBox {
 public:
   explicit ShapeCombo(QWidget* parent = nullptr);
 
-  // Replaces the items with the eleven shapes 0-10 (texts "0" to "10").
+  // Replaces the items with the eleven shapes 0-10, each named by its shape.
   void FillItems();
 
 protected:

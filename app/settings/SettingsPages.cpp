@@ -85,6 +85,7 @@ SettingsGeneral::SettingsGeneral(QObject* notify, QWidget* parent) : QWidget(par
     const int units[] = {IDS_UNIT_SECONDS, IDS_UNIT_MINUTES, IDS_UNIT_HOURS, IDS_UNIT_DAYS};
     for (int i = 0; i < 4; ++i)
         unit_->addItem(Text(units[i]), i);
+    NameDropDown(unit_, Text(IDS_SETTINGS_TIME_OFFSET_UNIT));
     auto* offsetRow = new QHBoxLayout;
     offsetRow->addWidget(timeOffset_);
     offsetRow->addWidget(unit_);

@@ -127,6 +127,7 @@ void CChronolink::BuildControls()
     countSpin_->setAccessibleName(AccessibleText(everyCheck_->text()));
     for (int i = 0; i < kTimeSyncUnitCount; ++i)
         unitCombo_->addItem(Text(TimeSyncUnits()[i].textId), TimeSyncUnits()[i].key);
+    NameDropDown(unitCombo_, tr("Synchronization interval unit"));
     scheduleLayout->setColumnStretch(3, 1);
 
     auto* results = new QGroupBox(tr("Last result"), this);

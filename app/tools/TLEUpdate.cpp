@@ -207,6 +207,7 @@ void CTLEUpdate::BuildControls()
     numIntervals_->setRange(1, 99);
     for (const GPIntervalUnit& unit : kGPIntervalUnits)
         interval_->addItem(Text(unit.textId), unit.key);
+    NameDropDown(interval_, tr("Update interval unit"));
     scheduleGrid->setColumnStretch(3, 1);
     layout->addWidget(scheduleBox);
 

@@ -57,7 +57,7 @@ SatelliteEditSearchAdvanced::SatelliteEditSearchAdvanced(SatelliteListSources so
     ExpressionField()->setObjectName(QStringLiteral("1198"));
     choice_ = new QComboBox(this);
     choice_->setObjectName(QStringLiteral("1012"));
-    choice_->setAccessibleName(AccessibleText(IDS_SATEDIT_TAB_PROPERTIES));
+    NameDropDown(choice_, AccessibleText(IDS_SATEDIT_TAB_PROPERTIES));
     progress_ = new QProgressBar(this);
     progress_->setFormat(Text(IDS_SCRIPT_PROGRESS) + QStringLiteral(" %p%"));
     progress_->hide();

@@ -38,7 +38,7 @@ TEST(SatelliteInfoRows, ThirtyThreeRowsInOrderWithTheirKindsAndNames)
         EXPECT_EQ(std::string(LoadStringText(rows[name.row].nameId)), name.name) << "row " << name.row + 1;
 }
 
-TEST(SatelliteInfoRows, EveryValueIsThePartFormatOfItsAccessor)
+TEST(SatelliteInfoRows, EveryValueIsItsAccessorsFormat)
 {
     SatelliteCatalog catalog;
     Satellite* iss = AddIss(catalog);

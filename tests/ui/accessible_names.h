@@ -81,24 +81,45 @@ inline QString AccessibleName(QWidget* widget)
     return accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
 }
 
+// Whether a text names something: only marks ("...") name nothing.
+inline bool SaysSomething(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// The texts of the labels Qt's accessibility layer reports as labelling the
+// widget (the labels whose buddy it is); the title of a group box around it
+// is not among them: it names the group, not the control.
+inline QStringList LabelTexts(QWidget* widget)
+{
+    QStringList texts;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    if (!accessible)
+        return texts;
+    for (const auto& [label, relation] : accessible->relations(QAccessible::Label))
+        if (label && label->role() != QAccessible::Grouping)
+            texts << label->text(QAccessible::Name).trimmed();
+    return texts;
+}
+
 // Whether the input has a name. A list box on Linux is named by its current
-// entry; its label reaches the reader as a relation (a label whose buddy it
-// is) or, without one, as its own accessible name when it is empty. A colour
+// entry, whatever its own accessible name: what it sets reaches the reader
+// only as the label it is labelled by, so a list box needs such a label (a
+// group box's title, shared by all its controls, does not do). A colour
 // swatch must be a button to the reader, not a panel.
 inline bool HasName(QWidget* widget)
 {
-    // Only marks ("...") name nothing.
-    const QString name = AccessibleName(widget);
-    if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+    if (qobject_cast<QComboBox*>(widget)) {
+        const QStringList labels = LabelTexts(widget);
+        return std::any_of(labels.begin(), labels.end(), SaysSomething);
+    }
+    if (!SaysSomething(AccessibleName(widget)))
         return false;
     if (widget->inherits("ColorButton")) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         return accessible && accessible->role() == QAccessible::Button;
     }
-    if (!qobject_cast<QComboBox*>(widget) || !widget->accessibleName().trimmed().isEmpty())
-        return true;
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    return accessible && !accessible->relations(QAccessible::Label).isEmpty();
+    return true;
 }
 
 // "class objectName in parent < grandparent ..." for a failure message.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -108,22 +110,40 @@ const QRect kRows[] = {QRect(0, 0, 60, 12), QRect(5, 24, 61, 13), QRect(3, 1, 7,
 
 }  // namespace
 
-TEST(ShapeCombo, FillItemsGivesElevenItemsNumberedByShape)
+// Item n is value n, named by it: a screen reader on Linux names a drop-down
+// by its current entry, so the chosen shape or style reads as its name (it
+// read "0" to "10" before). The names do not widen the picker: its field
+// shows the sample, as wide as the values' numbers took.
+template <typename Combo>
+void ExpectNamedItems(const std::vector<const char*>& names)
 {
-  auto combo = MakePicker<ShapeCombo>();
+  auto combo = MakePicker<Combo>();
   combo->FillItems();  // a second fill replaces the first
-  ASSERT_EQ(combo->count(), 11);
-  for (int i = 0; i < 11; ++i)
-    EXPECT_EQ(combo->itemText(i), QString::number(i));
+  ASSERT_EQ(combo->count(), static_cast<int>(names.size()));
+  QComboBox numbered;
+  numbered.setFont(combo->font());
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(combo->itemText(static_cast<int>(i)).toStdString(), names[i]);
+    combo->setCurrentIndex(static_cast<int>(i));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(combo.get());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), names[i]);
+    numbered.addItem(QString::number(i));
+  }
+  EXPECT_EQ(combo->sizeHint(), numbered.sizeHint());
+  EXPECT_EQ(combo->minimumSizeHint(), numbered.minimumSizeHint());
 }
 
-TEST(LineCombo, FillItemsGivesSixItemsNumberedByStyle)
+TEST(ShapeCombo, FillItemsGivesElevenItemsNamedByShape)
 {
-  auto combo = MakePicker<LineCombo>();
-  combo->FillItems();
-  ASSERT_EQ(combo->count(), 6);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(combo->itemText(i), QString::number(i));
+  ExpectNamedItems<ShapeCombo>({"No symbol", "Circle", "Square", "Triangle", "Inverted triangle", "Cross", "Plus",
+                                "Diamond", "Asterisk", "Triangle pointing right", "Triangle pointing left"});
+}
+
+TEST(LineCombo, FillItemsGivesSixItemsNamedByStyle)
+{
+  ExpectNamedItems<LineCombo>({"No line", "Solid", "Dash", "Dot", "Dash dot", "Dash dot dot"});
 }
 
 TEST(ShapeCombo, ItemsDrawTheirShapeCentredInTheRowInTheStatesColours)

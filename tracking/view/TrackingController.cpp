@@ -34,7 +34,11 @@ public:
         if (!name.empty())
             controller_.log_.WriteLine(name, RotorLogReportedFields(line));
     }
-    void CancelTrackingOff() override { controller_.owner_.StopTimer(TrackingTimer::TrackingOff); }
+    void CancelTrackingOff() override
+    {
+        controller_.trackingOffPending_.store(false);
+        controller_.owner_.StopTimer(TrackingTimer::TrackingOff);
+    }
     void SetRecalculation() override { controller_.owner_.RequestRecalc(); }
 
 private:
@@ -157,7 +161,13 @@ void TrackingController::RestoreTrackedObject(ObjectId id)
 
 void TrackingController::ArmTrackingOff()
 {
+    trackingOffPending_.store(true);
     owner_.StartTimer(TrackingTimer::TrackingOff, std::chrono::milliseconds(IDT_TRACKING_OFF_MS));
+}
+
+ObjectId TrackingController::DocumentTrackedObject() const
+{
+    return trackingOffPending_.load() ? kNoObjectId : host_.TrackedObject();
 }
 
 void TrackingController::OnTimer(TrackingTimer timer)

@@ -104,6 +104,10 @@ public:
     // TRACK|OFF: stops tracking after IDT_TRACKING_OFF_MS unless a new
     // object is tracked before.
     void ArmTrackingOff();
+    // The tracked object as the commands answered it, what the document
+    // keeps: nothing while a TRACK|OFF waits (the view tracks on until its
+    // delay ends, but a save then must not bring the object back).
+    ObjectId DocumentTrackedObject() const;
     // One of the owner's timers ran out.
     void OnTimer(TrackingTimer timer);
     // The status fields now, at the last update's date; false when the last
@@ -170,4 +174,7 @@ private:
     TrackingCommit committed_;
     // The tracked object as the last update found it (TRACKING_STATUS).
     std::atomic<ObjectId> resolvedTracked_{kNoObjectId};
+    // A TRACK|OFF waits for its delay: armed on the user-interface thread,
+    // called off wherever the tracked object changes.
+    std::atomic<bool> trackingOffPending_{false};
 };

@@ -437,7 +437,7 @@ void ViewTracking::SetEditedSettings(const TrackingSettings& settings)
 void ViewTracking::SaveProperties(pugi::xml_node& properties)
 {
     TrackingDocumentValues values;
-    values.trackedObject = controller_->Host().TrackedObject();
+    values.trackedObject = controller_->DocumentTrackedObject();
     values.columnOrder = columns_;
     {
         std::lock_guard lock(HandOver().Worker().GroupLock());

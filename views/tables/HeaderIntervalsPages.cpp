@@ -96,7 +96,7 @@ ViewListingPP::ViewListingPP(ViewListing* view) : ViewPropertyPage(view), listin
     intervalLayout->addWidget(unit_);
     auto* intervalLabel = new QLabel(Text(IDS_LISTING_PAGE_INTERVAL), this);
     SetLabelBuddy(intervalLabel, interval_);
-    unit_->setAccessibleName(interval_->accessibleName());
+    NameDropDown(unit_, Text(IDS_LISTING_PAGE_INTERVAL_UNIT));
     form->addRow(intervalLabel, intervalRow);
     count_ = new IntervalCountSpin(this);
     SetControlId(count_, kCountEditId);

@@ -412,7 +412,9 @@ TEST_F(ChronolinkDialog, LabelsAreBuddiesOfTheirControls)
     int buddies = 0;
     for (QLabel* label : dialog.findChildren<QLabel*>())
         buddies += label->buddy() != nullptr;
-    EXPECT_EQ(buddies, 9);  // the server combo, the seven result fields and the editor's list
+    // The server combo, the seven result fields, the editor's list, and the
+    // interval's unit (its label is a screen reader's alone).
+    EXPECT_EQ(buddies, 10);
     auto* editorLabel = dialog.Editor()->findChild<QLabel*>();
     ASSERT_NE(editorLabel, nullptr);
     EXPECT_EQ(editorLabel->buddy(), dialog.Editor()->List());

@@ -28,6 +28,7 @@
 #include "views/framework/properties/ViewProperties.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -68,6 +70,20 @@ void ShowEveryTab(QWidget* root)
         }
         tabs->setCurrentIndex(current);
     }
+}
+
+// The view's property sheet shown with every page and every tab on them.
+CViewProperties* ShowEverySheetPage(ViewBase& view)
+{
+    CViewProperties* sheet = view.Sheet().PropertySheet();
+    view.Sheet().ShowProperties(true, 0, true);
+    DrainEvents();
+    for (int page = 0; page < sheet->PageCount(); ++page) {
+        sheet->SetActivePage(page);
+        DrainEvents();
+        ShowEveryTab(sheet);
+    }
+    return sheet;
 }
 
 // Runs open, which shows a modal dialog and waits in it: the dialog is
@@ -174,14 +190,7 @@ TEST_F(AccessibleNamesTest, EveryInputOfEveryWindowAndDialogHasAName)
         ASSERT_NE(view, nullptr);
         const std::string kind = registration.elementName;
         survey.Walk(kind, FrameOf(view)->FrameWidget());
-        CViewProperties* sheet = view->Sheet().PropertySheet();
-        view->Sheet().ShowProperties(true, 0, true);
-        DrainEvents();
-        for (int page = 0; page < sheet->PageCount(); ++page) {
-            sheet->SetActivePage(page);
-            DrainEvents();
-            ShowEveryTab(sheet);
-        }
+        CViewProperties* sheet = ShowEverySheetPage(*view);
         survey.Walk(kind + " properties", sheet);
         sheet->OnCancel();
         // The output dialogs are the same for every view that offers the
@@ -226,6 +235,65 @@ TEST_F(AccessibleNamesTest, EveryInputOfEveryWindowAndDialogHasAName)
 
     EXPECT_GT(survey.Walked(), 40);
     EXPECT_EQ(survey.Count(), 0) << survey.Report();
+}
+
+// What a screen reader hears of the drop-downs beside a field (a unit after
+// a value, a line's style after a length), in Global Settings and on a
+// Listing view's sheet. Qt on Linux names a drop-down by its current entry
+// and hands the reader what it sets as the label it is labelled by: each is
+// labelled by what it sets (they were named by their entry alone, "seconds",
+// "minutes", "0", or by their group's title), and a line style's entry is
+// the style's name, not its number.
+TEST_F(AccessibleNamesTest, TheDropDownsBesideAFieldAreLabelledByWhatTheySet)
+{
+    QWidget* settings = ToolWindow(*frame_, kGlobalSettings);
+    ASSERT_NE(settings, nullptr);
+    settings->show();
+    DrainEvents();
+    ShowEveryTab(settings);
+    const auto listing = std::find_if(registered_.begin(), registered_.end(),
+                                      [](const ViewRegistration& r) { return r.elementName == "ViewListing"; });
+    ASSERT_NE(listing, registered_.end());
+    ViewBase* view = NewView(*listing);
+    ASSERT_NE(view, nullptr);
+    CViewProperties* sheet = ShowEverySheetPage(*view);
+
+    const struct {
+        QWidget* window;
+        const char* label;
+        const char* entry; // null: a line style's name
+    } cases[] = {
+        {settings, "Global time offset unit", "seconds"},
+        {settings, "Forward track line style", nullptr},
+        {settings, "Backward track line style", nullptr},
+        {settings, "Footprint outline line style", nullptr},
+        {sheet, "Time offset unit", "seconds"},
+        {sheet, "Interval unit", "minutes"},
+        {sheet, "Forward track line style", nullptr},
+        {sheet, "Backward track line style", nullptr},
+        {sheet, "Footprint outline line style", nullptr},
+    };
+    const QStringList styles = {"No line", "Solid", "Dash", "Dot", "Dash dot", "Dash dot dot"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " in " + Title(c.window));
+        std::vector<QComboBox*> labelled;
+        for (QComboBox* combo : c.window->findChildren<QComboBox*>())
+            if (accessible_names::LabelTexts(combo).contains(QString::fromUtf8(c.label)))
+                labelled.push_back(combo);
+        ASSERT_EQ(labelled.size(), 1u);
+        QComboBox* combo = labelled.front();
+        // The reader hears the entry as the drop-down's name.
+        const QString name = accessible_names::AccessibleName(combo);
+        EXPECT_EQ(name, combo->currentText());
+        if (c.entry) {
+            EXPECT_EQ(name.toStdString(), c.entry);
+        } else {
+            for (int i = 0; i < combo->count(); ++i)
+                EXPECT_EQ(combo->itemText(i), styles.value(i)) << "style " << i;
+        }
+    }
+    sheet->OnCancel();
+    settings->hide();
 }
 
 // What a screen reader hears on the observer editor's page, in the list bars

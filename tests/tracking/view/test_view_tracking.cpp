@@ -626,6 +626,60 @@ TEST_F(TrackingLoadTest, DamagedOrderAndWidthsOpenWithEveryObjectOnce)
     Close(view);
 }
 
+// A save writes the tracked object as the commands answered it: a TRACK|OFF
+// still waiting for its delay saves as tracking nothing, though the view
+// tracks on until the delay ends, and the document read back tracks nothing
+// (it drove the rotor again before); a name before the delay ends calls the
+// OFF off and is what the document keeps.
+TEST_F(TrackingLoadTest, ASaveWritesTheTrackedObjectAsTheCommandsAnsweredIt)
+{
+    for (uint32_t n : {92001u, 92002u})
+        ASSERT_TRUE(AddLowOrbit(services_.satellites, satellite_test::kEpoch, n, "L" + std::to_string(n), 7000, 51,
+                                n % 10, 0));
+    const ObjectId first = MakeSatelliteId(92001);
+    const ObjectId second = MakeSatelliteId(92002);
+    const struct {
+        std::vector<const char*> commands;
+        ObjectId running; // what the view tracks at the save
+        ObjectId saved;
+    } cases[] = {
+        {{"TRACK|L92001"}, first, first},
+        {{"TRACK|L92001", "TRACK|OFF"}, first, kNoObjectId},
+        {{"TRACK|L92001", "track | off ", "TRACK|OFF"}, first, kNoObjectId},
+        {{"TRACK|L92001", "TRACK|OFF", "TRACK|L92002"}, second, second},
+        {{"TRACK|L92001", "TRACK|OFF", "TRACK|L92001"}, first, first},
+        {{"TRACK|OFF"}, kNoObjectId, kNoObjectId},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.commands.begin(), c.commands.end())));
+        ViewTracking* view = MakeView(pass_.aos);
+        view->SetName("Saved");
+        Add(view, first);
+        Add(view, second);
+        for (const char* command : c.commands) {
+            QString reply;
+            EXPECT_TRUE(view->ExecuteCommand(QString::fromLatin1(command), reply));
+        }
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child("Views");
+        view->SaveToXml(root);
+        pugi::xml_node element = root.child("ViewTracking");
+        EXPECT_EQ(element.child("Properties").attribute("TRACKING_TRACKABLE_OBJECT").as_int(),
+                  static_cast<int32_t>(c.saved));
+        EXPECT_EQ(view->Controller().Host().TrackedObject(), c.running) << "the running view keeps its delay";
+        if (c.running != c.saved) {
+            EXPECT_TRUE(TrackingOffArmed(view));
+        }
+        Close(view);
+
+        ViewTracking* reopened = Load(element, "Saved");
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->Controller().Host().TrackedObject(), c.saved);
+        EXPECT_FALSE(TrackingOffArmed(reopened));
+        Close(reopened);
+    }
+}
+
 // ---- The list --------------------------------------------------------------------------
 
 TEST_F(TrackingViewTest, ResizingAColumnIsNoDrag)

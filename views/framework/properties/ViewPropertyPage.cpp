@@ -186,8 +186,7 @@ QWidget* ViewPropertyPage::MakeTimeOffsetRow()
     SetControlId(combo, kTimeUnitComboId);
     FillTimeUnitsCombo(combo);
     label->setBuddy(edit);
-    // The unit is part of the offset the label names.
-    combo->setAccessibleName(AccessibleText(label->text()));
+    NameDropDown(combo, Text(IDS_PAGE_TIME_OFFSET_UNIT));
     layout->addWidget(label);
     layout->addWidget(edit);
     layout->addWidget(combo);
