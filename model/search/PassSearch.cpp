@@ -253,7 +253,7 @@ double PassSearch::HighestBetweenSamples(double observerRadiusKm, const CoarseSa
     if (!(riseEccentricity_ >= 0.0)) {
         // SGP4's osculating eccentricity keeps near its mean one: a quarter
         // more and 0.02 in hand.
-        riseEccentricity_ = std::min(0.99, 1.25 * satellite_->GetMeanElements().eccentricity + 0.02);
+        riseEccentricity_ = std::min(0.99, 1.25 * satellite_->GetEccentricity() + 0.02);
     }
     // The distance from the centre of a point at a geodetic altitude.
     const auto radiusLo = [](const CoarseSample& c) { return kPolarRadiusKm + 0.9999 * c.altitudeKm; };
@@ -263,8 +263,11 @@ double PassSearch::HighestBetweenSamples(double observerRadiusKm, const CoarseSa
     if (!sky_motion::StretchBounds(riseEccentricity_, radiusLo(a), radiusHi(a), radiusLo(b), radiusHi(b), seconds,
                                    bounds))
         return std::numeric_limits<double>::infinity();
+    // The horizon with refraction and without, worked out once for every
+    // search.
+    static const sky_motion::ApparentHorizon kPlain(0.0), kRefracted(AtmosphericRefraction(0.0));
     return sky_motion::HighestApparentBetween(bounds, observerRadiusKm, a.elevation, b.elevation, seconds,
-                                              refraction ? AtmosphericRefraction(0.0) : 0.0);
+                                              refraction ? kRefracted : kPlain);
 }
 
 PassSearch::CrossingSearch PassSearch::SearchTopBetweenSamples(const GeodeticPosition& observer,
