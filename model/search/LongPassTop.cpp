@@ -102,8 +102,8 @@ class PassDays {
 public:
     PassDays(PassSearch& search, TrackableObject& object, Satellite* satellite, const GeodeticPosition& observer,
              double aos, double los, bool refraction)
-        : search_(search), object_(object), satellite_(satellite), observer_(observer), frame_(observer), aos_(aos),
-          los_(los), lastStart_(std::max(aos, los - kSiderealDayDays)), refraction_(refraction),
+        : search_(search), object_(object), satellite_(satellite), frame_(observer), aos_(aos), los_(los),
+          lastStart_(std::max(aos, los - kSiderealDayDays)), refraction_(refraction),
           count_(static_cast<int>(std::ceil((lastStart_ - aos) / kSiderealDayDays)) + 1)
     {
     }
@@ -140,7 +140,6 @@ private:
     PassSearch& search_;
     TrackableObject& object_;
     Satellite* const satellite_;
-    const GeodeticPosition& observer_;
     const ObserverFrame frame_;
     const double aos_, los_;
     const double lastStart_; // the last day's: a day before the set, or the rise
@@ -261,8 +260,8 @@ bool PassDays::Follow(double from, int daysOn, bool top, Top& to)
         to = SmoothMaximum([this](double x) { return Sample(x); },
                            std::max(aos_, predicted - kFollowSeconds / 86400.0),
                            std::min(los_, predicted + kFollowSeconds / 86400.0), kNarrowedDays);
-        search_.FindCulmination(observer_, std::max(aos_, to.time - 2.0 * kNarrowedDays),
-                                std::min(los_, to.time + 2.0 * kNarrowedDays), to.time, to.elevation, refraction_);
+        search_.FindCulminationFrom(frame_, std::max(aos_, to.time - 2.0 * kNarrowedDays),
+                                    std::min(los_, to.time + 2.0 * kNarrowedDays), to.time, to.elevation, refraction_);
     } else if (top && refraction_) {
         to.elevation += AtmosphericRefraction(to.elevation);
     }
@@ -467,9 +466,9 @@ void PassDays::PlaceBest(double& time, double& elevation)
         if (top.elevation < best - kPlacedWithinDeg)
             break;
         Top placed{top.time, Sample(top.time)};
-        search_.FindCulmination(observer_, std::max(aos_, top.time - 2.0 * kNarrowedDays),
-                                std::min(los_, top.time + 2.0 * kNarrowedDays), placed.time, placed.elevation,
-                                refraction_);
+        search_.FindCulminationFrom(frame_, std::max(aos_, top.time - 2.0 * kNarrowedDays),
+                                    std::min(los_, top.time + 2.0 * kNarrowedDays), placed.time, placed.elevation,
+                                    refraction_);
         best = std::max(best, placed.elevation);
         if (placed.elevation > elevation) {
             time = placed.time;
