@@ -1,12 +1,12 @@
 // The Passes view's lists of low orbits on one thread, the work of its
-// searches alone: 600 low orbits (low_orbits.h), 50 passes each from Zurich
+// searches alone: 600 low orbits (search_bench.h), 50 passes each from Zurich
 // (47.4 N), with refraction (refraction:1) and without, each list from a
 // fresh instance as the view's first computation makes it. A figure for
 // callgrind as much as for the clock (the instructions of the lists alone):
 //   valgrind --tool=callgrind --toggle-collect='*PassListsOfLowOrbits*'
 //       build/bench/search/bench_pass_lists --benchmark_filter='refraction:1'
 // Counters: the passes found, and those topping under a degree (grazing).
-#include "low_orbits.h"
+#include "search_bench.h"
 
 #include "model/instances/SatelliteInstance.h"
 

@@ -15,7 +15,7 @@
 //   hides their first days: the top of a part of days looked for among
 //   every day, or among days spread over it and climbed from.
 #include "catalog_fixture.h"
-#include "low_orbits.h"
+#include "search_bench.h"
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/objects/Satellite.h"
@@ -43,20 +43,8 @@ void Print(const std::string& what, bool searched, const PassInformation& p)
                 p.maskCulminationElevation);
 }
 
-GeodeticPosition Place(double latitudeDeg, double longitudeDeg)
-{
-    GeodeticPosition observer;
-    observer.SetLatitudeDeg(latitudeDeg);
-    observer.SetLongitudeDeg(longitudeDeg);
-    return observer;
-}
-
-CSharedPtr<HorizonMask> Mask(const HorizonMaskEntryList& entries)
-{
-    CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
-    mask->RebuildRegion();
-    return mask;
-}
+using search_bench::Mask;
+using search_bench::Place;
 
 void DumpLowOrbits()
 {
@@ -84,10 +72,7 @@ void DumpGeosynchronous()
     } places[] = {{"London", 51.5074, -0.1278},   {"Tokyo", 35.68, 139.69},    {"Sydney", -33.87, 151.21},
                   {"Anchorage", 61.2, -149.9},    {"Singapore", 1.3, 103.8},   {"Cape Town", -33.92, 18.42},
                   {"Quito", -0.18, -78.47},       {"Longyearbyen", 78.2, 15.6}};
-    HorizonMaskEntryList sloping;
-    for (int i = 0; i <= 24; ++i)
-        sloping.push_back({15.0f * static_cast<float>(i), 2.0f + 7.5f * static_cast<float>(i) / 24.0f});
-    const CSharedPtr<HorizonMask> masks[] = {Mask({{0.0f, 5.0f}, {360.0f, 5.0f}}), Mask(sloping)};
+    const CSharedPtr<HorizonMask> masks[] = {search_bench::FlatMask(), search_bench::SlopingMask()};
     for (const OrbitMeanElementsMessageNameId& set : catalog_fixture::ReadNamedElementSets(
              std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/geosynchronous_2013.tle")) {
         CSharedPtr<Satellite> satellite(Satellite::CreateFromElements(nullptr, 1, set.objectName, set, false));

@@ -22,6 +22,12 @@
 
 namespace {
 
+// The observer's distance from the Earth's centre.
+double RadiusKm(const ObserverFrame& frame)
+{
+    return std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
+}
+
 struct Track {
     const char* set;
     const char* file; // or the two lines
@@ -142,8 +148,7 @@ TEST(SkyMotion, TheElevationBendHoldsThroughPasses)
     for (const satellite_test::NamedObserver& place : satellite_test::kObservers) {
         SCOPED_TRACE(place.name);
         const ObserverFrame frame(place.position);
-        const double observerRadius =
-            std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
+        const double observerRadius = RadiusKm(frame);
         for (double t = satellite_test::kEpoch; t < satellite_test::kEpoch + 1.0; t += 20.0 * kSecond) {
             SkySample s;
             ASSERT_TRUE(SampleSky(*satellite, t, frame, false, s));
@@ -189,8 +194,7 @@ TEST(SkyMotion, TheHighestPointBetweenTwoSamplesIsUnderItsBound)
         for (const satellite_test::NamedObserver& place : satellite_test::kObservers) {
             SCOPED_TRACE(place.name);
             const ObserverFrame frame(place.position);
-            const double observerRadius =
-                std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
+            const double observerRadius = RadiusKm(frame);
             constexpr double kStep = 80.0; // a coarse step near the horizon
             for (double t = satellite_test::kEpoch; t < satellite_test::kEpoch + 1.0; t += kStep * kSecond) {
                 double e1 = 0.0, e2 = 0.0, a = 0.0;
