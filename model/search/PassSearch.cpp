@@ -270,8 +270,8 @@ double PassSearch::HighestBetweenSamples(double observerRadiusKm, const CoarseSa
     if (!sky_motion::StretchBounds(riseEccentricity_, radiusLo(a), radiusHi(a), radiusLo(b), radiusHi(b), seconds,
                                    bounds))
         return std::numeric_limits<double>::infinity();
-    // The horizon with refraction and without, worked out once for every
-    // search.
+    // The horizon with refraction and without, worked out once for all
+    // searches.
     static const sky_motion::ApparentHorizon kPlain(0.0), kRefracted(AtmosphericRefraction(0.0));
     return sky_motion::HighestApparentBetween(bounds, observerRadiusKm, a.elevation, b.elevation, seconds,
                                               refraction ? kRefracted : kPlain);
