@@ -18,8 +18,8 @@ preset-ignored|tracking/PointingDecision.cpp|s/pass.valid \&\& s.preset \&\& in.
 preposition-window-edge|tracking/PointingDecision.cpp|s/in.time >= pass.aos - s.presetMinutes/in.time > pass.aos - s.presetMinutes/|tracking_core_tests DecisionFixture.EdgeCases
 nopass-elevation-edge|tracking/PointingDecision.cpp|s/} else if (in.elevation >= s.elevationMinimumDegrees) {/} else if (in.elevation > s.elevationMinimumDegrees) {/|tracking_core_tests DecisionFixture.EdgeCases
 summary-los-from-aos|model/objects/PassPart.cpp|s/        part.losAzimuth = pass.maskLosAzimuth;/        part.losAzimuth = pass.maskAosAzimuth;/|tracking_core_tests PassSummaryFrom.MaskHalfWhenAboveTheMask, model_objects_tests ShownPassPart.TheMaskedPartWhenThereIsOneElseThePassWithUnknownEndsKnownAsSuch
-mask-los-from-aos|model/search/PassSearch.cpp|/if (!foundLos) {/,/}/ s/pass.maskLosAzimuth = pass.losAzimuth;/pass.maskLosAzimuth = pass.aosAzimuth;/|model_search_tests PassSearchWithMask.SetAzimuthsAreTheSettingEnds
-mask-los-sample-from-aos|model/search/PassSearch.cpp|s/pass.maskLosAzimuth = s.azimuth;/pass.maskLosAzimuth = pass.maskAosAzimuth;/|model_search_tests PassSearchWithMask.SetAzimuthsAreTheSettingEnds
+mask-los-from-aos|model/search/PassSearch.cpp|/^    partEnd(set, / s/pass.losTime, pass.losAzimuth);/pass.losTime, pass.aosAzimuth);/|model_search_tests PassSearchWithMask.SetAzimuthsAreTheSettingEnds
+mask-los-sample-from-aos|model/search/PassSearch.cpp|/^    const auto partEnd = /,/^    };/ s/            azimuth = s.azimuth;/            azimuth = \&edge == \&set ? pass.maskAosAzimuth : s.azimuth;/|model_search_tests PassSearchWithMask.SetAzimuthsAreTheSettingEnds
 offsets-still-azimuth|tracking/MovePlanner.cpp|s/else if (c < p.previousTargetAzimuth)/else/|tracking_core_tests MovePlanner.DirectionalOffsetsFollowTheTargetsMove
 offsets-still-elevation|tracking/MovePlanner.cpp|s/else if (e < p.previousTargetElevation)/else/|tracking_core_tests MovePlanner.DirectionalOffsetsFollowTheTargetsMove
 save-leaves-file|views/framework/output/PictureOutput.cpp|/^bool WriteOutputImage/,/^}/ s/^    QFile::remove(path);$/    \/\/ (removed)/|view_output_tests PictureOutputRules.ImageFiles
@@ -56,7 +56,7 @@ near-collision-csv-utc|views/tables/ViewNearCollisions.cpp|/^bool ViewNearCollis
 space-weather-stamp-utc|views/spaceweather/ViewSpaceWeather.cpp|s/FormatSystemTime(record.stamp, text, false, true, true)/FormatSystemTime(record.stamp, text, false, true, false)/|views_spaceweather_widgets_tests LocalTimeSpaceWeather.TheStampFollowsTheComputersZone
 globe-stamp-utc|views/graphics/globe/GlobeOutput.cpp|s/FormatJulianDate(julianDate, text, false, CurrentViewServices().DisplaysLocalTime())/FormatJulianDate(julianDate, text, false, false)/|views_globe_output_tests (LocalTimeGlobe.TheStampFollowsTheComputersZone)
 passes-print-utc|views/tables/ViewPasses.cpp|/^void ViewPasses::FillHeaderSection/,/^}/ s/const bool local = CurrentViewServices().DisplaysLocalTime();/const bool local = false;/|views_tables_tests LocalTimeTables.EveryTimeColumnTheCsvAndThePrintFollowTheComputersZone
-list-current-row-first|views/framework/tables/TextualListCtrl.cpp|s/if (!found.empty() \&\& found.front() >= 0 \&\& columns_ > 0)/if (!found.empty() \&\& found.front() > 0 \&\& columns_ > 0)/|views_textual_tests TextualListTest.CurrentRowFollowsItsObjectThroughNewResults
+list-current-row-first|views/framework/tables/TextualTableModel.cpp|s/if (!found.empty() \&\& found.front() >= 0 \&\& columns_ > 0)/if (!found.empty() \&\& found.front() > 0 \&\& columns_ > 0)/|views_textual_tests TextualListTest.CurrentRowFollowsItsObjectThroughNewResults
 sub-solar-mirrored|views/graphics/ViewProjection.cpp|s/    lonDeg = position.GetLongitudeDeg();/    lonDeg = -position.GetLongitudeDeg();/|views_maps_tests MapBackgroundsTest.DayUnderTheSunsMarkerAndNightAtItsAntipode
 EOF
 }

@@ -30,8 +30,11 @@
 // and two inside it, and every pass of the scan looked for in the list
 // chained from the epoch (each search 5e-5 days after the set before). The
 // sets: the low and medium orbits of the real files and the first N
-// (--generated N, default 2000) of the benchmarks' generated catalogue.
+// (--generated N, default 2000) of the benchmarks' generated catalogue. With
+// --refraction, the passes of the elevations with refraction (the scan's
+// and the search's).
 #include "catalog_fixture.h"
+#include "search_bench.h"
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/astro/Geometry.h"
@@ -56,20 +59,10 @@ namespace {
 constexpr double kSecond = 1.0 / 86400.0;
 constexpr double kMinute = 60.0 * kSecond;
 
-GeodeticPosition Place(double latitudeDeg, double longitudeDeg)
-{
-    GeodeticPosition observer;
-    observer.SetLatitudeDeg(latitudeDeg);
-    observer.SetLongitudeDeg(longitudeDeg);
-    return observer;
-}
-
-CSharedPtr<HorizonMask> Mask(const HorizonMaskEntryList& entries)
-{
-    CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
-    mask->RebuildRegion();
-    return mask;
-}
+using search_bench::FlatMask;
+using search_bench::Mask;
+using search_bench::Place;
+using search_bench::SlopingMask;
 
 std::string Date(double jd)
 {
@@ -469,19 +462,6 @@ void PrintTally(const char* title, const EdgeTally& t)
         std::printf("    worst: %s\n", t.worstTopWhat.c_str());
 }
 
-// The masks: flat at 5 degrees, and sloping, 25 entries every 15 degrees from
-// 2 degrees at north up to 9.5 (a step back down at north).
-CSharedPtr<HorizonMask> FlatMask() { return Mask({{0.0f, 5.0f}, {360.0f, 5.0f}}); }
-CSharedPtr<HorizonMask> SlopingMask()
-{
-    HorizonMaskEntryList entries(25);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].azimuth = static_cast<float>(15.0 * static_cast<double>(i));
-        entries[i].elevation = static_cast<float>(2.0 + 7.5 * static_cast<double>(i) / 24.0);
-    }
-    return Mask(entries);
-}
-
 struct Tallies {
     EdgeTally longParts, shortParts;
     SearchCost cost;
@@ -698,13 +678,6 @@ int CheckScan(size_t every)
 
 // --- Grazing passes from every start ----------------------------------------------
 
-double ElevationAt(Satellite& satellite, const ObserverFrame& observer, double t)
-{
-    double e = -90.0, a = 0.0;
-    satellite.GetLookAnglesFrom(t, observer, e, a, false);
-    return e;
-}
-
 struct ScannedPass {
     double rise = 0.0, set = 0.0, top = -90.0;
 };
@@ -712,23 +685,29 @@ struct ScannedPass {
 // Every pass of [from, to]: the tops of 5-second samples within half a
 // degree of the horizon narrowed by golden-section search, a pass's ends by
 // bisection to a millisecond.
-std::vector<ScannedPass> ScanPasses(Satellite& satellite, const ObserverFrame& observer, double from, double to)
+std::vector<ScannedPass> ScanPasses(Satellite& satellite, const ObserverFrame& observer, double from, double to,
+                                    bool refraction)
 {
+    const auto elevationAt = [&](double t) {
+        double e = -90.0, a = 0.0;
+        satellite.GetLookAnglesFrom(t, observer, e, a, refraction);
+        return e;
+    };
     const double step = 5.0 * kSecond;
     std::vector<ScannedPass> passes;
     const auto crossing = [&](double lo, double hi) {
-        const bool loUp = ElevationAt(satellite, observer, lo) > 0.0;
+        const bool loUp = elevationAt(lo) > 0.0;
         while (hi - lo > 0.001 * kSecond) {
             const double mid = (lo + hi) / 2.0;
-            ((ElevationAt(satellite, observer, mid) > 0.0) == loUp ? lo : hi) = mid;
+            ((elevationAt(mid) > 0.0) == loUp ? lo : hi) = mid;
         }
         return hi;
     };
-    double e0 = ElevationAt(satellite, observer, from), e1 = ElevationAt(satellite, observer, from + step);
+    double e0 = elevationAt(from), e1 = elevationAt(from + step);
     bool up = e0 > 0.0;
     double rise = 0.0;
     for (double t = from + step; t + step <= to; t += step) {
-        const double e2 = ElevationAt(satellite, observer, t + step);
+        const double e2 = elevationAt(t + step);
         if (!up && e1 > e0 && e1 >= e2 && e1 > -0.5) {
             // A top near the horizon between samples.
             double lo = t - step, hi = t + step;
@@ -737,12 +716,12 @@ std::vector<ScannedPass> ScanPasses(Satellite& satellite, const ObserverFrame& o
             // resolves 40 microseconds.
             for (int k = 0; k < 100 && hi - lo > 1e-3 * kSecond; ++k) {
                 const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-                if (ElevationAt(satellite, observer, a) > ElevationAt(satellite, observer, b))
+                if (elevationAt(a) > elevationAt(b))
                     hi = b;
                 else
                     lo = a;
             }
-            const double topTime = (lo + hi) / 2.0, top = ElevationAt(satellite, observer, topTime);
+            const double topTime = (lo + hi) / 2.0, top = elevationAt(topTime);
             if (top > 0.0 && !(e2 > 0.0)) {
                 ScannedPass p;
                 p.rise = crossing(t - step, topTime);
@@ -761,7 +740,7 @@ std::vector<ScannedPass> ScanPasses(Satellite& satellite, const ObserverFrame& o
                 p.rise = rise;
                 p.set = crossing(t, t + step);
                 for (double s = p.rise; s <= p.set; s += 1.0 * kSecond)
-                    p.top = std::max(p.top, ElevationAt(satellite, observer, s));
+                    p.top = std::max(p.top, elevationAt(s));
                 passes.push_back(p);
             }
             up = false;
@@ -773,7 +752,7 @@ std::vector<ScannedPass> ScanPasses(Satellite& satellite, const ObserverFrame& o
     return passes;
 }
 
-int SurveyGrazing(size_t generated, bool print)
+int SurveyGrazing(size_t generated, bool print, bool refraction)
 {
     std::vector<OrbitMeanElementsMessageNameId> sets;
     for (const char* f : {"satellites/culmination_cases.tle", "satellites/pass_cases.tle", "eclipses/real_sets.tle",
@@ -800,14 +779,15 @@ int SurveyGrazing(size_t generated, bool print)
         const double epoch = satellite->GetEpochJulianDate();
         for (const auto& o : observers) {
             const GeodeticPosition observer = Place(o.latitude, o.longitude);
-            const std::vector<ScannedPass> want = ScanPasses(*satellite, ObserverFrame(observer), epoch, epoch + 2.0);
+            const std::vector<ScannedPass> want = ScanPasses(*satellite, ObserverFrame(observer), epoch, epoch + 2.0,
+                                                                  refraction);
             scanned += static_cast<long>(want.size());
             // The list chained from the epoch.
             std::vector<double> list;
             for (double t = epoch; t < epoch + 2.0;) {
                 PassInformation pass;
                 ++listSearches;
-                if (!PassSearch(*satellite).FindNextPass(observer, t, pass, false, true) || !pass.found)
+                if (!PassSearch(*satellite).FindNextPass(observer, t, pass, refraction, true) || !pass.found)
                     break;
                 list.push_back(pass.aosTime);
                 t = pass.losTime + 5e-5;
@@ -831,7 +811,7 @@ int SurveyGrazing(size_t generated, bool print)
                       p.rise + 0.5 * length, p.set - 0.01 * kSecond}) {
                     PassInformation pass;
                     ++searches;
-                    const bool ok = PassSearch(*satellite).FindNextPass(observer, start, pass, false, true) &&
+                    const bool ok = PassSearch(*satellite).FindNextPass(observer, start, pass, refraction, true) &&
                                     std::fabs(pass.aosTime - p.rise) <= 0.02 * kSecond;
                     found += ok ? 1 : 0;
                     all = all && ok;
@@ -858,7 +838,7 @@ int SurveyGrazing(size_t generated, bool print)
 
 int main(int argc, char** argv)
 {
-    bool edges = false, grazing = false, check = false, print = false;
+    bool edges = false, grazing = false, check = false, print = false, refraction = false;
     size_t generated = 2000, every = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--edges") == 0)
@@ -869,6 +849,8 @@ int main(int argc, char** argv)
             check = true;
         else if (std::strcmp(argv[i], "--print") == 0)
             print = true;
+        else if (std::strcmp(argv[i], "--refraction") == 0)
+            refraction = true;
         else if (std::strcmp(argv[i], "--generated") == 0 && i + 1 < argc)
             generated = static_cast<size_t>(std::strtoul(argv[++i], nullptr, 10));
         else if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc)
@@ -876,7 +858,7 @@ int main(int argc, char** argv)
     }
     if (!edges && !grazing && !check) {
         std::fprintf(stderr, "usage: pass_edge_survey --edges [--every N] | --check [--every N] | --grazing "
-                             "[--generated N] [--print]\n");
+                             "[--generated N] [--print] [--refraction]\n");
         return 2;
     }
     if (edges)
@@ -884,6 +866,6 @@ int main(int argc, char** argv)
     if (check)
         CheckScan(every);
     if (grazing)
-        SurveyGrazing(generated, print);
+        SurveyGrazing(generated, print, refraction);
     return 0;
 }

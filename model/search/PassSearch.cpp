@@ -145,25 +145,32 @@ bool PassSearch::FindElevationCrossing(const GeodeticPosition& observer, double 
                                        azimuthDeg, startBelow, forward, refraction, kSearchPeriods);
 }
 
+bool PassSearch::FindElevationCrossingFrom(const ObserverFrame& frame, double startTime, double& crossingTime,
+                                           double& culminationTime, double& culminationElevation,
+                                           double& azimuthDeg, bool startBelow, bool forward, bool refraction)
+{
+    return SearchElevationCrossing(frame, startTime, crossingTime, culminationTime, culminationElevation, azimuthDeg,
+                                   startBelow, forward, refraction,
+                                   kSearchPeriods * object_.GetPeriodDays()) == CrossingSearch::Found;
+}
+
 bool PassSearch::FindElevationCrossingWithin(const GeodeticPosition& observer, double startTime,
                                              double& crossingTime, double& culminationTime,
                                              double& culminationElevation, double& azimuthDeg, bool startBelow,
                                              bool forward, bool refraction, double spanPeriods)
 {
-    return SearchElevationCrossing(observer, startTime, crossingTime, culminationTime, culminationElevation,
-                                   azimuthDeg, startBelow, forward, refraction,
+    return SearchElevationCrossing(ObserverFrame(observer), startTime, crossingTime, culminationTime,
+                                   culminationElevation, azimuthDeg, startBelow, forward, refraction,
                                    spanPeriods * object_.GetPeriodDays()) == CrossingSearch::Found;
 }
 
 PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
-    const GeodeticPosition& observer, double startTime, double& crossingTime, double& culminationTime,
+    const ObserverFrame& frame, double startTime, double& crossingTime, double& culminationTime,
     double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction, double span)
 {
     crossingTime = 0.0;
     azimuthDeg = 0.0;
 
-    // Every sample of the crossing looks from the same place.
-    const ObserverFrame frame(observer);
     double t = startTime;
     double elevation = 0.0, azimuth = 0.0;
     GeodeticPosition position;
@@ -202,7 +209,7 @@ PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
                                             {t, elevation, altitude, provenStep}};
             const int held = samples == 1 ? 2 : 3;
             const CrossingSearch grazing =
-                SearchTopBetweenSamples(observer, frame, recent + 3 - held, held, crossingTime, culminationTime,
+                SearchTopBetweenSamples(frame, recent + 3 - held, held, crossingTime, culminationTime,
                                         culminationElevation, azimuthDeg, refraction);
             if (grazing != CrossingSearch::NotFound)
                 return grazing;
@@ -253,7 +260,7 @@ double PassSearch::HighestBetweenSamples(double observerRadiusKm, const CoarseSa
     if (!(riseEccentricity_ >= 0.0)) {
         // SGP4's osculating eccentricity keeps near its mean one: a quarter
         // more and 0.02 in hand.
-        riseEccentricity_ = std::min(0.99, 1.25 * satellite_->GetMeanElements().eccentricity + 0.02);
+        riseEccentricity_ = std::min(0.99, 1.25 * satellite_->GetEccentricity() + 0.02);
     }
     // The distance from the centre of a point at a geodetic altitude.
     const auto radiusLo = [](const CoarseSample& c) { return kPolarRadiusKm + 0.9999 * c.altitudeKm; };
@@ -263,12 +270,14 @@ double PassSearch::HighestBetweenSamples(double observerRadiusKm, const CoarseSa
     if (!sky_motion::StretchBounds(riseEccentricity_, radiusLo(a), radiusHi(a), radiusLo(b), radiusHi(b), seconds,
                                    bounds))
         return std::numeric_limits<double>::infinity();
+    // The horizon with refraction and without, worked out once for all
+    // searches.
+    static const sky_motion::ApparentHorizon kPlain(0.0), kRefracted(AtmosphericRefraction(0.0));
     return sky_motion::HighestApparentBetween(bounds, observerRadiusKm, a.elevation, b.elevation, seconds,
-                                              refraction ? AtmosphericRefraction(0.0) : 0.0);
+                                              refraction ? kRefracted : kPlain);
 }
 
-PassSearch::CrossingSearch PassSearch::SearchTopBetweenSamples(const GeodeticPosition& observer,
-                                                               const ObserverFrame& frame,
+PassSearch::CrossingSearch PassSearch::SearchTopBetweenSamples(const ObserverFrame& frame,
                                                                const CoarseSample* coarse, int count,
                                                                double& crossingTime, double& culminationTime,
                                                                double& culminationElevation, double& azimuthDeg,
@@ -336,7 +345,7 @@ PassSearch::CrossingSearch PassSearch::SearchTopBetweenSamples(const GeodeticPos
     }
     // The same top whatever the samples around it (FindCulmination's grid).
     double topTime = points[seed].time, top = points[seed].elevation;
-    FindCulmination(observer, points[0].time, points[n - 1].time, topTime, top, refraction);
+    FindCulminationFrom(frame, points[0].time, points[n - 1].time, topTime, top, refraction);
     if (!(top > 0.0))
         return CrossingSearch::NotFound;
     if (top > culminationElevation) {
@@ -377,6 +386,8 @@ PassSearch::CrossingSearch PassSearch::SearchGeosynchronousCrossing(
 {
     crossingTime = 0.0;
     azimuthDeg = 0.0;
+    // Every day searched looks from the same place.
+    const ObserverFrame frame(observer);
     const double direction = forward ? 1.0 : -1.0;
     double covered = 0.0;
     double clear = firstClearDays;
@@ -402,7 +413,7 @@ PassSearch::CrossingSearch PassSearch::SearchGeosynchronousCrossing(
         }
         // It may cross within this day: the day is searched as any object's.
         const double day = std::min(kSiderealDayDays, remaining);
-        const CrossingSearch found = SearchElevationCrossing(observer, t, crossingTime, culminationTime,
+        const CrossingSearch found = SearchElevationCrossing(frame, t, crossingTime, culminationTime,
                                                              culminationElevation, azimuthDeg, startBelow, forward,
                                                              refraction, day);
         if (found != CrossingSearch::NotFound)
@@ -543,18 +554,18 @@ bool PassSearch::FindNextPass(const GeodeticPosition& observer, double julianDat
         if (!object_.GetLookAnglesFrom(julianDate, frame, elevation, azimuth, refraction))
             return false;
         if (elevation < 0.0) {
-            if (!FindElevationCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
-                                       pass.culminationElevation, pass.aosAzimuth, true, true, refraction))
+            if (!FindElevationCrossingFrom(frame, julianDate, pass.aosTime, pass.culminationTime,
+                                           pass.culminationElevation, pass.aosAzimuth, true, true, refraction))
                 return false;
-            if (!FindElevationCrossing(observer, pass.aosTime, pass.losTime, pass.culminationTime,
-                                       pass.culminationElevation, pass.losAzimuth, false, true, refraction))
+            if (!FindElevationCrossingFrom(frame, pass.aosTime, pass.losTime, pass.culminationTime,
+                                           pass.culminationElevation, pass.losAzimuth, false, true, refraction))
                 return false;
         } else {
-            if (!FindElevationCrossing(observer, julianDate, pass.losTime, pass.culminationTime,
-                                       pass.culminationElevation, pass.losAzimuth, false, true, refraction))
+            if (!FindElevationCrossingFrom(frame, julianDate, pass.losTime, pass.culminationTime,
+                                           pass.culminationElevation, pass.losAzimuth, false, true, refraction))
                 return false;
-            if (!FindElevationCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
-                                       pass.culminationElevation, pass.aosAzimuth, false, false, refraction))
+            if (!FindElevationCrossingFrom(frame, julianDate, pass.aosTime, pass.culminationTime,
+                                           pass.culminationElevation, pass.aosAzimuth, false, false, refraction))
                 return false;
         }
         if (culmination) {
@@ -567,8 +578,8 @@ bool PassSearch::FindNextPass(const GeodeticPosition& observer, double julianDat
                 pass.culminationTime = middle;
                 pass.culminationElevation = middleElevation;
             }
-            FindCulmination(observer, pass.aosTime, pass.losTime, pass.culminationTime, pass.culminationElevation,
-                            refraction);
+            FindCulminationFrom(frame, pass.aosTime, pass.losTime, pass.culminationTime,
+                                pass.culminationElevation, refraction);
         }
     }
     const bool open = pass.knownTo > pass.knownFrom;
@@ -599,9 +610,15 @@ bool PassSearch::FindNextPass(const GeodeticPosition& observer, double julianDat
 void PassSearch::FindCulmination(const GeodeticPosition& observer, double lo, double hi,
                                  double& culminationTime, double& culminationElevation, bool refraction)
 {
+    if (lo < culminationTime && culminationTime < hi)
+        FindCulminationFrom(ObserverFrame(observer), lo, hi, culminationTime, culminationElevation, refraction);
+}
+
+void PassSearch::FindCulminationFrom(const ObserverFrame& frame, double lo, double hi, double& culminationTime,
+                                     double& culminationElevation, bool refraction)
+{
     if (!(lo < culminationTime && culminationTime < hi))
         return;
-    const ObserverFrame frame(observer);
     bool failed = false;
     const auto elevationAt = [&](double t) {
         double elevation = 0.0, azimuth = 0.0;

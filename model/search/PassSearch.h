@@ -57,6 +57,9 @@ public:
     // changes when tm lies outside (lo, hi) or a sample fails.
     void FindCulmination(const GeodeticPosition& observer, double lo, double hi, double& culminationTime,
                          double& culminationElevation, bool refraction);
+    // The same from an observer frame the caller has made already.
+    void FindCulminationFrom(const ObserverFrame& frame, double lo, double hi, double& culminationTime,
+                             double& culminationElevation, bool refraction);
     // RefinePassWithHorizonMask of a found pass or of an open one; false for
     // a record without a pass.
     bool CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
@@ -95,9 +98,14 @@ private:
     // keep its side, *sureDays 0) for any other object.
     double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction, bool forward,
                                   double maxDays, bool* above = nullptr, double* sureDays = nullptr);
-    // FindElevationCrossingWithin over a span in days; Failed when a sample
-    // cannot be computed.
-    CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
+    // FindElevationCrossing from an observer frame already made (the pass
+    // search's samples all look from one).
+    bool FindElevationCrossingFrom(const ObserverFrame& frame, double startTime, double& crossingTime,
+                                   double& culminationTime, double& culminationElevation, double& azimuthDeg,
+                                   bool startBelow, bool forward, bool refraction);
+    // FindElevationCrossingWithin over a span in days, from an observer
+    // frame; Failed when a sample cannot be computed.
+    CrossingSearch SearchElevationCrossing(const ObserverFrame& frame, double startTime, double& crossingTime,
                                            double& culminationTime, double& culminationElevation, double& azimuthDeg,
                                            bool startBelow, bool forward, bool refraction, double spanDays);
     // A coarse sample of a crossing search below the horizon: time,
@@ -117,10 +125,9 @@ private:
     // 3) samples in search order, the highest next to last. Found with the
     // crossing placed as any crossing, the top fed to the culmination;
     // NotFound when no stretch between them can reach the horizon.
-    CrossingSearch SearchTopBetweenSamples(const GeodeticPosition& observer, const ObserverFrame& frame,
-                                           const CoarseSample* coarse, int count, double& crossingTime,
-                                           double& culminationTime, double& culminationElevation,
-                                           double& azimuthDeg, bool refraction);
+    CrossingSearch SearchTopBetweenSamples(const ObserverFrame& frame, const CoarseSample* coarse, int count,
+                                           double& crossingTime, double& culminationTime,
+                                           double& culminationElevation, double& azimuthDeg, bool refraction);
     // The same for an object keeping pace with the Earth, day by day, passing
     // over the days it certainly keeps to its side of the horizon.
     // firstClearDays: what DaysOnOneSideOfHorizon already said of startTime

@@ -18,6 +18,9 @@ double PerturbationBound(double radiusKm)
 
 namespace {
 
+// The geodetic elevation is at most 0.2 degrees below the geocentric.
+constexpr double kGeocentricRad = 0.2 * kDegreesToRadians;
+
 double RangeAt(double radiusKm, double observerRadiusKm, double cosElevation, double sinElevation)
 {
     const double c = observerRadiusKm * cosElevation;
@@ -134,43 +137,48 @@ bool StretchBounds(double eccentricityHi, double radius1Lo, double radius1Hi, do
     return std::isfinite(bounds.speed) && std::isfinite(bounds.acceleration);
 }
 
+ApparentHorizon::ApparentHorizon(double refraction)
+    : refractionDeg(refraction), geometricRad(-refraction * kDegreesToRadians),
+      rangeCos(std::cos(geometricRad + kGeocentricRad)), rangeSin(std::sin(geometricRad + kGeocentricRad))
+{
+}
+
 // Below a cap c the range is at least range(c), so the line of sight turns
 // at most V / range(c): the track stays under (g1 + g2 + V seconds /
 // range(c)) / 2 when that is under c, and that is a lower cap in turn. Under
 // a cap the bend bound holds (HighestBetween). The geometric elevation is
 // smooth where refraction is not: "apparent elevation above 0" is
-// "geometric elevation above -refractionDeg" below the horizon.
+// "geometric elevation above the horizon's" below the horizon.
 double HighestApparentBetween(const OrbitEnvelope::Bounds& bounds, double observerRadiusKm, double f1, double f2,
-                              double seconds, double refractionDeg)
+                              double seconds, const ApparentHorizon& horizon)
 {
+    const double refractionDeg = horizon.refractionDeg;
     const double g1 = (f1 - refractionDeg) * kDegreesToRadians, g2 = (f2 - refractionDeg) * kDegreesToRadians;
-    const double horizon = -refractionDeg * kDegreesToRadians;
-    // The geodetic elevation is at most 0.2 degrees below the geocentric.
-    constexpr double kGeocentricRad = 0.2 * kDegreesToRadians;
     const auto apparent = [&](double g) { return g * kRadiansToDegrees + refractionDeg; };
-    // The caps tried, with the cosine and sine of each 0.2 degrees higher.
+    // The caps tried above the horizon, with the cosine and sine of each 0.2
+    // degrees higher.
     struct Cap {
         double rad, cos, sin;
     };
     static const auto kCaps = [] {
-        std::array<Cap, 5> caps{};
-        const double degrees[] = {0.0, 5.0, 10.0, 20.0, 45.0};
+        std::array<Cap, 4> caps{};
+        const double degrees[] = {5.0, 10.0, 20.0, 45.0};
         for (size_t i = 0; i < caps.size(); ++i) {
             const double c = degrees[i] * kDegreesToRadians;
             caps[i] = {c, std::cos(c + kGeocentricRad), std::sin(c + kGeocentricRad)};
         }
         return caps;
     }();
-    double cap = std::numeric_limits<double>::infinity(), range = 0.0;
-    for (size_t i = 0; i < kCaps.size(); ++i) {
-        const double c = i == 0 ? horizon : kCaps[i].rad;
-        // Without refraction the horizon is the first cap's 0.
-        range = i == 0 && horizon != 0.0 ? RangeAtElevation(bounds.radiusLo, observerRadiusKm, c + kGeocentricRad)
-                                         : RangeAt(bounds.radiusLo, observerRadiusKm, kCaps[i].cos, kCaps[i].sin);
-        const double highest = (g1 + g2 + bounds.speed * seconds / range) / 2.0;
-        if (range > 0.0 && highest < c) {
-            if (i == 0)
-                return apparent(highest);
+    const auto underCap = [&](double rangeAtCap) { return (g1 + g2 + bounds.speed * seconds / rangeAtCap) / 2.0; };
+    // The horizon is the first cap: a track that stays under it is done.
+    double range = RangeAt(bounds.radiusLo, observerRadiusKm, horizon.rangeCos, horizon.rangeSin);
+    if (const double highest = underCap(range); range > 0.0 && highest < horizon.geometricRad)
+        return apparent(highest);
+    double cap = std::numeric_limits<double>::infinity();
+    for (const Cap& c : kCaps) {
+        range = RangeAt(bounds.radiusLo, observerRadiusKm, c.cos, c.sin);
+        const double highest = underCap(range);
+        if (range > 0.0 && highest < c.rad) {
             cap = highest;
             break;
         }
@@ -193,7 +201,7 @@ double HighestApparentBetween(const OrbitEnvelope::Bounds& bounds, double observ
         if (!(top < highest))
             break;
         highest = cap = top;
-        if (top < horizon)
+        if (top < horizon.geometricRad)
             break;
     }
     return apparent(highest);

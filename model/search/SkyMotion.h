@@ -71,15 +71,26 @@ private:
 bool StretchBounds(double eccentricityHi, double radius1Lo, double radius1Hi, double radius2Lo, double radius2Hi,
                    double seconds, OrbitEnvelope::Bounds& bounds);
 
+// The horizon the samples of a track are bounded against: refraction adds
+// refractionDeg below it, so a sample's geometric elevation is f -
+// refractionDeg and the apparent horizon lies at -refractionDeg. What the
+// bound needs of it is worked out once (a search bounds tens of thousands of
+// stretches against the same horizon).
+struct ApparentHorizon {
+    explicit ApparentHorizon(double refractionDeg);
+    double refractionDeg;
+    double geometricRad;     // the apparent horizon's geometric elevation
+    double rangeCos, rangeSin; // of geometricRad 0.2 degrees higher (the geodetic margin)
+};
+
 // Whether a track within `bounds` can reach the horizon between two samples
-// of its elevation, f1 and f2 (degrees, below the horizon; refractionDeg what
-// refraction adds below it, so the geometric elevation is f - refractionDeg),
+// of its elevation, f1 and f2 (apparent degrees, below the horizon),
 // `seconds` apart, seen from observerRadiusKm: the highest the samples allow
 // (HighestBetween) with the bend bound of the elevations the track cannot
 // climb beyond in that time. Returns that highest apparent elevation
 // (degrees), +infinity when nothing bounds it.
 double HighestApparentBetween(const OrbitEnvelope::Bounds& bounds, double observerRadiusKm, double f1, double f2,
-                              double seconds, double refractionDeg);
+                              double seconds, const ApparentHorizon& horizon);
 
 // The Earth-fixed speed bound (km/s) of any orbit with semi-major axis a,
 // eccentricity at most eHi (at least eLo) and inclination whose cosine is at

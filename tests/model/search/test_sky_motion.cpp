@@ -22,6 +22,12 @@
 
 namespace {
 
+// The observer's distance from the Earth's centre.
+double RadiusKm(const ObserverFrame& frame)
+{
+    return std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
+}
+
 struct Track {
     const char* set;
     const char* file; // or the two lines
@@ -142,8 +148,7 @@ TEST(SkyMotion, TheElevationBendHoldsThroughPasses)
     for (const satellite_test::NamedObserver& place : satellite_test::kObservers) {
         SCOPED_TRACE(place.name);
         const ObserverFrame frame(place.position);
-        const double observerRadius =
-            std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
+        const double observerRadius = RadiusKm(frame);
         for (double t = satellite_test::kEpoch; t < satellite_test::kEpoch + 1.0; t += 20.0 * kSecond) {
             SkySample s;
             ASSERT_TRUE(SampleSky(*satellite, t, frame, false, s));
@@ -176,40 +181,45 @@ TEST(SkyMotion, TheElevationBendHoldsThroughPasses)
 
 // Between two samples below the horizon the highest point of the track lies
 // under HighestApparentBetween: checked over every coarse step of a day of
-// the low orbit whose samples top within 3 degrees of the horizon.
+// the low orbit whose samples top within 3 degrees of the horizon, with
+// refraction (the apparent horizon 0.502 degrees below the geometric) and
+// without.
 TEST(SkyMotion, TheHighestPointBetweenTwoSamplesIsUnderItsBound)
 {
     const CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
-    int checked = 0;
-    for (const satellite_test::NamedObserver& place : satellite_test::kObservers) {
-        SCOPED_TRACE(place.name);
-        const ObserverFrame frame(place.position);
-        const double observerRadius =
-            std::hypot(frame.earthFixedKm[0], frame.earthFixedKm[1], frame.earthFixedKm[2]);
-        constexpr double kStep = 80.0; // a coarse step near the horizon
-        for (double t = satellite_test::kEpoch; t < satellite_test::kEpoch + 1.0; t += kStep * kSecond) {
-            double e1 = 0.0, e2 = 0.0, a = 0.0;
-            GeodeticPosition p1, p2;
-            ASSERT_TRUE(satellite->GetLookAnglesAndPositionFrom(t, frame, e1, a, p1, false));
-            ASSERT_TRUE(satellite->GetLookAnglesAndPositionFrom(t + kStep * kSecond, frame, e2, a, p2, false));
-            if (!(e1 < 0.0 && e2 < 0.0 && std::max(e1, e2) > -3.0))
-                continue;
-            sky_motion::OrbitEnvelope::Bounds bounds;
-            const auto lo = [](const GeodeticPosition& p) { return kPolarRadiusKm + 0.9999 * p.GetAltitudeKm(); };
-            const auto hi = [](const GeodeticPosition& p) { return kEquatorialRadiusKm + p.GetAltitudeKm(); };
-            ASSERT_TRUE(sky_motion::StretchBounds(0.02, lo(p1), hi(p1), lo(p2), hi(p2), kStep, bounds));
-            const double bound = sky_motion::HighestApparentBetween(bounds, observerRadius, e1, e2, kStep, 0.0);
-            double highest = -90.0;
-            for (double u = t; u <= t + kStep * kSecond; u += 0.5 * kSecond) {
-                double e = 0.0;
-                ASSERT_TRUE(satellite->GetLookAnglesFrom(u, frame, e, a, false));
-                highest = std::max(highest, e);
+    for (const bool refraction : {false, true}) {
+        SCOPED_TRACE(refraction ? "refraction" : "no refraction");
+        const sky_motion::ApparentHorizon horizon(refraction ? AtmosphericRefraction(0.0) : 0.0);
+        int checked = 0;
+        for (const satellite_test::NamedObserver& place : satellite_test::kObservers) {
+            SCOPED_TRACE(place.name);
+            const ObserverFrame frame(place.position);
+            const double observerRadius = RadiusKm(frame);
+            constexpr double kStep = 80.0; // a coarse step near the horizon
+            for (double t = satellite_test::kEpoch; t < satellite_test::kEpoch + 1.0; t += kStep * kSecond) {
+                double e1 = 0.0, e2 = 0.0, a = 0.0;
+                GeodeticPosition p1, p2;
+                ASSERT_TRUE(satellite->GetLookAnglesAndPositionFrom(t, frame, e1, a, p1, refraction));
+                ASSERT_TRUE(satellite->GetLookAnglesAndPositionFrom(t + kStep * kSecond, frame, e2, a, p2, refraction));
+                if (!(e1 < 0.0 && e2 < 0.0 && std::max(e1, e2) > -3.0))
+                    continue;
+                sky_motion::OrbitEnvelope::Bounds bounds;
+                const auto lo = [](const GeodeticPosition& p) { return kPolarRadiusKm + 0.9999 * p.GetAltitudeKm(); };
+                const auto hi = [](const GeodeticPosition& p) { return kEquatorialRadiusKm + p.GetAltitudeKm(); };
+                ASSERT_TRUE(sky_motion::StretchBounds(0.02, lo(p1), hi(p1), lo(p2), hi(p2), kStep, bounds));
+                const double bound = sky_motion::HighestApparentBetween(bounds, observerRadius, e1, e2, kStep, horizon);
+                double highest = -90.0;
+                for (double u = t; u <= t + kStep * kSecond; u += 0.5 * kSecond) {
+                    double e = 0.0;
+                    ASSERT_TRUE(satellite->GetLookAnglesFrom(u, frame, e, a, refraction));
+                    highest = std::max(highest, e);
+                }
+                ASSERT_LE(highest, bound) << Seconds(t - satellite_test::kEpoch) << " samples " << e1 << ", " << e2;
+                ++checked;
             }
-            ASSERT_LE(highest, bound) << Seconds(t - satellite_test::kEpoch) << " samples " << e1 << ", " << e2;
-            ++checked;
         }
+        EXPECT_GT(checked, 10);
     }
-    EXPECT_GT(checked, 10);
 }
 
 } // namespace
