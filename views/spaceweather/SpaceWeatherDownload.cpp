@@ -2,8 +2,8 @@
 
 #include "model/acquisition/GPDataReaders.h"
 #include "model/core/Numbers.h"
-#include "model/core/Report.h"
 #include "model/core/ProfileStore.h"
+#include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 

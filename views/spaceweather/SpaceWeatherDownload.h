@@ -14,8 +14,8 @@
 
 #include "model/acquisition/Http.h"
 #include "model/core/Progress.h"
-#include "views/spaceweather/SpaceWeatherProducts.h"
 #include "views/framework/DownloadEnvironment.h"
+#include "views/spaceweather/SpaceWeatherProducts.h"
 
 #include <atomic>
 #include <functional>
