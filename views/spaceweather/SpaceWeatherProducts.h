@@ -80,7 +80,7 @@ int DayIndex(int day);
 // What a scales product gave.
 struct ScalesReading {
     std::vector<SpaceWeatherPrediction> days; // accepted days, in the product's order
-    NulNotes nul;                             // days refused for a NUL, in the product's order
+    NulNotes nul;                             // days refused for a NUL, in the order of days
     // The reply is not JSON, not an object, or holds no day, accepted or
     // refused for a NUL.
     bool invalid = false;
