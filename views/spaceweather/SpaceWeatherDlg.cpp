@@ -216,10 +216,10 @@ void SpaceWeatherDlg::OnCheckTimer()
     downloading_ = true;
     const bool started = download_.Start([target = target_.Get(), this](const CancelFlag& cancel) {
         ++downloads_;
-        const ProductReply reply = FetchProduct(kAlertsHostKey, kAlertsPath, cancel);
+        ProductReply reply = FetchProduct(kAlertsHostKey, kAlertsPath, cancel);
         if (reply.attempted && !cancel.IsCancelled()) {
             if (reply.ok)
-                target->Post(UWM_SPACE_WEATHER_ALERT, 0, 0, MessagePayload::Of(reply.body));
+                target->Post(UWM_SPACE_WEATHER_ALERT, 0, 0, MessagePayload::Of(std::move(reply)));
             else
                 ReportWarning(LoadStringText(IDS_SPACE_WEATHER_ALERTS_FAILED) + reply.error);
         }
@@ -229,11 +229,13 @@ void SpaceWeatherDlg::OnCheckTimer()
         downloading_ = false;
 }
 
-void SpaceWeatherDlg::ProcessProduct(const std::string& text)
+void SpaceWeatherDlg::ProcessProduct(const std::string& text, const std::string& source)
 {
     const auto enabled = [this](const std::string& code) { return IsAlertEnabled(code); };
-    for (const std::string& line : tracker_.Process(text, Now(), enabled))
+    NulNotes nul;
+    for (const std::string& line : tracker_.Process(text, Now(), enabled, &nul))
         ReportSpaceWeather(line);
+    ReportNulNotes(nul, IDS_SPACE_WEATHER_MESSAGE_HOLDS_NUL, source);
 }
 
 void SpaceWeatherDlg::customEvent(QEvent* event)
@@ -244,8 +246,8 @@ void SpaceWeatherDlg::customEvent(QEvent* event)
         return;
     }
     if (message->Message() == UWM_SPACE_WEATHER_ALERT) {
-        if (const std::string* text = message->PayloadAs<std::string>())
-            ProcessProduct(*text);
+        if (const ProductReply* reply = message->PayloadAs<ProductReply>())
+            ProcessProduct(reply->body, reply->source);
     } else if (message->Message() == UWM_SPACE_WEATHER_DONE) {
         downloading_ = false;
     }

@@ -60,8 +60,9 @@ public:
     bool Apply();
     // The check timer's action: a download unless one runs.
     void OnCheckTimer();
-    // Reads one product as a download hands it over (tests call it directly).
-    void ProcessProduct(const std::string& text);
+    // Reads one product as a download hands it over; source names it in the
+    // log (tests call it directly).
+    void ProcessProduct(const std::string& text, const std::string& source);
 
     QLineEdit* PeriodEdit() const { return period_; }
     QListWidget* List() const { return list_; }

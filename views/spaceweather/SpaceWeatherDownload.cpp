@@ -1,7 +1,9 @@
 #include "views/spaceweather/SpaceWeatherDownload.h"
 
+#include "model/acquisition/GPDataReaders.h"
 #include "model/core/Numbers.h"
 #include "model/core/ProfileStore.h"
+#include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 
@@ -35,6 +37,7 @@ ProductReply FetchProduct(const char* hostKey, const char* path, const CancelFla
         return reply;
     reply.attempted = true;
     const std::string host = environment.profile->GetString(kProfileSection, hostKey, kDefaultProductsHost);
+    reply.source = host + "/" + path;
     HttpOptions options = environment.httpOptions ? environment.httpOptions() : ReadHttpOptions(*environment.profile);
     options.cancel = &cancel;
     HttpSessionPtr session;
@@ -60,6 +63,18 @@ ProductReply FetchProduct(const char* hostKey, const char* path, const CancelFla
     reply.ok = true;
     reply.body = std::move(body);
     return reply;
+}
+
+void ReportNulNotes(const NulNotes& notes, int recordId, const std::string& source)
+{
+    for (const NulRefusal& refusal : notes.refused) {
+        std::string field = VisibleNulText(refusal.field);
+        if (!refusal.value.empty())
+            field += " '" + VisibleNulText(refusal.value) + "'";
+        ReportWarning(FormatStringId(recordId, VisibleNulText(refusal.record).c_str(), source.c_str(), field.c_str()));
+    }
+    if (notes.passedOver)
+        ReportWarning(FormatStringId(IDS_SPACE_WEATHER_NUL_PASSED_OVER, source.c_str()));
 }
 
 bool ProductDownloadThread::Start(std::function<void(const CancelFlag& cancel)> body)

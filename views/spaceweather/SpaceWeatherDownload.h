@@ -15,6 +15,7 @@
 #include "model/acquisition/Http.h"
 #include "model/core/Progress.h"
 #include "views/framework/DownloadEnvironment.h"
+#include "views/spaceweather/SpaceWeatherProducts.h"
 
 #include <atomic>
 #include <functional>
@@ -40,13 +41,19 @@ inline constexpr const char* kAlertsPath = "products/alerts.json";
 struct ProductReply {
     bool attempted = false; // false: no environment, nothing was sent
     bool ok = false;        // a 200 reply was read
-    std::string body;       // UTF-8
+    std::string body;       // UTF-8, NUL bytes kept
     std::string error;      // what failed, to follow the caller's message
+    std::string source;     // "host/path", naming the reply in the log
 };
 // One HTTPS GET (port 443) of path from the host the setting hostKey names,
 // with the form content type and an empty body. A status other than 200 is
 // a failure with the status in the error.
 ProductReply FetchProduct(const char* hostKey, const char* path, const CancelFlag& cancel);
+
+// Warns of what a product's NULs cost: each refused record with recordId
+// (a string of the form "... %s (record) ... '%s' (source) ... its %s
+// (field) ..."), then a NUL passed over.
+void ReportNulNotes(const NulNotes& notes, int recordId, const std::string& source);
 
 // At most one download at a time, joined before the next and when stopped.
 class ProductDownloadThread {

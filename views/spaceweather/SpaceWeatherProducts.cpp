@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace spaceweather {
 
@@ -181,11 +182,121 @@ bool ReadStamp(const Json& day, SystemTime& stamp)
     return true;
 }
 
-Json ParseBounded(std::string_view text)
+bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::string WithoutNuls(std::string text)
 {
-    const Json::parser_callback_t bounded = [](int depth, Json::parse_event_t, Json&) { return depth <= kMaxJsonDepth; };
-    return Json::parse(text.begin(), text.end(), bounded, false);
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
 }
+
+// A reply's raw NUL bytes, which no JSON reader takes. In a string one is
+// written "\u0000", so that the reader decodes it and the record's check
+// names the field; elsewhere it is dropped (the text around it reads as it
+// did before the NUL came in, "1<NUL>2" as 12, a number that is never used),
+// noted for the record it stands in: the n-th value begun directly inside
+// the root.
+struct RawNuls {
+    std::string text; // the reply so written; empty when it holds none
+    std::set<size_t> records;
+    bool outsideRecords = false;
+};
+
+RawNuls EscapeRawNuls(std::string_view text)
+{
+    RawNuls nuls;
+    if (!HoldsNul(text))
+        return nuls;
+    std::string& out = nuls.text;
+    out.reserve(text.size() + 16);
+    bool inString = false;
+    int depth = 0;
+    size_t records = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\0' && inString) {
+            out += "\\u0000";
+        } else if (c == '\0') {
+            if (depth >= 2 && records > 0)
+                nuls.records.insert(records - 1);
+            else
+                nuls.outsideRecords = true;
+        } else if (inString && c == '\\' && i + 1 < text.size()) {
+            // A backslash before a NUL escapes nothing: both are the NUL.
+            out += text[i + 1] == '\0' ? std::string_view("\\u0000") : text.substr(i, 2);
+            ++i;
+        } else {
+            out += c;
+            if (inString) {
+                inString = c != '"';
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                if (depth++ == 1)
+                    ++records;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            }
+        }
+    }
+    return nuls;
+}
+
+// The reply as the JSON reader takes it.
+std::string_view JsonText(std::string_view text, const RawNuls& nuls)
+{
+    return nuls.text.empty() ? text : std::string_view(nuls.text);
+}
+
+// The first NUL of each member of the scales' root object, by name: in a
+// member name, a text value (named by its path, "G Text") or between
+// values. A later member of the same name replaces the earlier one, as in
+// the object read.
+class ScalesNuls {
+public:
+    explicit ScalesNuls(const RawNuls& raw) : raw_(raw) {}
+
+    void Note(int depth, Json::parse_event_t event, const Json& parsed)
+    {
+        using Event = Json::parse_event_t;
+        if (event == Event::key && depth == 1) {
+            member_ = parsed.get_ref<const std::string&>();
+            found_.erase(member_);
+        } else if (event == Event::key && depth >= 2) {
+            const std::string& name = parsed.get_ref<const std::string&>();
+            if (static_cast<size_t>(depth) < path_.size())
+                path_[static_cast<size_t>(depth)] = name;
+            if (HoldsNul(name))
+                Found({"", "member name", name});
+        } else if (event == Event::object_start || event == Event::array_start) {
+            if (depth == 1 && raw_.records.count(values_++) != 0)
+                Found({"", "text outside any string", ""});
+            if (static_cast<size_t>(depth) + 1 < path_.size())
+                path_[static_cast<size_t>(depth) + 1].clear();
+        } else if (event == Event::value && depth >= 2 && parsed.is_string() &&
+                   HoldsNul(parsed.get_ref<const std::string&>())) {
+            std::string path;
+            for (int d = 2; d <= depth && static_cast<size_t>(d) < path_.size(); ++d)
+                if (!path_[static_cast<size_t>(d)].empty())
+                    path += (path.empty() ? "" : " ") + path_[static_cast<size_t>(d)];
+            Found({"", path, parsed.get_ref<const std::string&>()});
+        }
+    }
+    const NulRefusal* Of(const std::string& member) const
+    {
+        const auto it = found_.find(member);
+        return it == found_.end() ? nullptr : &it->second;
+    }
+
+private:
+    void Found(NulRefusal refusal) { found_.try_emplace(member_, std::move(refusal)); }
+
+    const RawNuls& raw_;
+    std::string member_;
+    size_t values_ = 0;
+    std::array<std::string, kMaxJsonDepth + 2> path_;
+    std::map<std::string, NulRefusal> found_;
+};
 
 } // namespace
 
@@ -227,12 +338,32 @@ SpaceWeatherPrediction SpaceWeatherPrediction::NoData(int day)
 ScalesReading ReadScalesProduct(std::string_view text)
 {
     ScalesReading reading;
-    const Json root = ParseBounded(text);
+    const RawNuls raw = EscapeRawNuls(text);
+    ScalesNuls nuls(raw);
+    const Json::parser_callback_t bounded = [&nuls](int depth, Json::parse_event_t event, Json& parsed) {
+        nuls.Note(depth, event, parsed);
+        return depth <= kMaxJsonDepth;
+    };
+    const std::string_view json = JsonText(text, raw);
+    const Json root = Json::parse(json.begin(), json.end(), bounded, false);
     if (!root.is_object()) {
         reading.invalid = true;
         return reading;
     }
+    reading.nul.passedOver = raw.outsideRecords;
     for (const auto& [name, value] : root.items()) {
+        const NulRefusal* held = nuls.Of(name);
+        if (held || HoldsNul(name)) {
+            // Refused whole: read up to the NUL, a day would show a cut text
+            // or number. What would not be a day without it is ignored.
+            const std::optional<int> day = WholeInteger(WithoutNuls(name));
+            if (day && DayIndex(*day) >= 0 && value.is_object()) {
+                NulRefusal refusal = held && !HoldsNul(name) ? *held : NulRefusal{"", "name", name};
+                refusal.record = name + " (" + LoadStringText(kDayKeys[static_cast<size_t>(DayIndex(*day))].titleId) + ")";
+                reading.nul.refused.push_back(std::move(refusal));
+            }
+            continue;
+        }
         // Only whole day numbers: another member must not overwrite "Now".
         const std::optional<int> day = WholeInteger(name);
         if (!day || DayIndex(*day) < 0 || !value.is_object())
@@ -246,7 +377,7 @@ ScalesReading ReadScalesProduct(std::string_view text)
         record.geomagnetic = ReadEntry(value, "G", {});
         reading.days.push_back(std::move(record));
     }
-    reading.invalid = reading.days.empty();
+    reading.invalid = reading.days.empty() && reading.nul.refused.empty();
     return reading;
 }
 
@@ -416,12 +547,22 @@ std::string Unescaped(std::string_view message)
     return text;
 }
 
+// One element of the alerts product as read: its two members when they are
+// texts, and the first NUL it holds (in a member name, a text, or between
+// its values).
+struct AlertElement {
+    size_t position = 0; // 1-based, among the values of the list
+    std::optional<std::string> message;
+    std::optional<std::string> issue;
+    std::optional<NulRefusal> nul;
+};
+
 // The alerts product read element by element, so that a reply the reader
 // rejects half-way has handled every element before the fault.
 class AlertsSax : public nlohmann::json_sax<Json> {
 public:
-    explicit AlertsSax(std::function<void(const std::string&, const std::string&)> element)
-        : element_(std::move(element))
+    AlertsSax(const RawNuls& raw, std::function<void(const AlertElement&)> element)
+        : raw_(raw), element_(std::move(element))
     {
     }
 
@@ -436,6 +577,8 @@ public:
     {
         if (depth_ == 2)
             key_ = name;
+        if (depth_ >= 2 && inElement_ && HoldsNul(name))
+            Found("member name", name);
         return true;
     }
     bool start_object(std::size_t) override { return Open(true); }
@@ -454,8 +597,10 @@ private:
             rootIsArray_ = !object;
         } else if (depth_ == 2 && rootIsArray_) {
             inElement_ = object;
-            message_.reset();
-            issue_.reset();
+            reading_ = AlertElement{};
+            reading_.position = ++values_;
+            if (inElement_ && raw_.records.count(values_ - 1) != 0)
+                Found("text outside any string", "");
         }
         return true;
     }
@@ -463,30 +608,37 @@ private:
     {
         if (depth_ == 2 && rootIsArray_ && inElement_) {
             inElement_ = false;
-            if (message_ && issue_)
-                element_(*message_, *issue_);
+            element_(reading_);
         }
         --depth_;
         return true;
     }
     bool Scalar(const std::string* text)
     {
+        if (depth_ >= 2 && inElement_ && text && HoldsNul(*text))
+            Found(key_, *text);
         if (depth_ == 2 && inElement_) {
             if (key_ == "message")
-                message_ = text ? std::optional<std::string>(*text) : std::nullopt;
+                reading_.message = text ? std::optional<std::string>(*text) : std::nullopt;
             else if (key_ == "issue_datetime")
-                issue_ = text ? std::optional<std::string>(*text) : std::nullopt;
+                reading_.issue = text ? std::optional<std::string>(*text) : std::nullopt;
         }
         return true;
     }
+    void Found(const std::string& field, const std::string& value)
+    {
+        if (!reading_.nul)
+            reading_.nul = NulRefusal{"", field, value};
+    }
 
-    std::function<void(const std::string&, const std::string&)> element_;
+    const RawNuls& raw_;
+    std::function<void(const AlertElement&)> element_;
     int depth_ = 0;
     bool rootIsArray_ = false;
     bool inElement_ = false;
+    size_t values_ = 0;
     std::string key_;
-    std::optional<std::string> message_;
-    std::optional<std::string> issue_;
+    AlertElement reading_;
 };
 
 } // namespace
@@ -536,26 +688,86 @@ std::optional<std::string> AlertReportLine(std::string_view message,
     return StrFormat("%s [%s] [%s %s] %s", code->c_str(), serial->c_str(), issued.c_str(), utc, headline.c_str());
 }
 
+namespace {
+
+bool RecentIssue(const std::optional<int64_t>& issued, int64_t nowSeconds)
+{
+    return issued && *issued >= UtcSeconds(MakeSystemTime(2001, 1, 1)).value_or(0) && nowSeconds - *issued <= 86400;
+}
+
+// A message that holds a NUL, named for the log, or nothing when a part
+// without a NUL rules it out as a message to report.
+std::optional<NulRefusal> RefusedForNul(const AlertElement& element, int64_t nowSeconds,
+                                        const std::function<bool(const std::string& code)>& enabled)
+{
+    if (element.issue && !HoldsNul(*element.issue) && !RecentIssue(ReadIssueDateTime(*element.issue), nowSeconds))
+        return std::nullopt;
+    // A member missing for no NUL in a member's name.
+    if ((!element.issue || !element.message) && element.nul->field != "member name")
+        return std::nullopt;
+    NulRefusal refusal = *element.nul;
+    refusal.record = StrFormat("number %zu of the list", element.position);
+    if (element.message) {
+        const std::string text = Unescaped(*element.message);
+        const std::vector<std::string_view> lines = MessageLines(text);
+        if (const std::optional<std::string> code = Field(lines, "Space Weather Message Code:")) {
+            if (!HoldsNul(*code) && (!enabled || !enabled(*code)))
+                return std::nullopt;
+            const std::optional<std::string> serial = Field(lines, "Serial Number:");
+            refusal.record = *code + (serial ? " [" + *serial + "]" : std::string());
+        }
+        // The message's field is its line.
+        if (refusal.field == "message" && refusal.value == *element.message)
+            for (std::string_view line : lines)
+                if (HoldsNul(line)) {
+                    refusal.field = "line";
+                    refusal.value = std::string(line);
+                    break;
+                }
+    }
+    return refusal;
+}
+
+} // namespace
+
 std::vector<std::string> AlertTracker::Process(std::string_view text, int64_t nowSeconds,
-                                               const std::function<bool(const std::string& code)>& enabled)
+                                               const std::function<bool(const std::string& code)>& enabled,
+                                               NulNotes* nul)
 {
     std::vector<std::string> lines;
     std::set<std::string> current;
-    AlertsSax sax([&](const std::string& message, const std::string& issueText) {
-        const std::optional<int64_t> issued = ReadIssueDateTime(issueText);
-        if (!issued || *issued < UtcSeconds(MakeSystemTime(2001, 1, 1)).value_or(0) ||
-            nowSeconds - *issued > 86400)
+    std::set<std::string> refused;
+    const RawNuls raw = EscapeRawNuls(text);
+    AlertsSax sax(raw, [&](const AlertElement& element) {
+        if (element.nul) {
+            std::optional<NulRefusal> refusal = RefusedForNul(element, nowSeconds, enabled);
+            if (!refusal)
+                return;
+            // Once while it stays, as a report: the element as the product gives it.
+            std::string key = element.issue.value_or("") + '\n' + element.message.value_or("") + '\n' +
+                              refusal->field + '\n' + refusal->value;
+            if (nul && !refused_.count(key))
+                nul->refused.push_back(std::move(*refusal));
+            refused.insert(std::move(key));
+            return;
+        }
+        if (!element.message || !element.issue || !RecentIssue(ReadIssueDateTime(*element.issue), nowSeconds))
             return;
         std::string key;
-        std::optional<std::string> line = AlertReportLine(Unescaped(message), enabled, &key);
+        std::optional<std::string> line = AlertReportLine(Unescaped(*element.message), enabled, &key);
         if (!line)
             return;
         if (!reported_.count(key))
             lines.push_back(std::move(*line));
         current.insert(std::move(key));
     });
-    Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, false);
+    const std::string_view json = JsonText(text, raw);
+    Json::sax_parse(json.begin(), json.end(), &sax, nlohmann::detail::input_format_t::json, false);
     reported_ = std::move(current);
+    refused_ = std::move(refused);
+    if (nul && raw.outsideRecords && !passedOver_)
+        nul->passedOver = true;
+    passedOver_ = raw.outsideRecords;
     return lines;
 }
 

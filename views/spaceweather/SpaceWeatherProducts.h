@@ -3,7 +3,9 @@
 // record per day key, R, S and G entries) that the space-weather view draws,
 // and the alerts product whose ticked messages the alerts dialog reports once.
 // The readers never throw and never recurse into the reply, so a hostile or
-// broken reply gives a result or a refusal, never a crash.
+// broken reply gives a result or a refusal, never a crash. A record (a day,
+// a message) that holds a NUL, as a raw byte or written "\u0000", is refused
+// whole and named for the log; the other records are read.
 //
 // Threads: the readers are pure functions (any thread). An AlertTracker is
 // used by one thread at a time (the dialog's user-interface thread).
@@ -20,6 +22,22 @@
 #include <vector>
 
 namespace spaceweather {
+
+// ---- NUL ---------------------------------------------------------------------
+
+// A record refused for a NUL, for the log; the texts as the reply gives them,
+// NULs included.
+struct NulRefusal {
+    std::string record; // "1 (Tomorrow)", "ALTK04 [1234]", "number 3 of the list"
+    std::string field;  // what holds it: "G Text", "line", "issue_datetime", "name", "member name"
+    std::string value;  // the field's text; empty for "text outside any string"
+    bool operator==(const NulRefusal&) const = default;
+};
+
+struct NulNotes {
+    std::vector<NulRefusal> refused;
+    bool passedOver = false; // one stood outside every record: nothing was lost
+};
 
 // ---- Scales ------------------------------------------------------------------
 
@@ -62,11 +80,14 @@ int DayIndex(int day);
 // What a scales product gave.
 struct ScalesReading {
     std::vector<SpaceWeatherPrediction> days; // accepted days, in the product's order
-    // The reply is not JSON, not an object, or holds no accepted day.
+    NulNotes nul;                             // days refused for a NUL, in the order of days
+    // The reply is not JSON, not an object, or holds no day, accepted or
+    // refused for a NUL.
     bool invalid = false;
 };
 // Reads the body of "products/noaa-scales.json". Member names must be whole
-// integers -4..3; any other member is ignored.
+// integers -4..3; any other member is ignored. A day whose name, members or
+// values hold a NUL is refused, never read up to it.
 ScalesReading ReadScalesProduct(std::string_view text);
 
 // Fill and text colours of a level (-1..5; any other as -1), 0xRRGGBB.
@@ -115,12 +136,20 @@ public:
     // Reads one product and returns the lines to report, in product order.
     // nowSeconds: the present time (seconds since 1970, UTC). A product the
     // JSON reader rejects keeps the keys met before the fault.
+    // A message that holds a NUL is never reported: unless a part without a
+    // NUL rules it out (an old or unreadable issue time, an unticked code),
+    // it goes to nul->refused, once while it stays in the product, as a
+    // report would; nul->passedOver is set when a NUL outside every message
+    // appears (the last product had none).
     std::vector<std::string> Process(std::string_view text, int64_t nowSeconds,
-                                     const std::function<bool(const std::string& code)>& enabled);
+                                     const std::function<bool(const std::string& code)>& enabled,
+                                     NulNotes* nul = nullptr);
     const std::set<std::string>& Reported() const { return reported_; }
 
 private:
     std::set<std::string> reported_;
+    std::set<std::string> refused_; // the messages refused for a NUL, as the product gives them
+    bool passedOver_ = false;
 };
 
 } // namespace spaceweather

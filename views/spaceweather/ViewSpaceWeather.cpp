@@ -67,6 +67,7 @@ void DownloadScales(const CancelFlag& cancel, const MessageTargetPtr& target, Vi
         target->Post(UWM_SPACE_WEATHER_DATA, static_cast<WParam>(static_cast<intptr_t>(day)), 0,
                      MessagePayload::Of(std::move(record)));
     }
+    ReportNulNotes(reading.nul, IDS_SPACE_WEATHER_DAY_HOLDS_NUL, reply.source);
     if (reading.invalid)
         ReportWarning(LoadStringText(IDS_SPACE_WEATHER_INVALID_JSON));
 }

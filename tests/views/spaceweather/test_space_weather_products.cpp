@@ -139,6 +139,80 @@ TEST(ScalesProduct, HostileRepliesGiveARefusalNeverACrash)
     EXPECT_EQ(large.days[0].geomagnetic.text.size(), 10u * 1024 * 1024);
 }
 
+namespace {
+
+// The text with a NUL byte where "<NUL>" stands.
+std::string WithNul(std::string text)
+{
+    for (size_t at = text.find("<NUL>"); at != std::string::npos; at = text.find("<NUL>", at))
+        text.replace(at, 5, 1, '\0');
+    return text;
+}
+
+} // namespace
+
+TEST(ScalesProduct, ADayHoldingANulIsRefusedWholeTheOthersRead)
+{
+    // Regression: the reader stopped at a raw NUL, so no day was read, and a
+    // decoded one ("\u0000") cut a number or a text there ("3<NUL>5" read 3).
+    const std::string g1 = ",\"G\":{\"Scale\":\"1\",\"Text\":\"minor\"}";
+    struct Case {
+        const char* label;
+        std::string day1; // the member of day 1, "<NUL>" for the byte
+        NulRefusal refused;
+        bool passedOver = false;
+    } cases[] = {
+        {"raw, in a text", Day("1", ",\"G\":{\"Scale\":\"1\",\"Text\":\"mi<NUL>nor\"}"),
+         {"1 (Predicted: Rest of today)", "G Text", WithNul("mi<NUL>nor")}},
+        {"written \\u0000, in a number's text", Day("1", ",\"G\":{\"Scale\":\"3\\u00005\",\"Text\":\"x\"}"),
+         {"1 (Predicted: Rest of today)", "G Scale", WithNul("3<NUL>5")}},
+        {"raw, in the stamp", "\"1\":{\"DateStamp\":\"2024-05-<NUL>10\",\"TimeStamp\":\"16:54:00\"" + g1 + "}",
+         {"1 (Predicted: Rest of today)", "DateStamp", WithNul("2024-05-<NUL>10")}},
+        {"a backslash before it", Day("1", ",\"G\":{\"Scale\":1,\"Text\":\"a\\<NUL>b\"}"),
+         {"1 (Predicted: Rest of today)", "G Text", WithNul("a<NUL>b")}},
+        {"in a member name", Day("1", ",\"G\":{\"Scale\":1,\"Te<NUL>xt\":\"minor\"}"),
+         {"1 (Predicted: Rest of today)", "member name", WithNul("Te<NUL>xt")}},
+        {"between its values", Day("1", ",<NUL>\"G\":{\"Scale\":1,\"Text\":\"minor\"}"),
+         {"1 (Predicted: Rest of today)", "text outside any string", ""}},
+        {"in a number", Day("1", ",\"G\":{\"Scale\":1<NUL>2,\"Text\":\"minor\"}"),
+         {"1 (Predicted: Rest of today)", "text outside any string", ""}},
+        {"in its name", Day("1<NUL>", g1), {WithNul("1<NUL> (Predicted: Rest of today)"), "name", WithNul("1<NUL>")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string product = WithNul("{" + Day("0", kG3) + "," + c.day1 + "," + Day("2", g1) + "}");
+        const ScalesReading r = ReadScalesProduct(product);
+        EXPECT_FALSE(r.invalid);
+        ASSERT_EQ(r.days.size(), 2u) << "the days around it are read";
+        EXPECT_EQ(r.days[0].day, 0);
+        EXPECT_EQ(r.days[0].geomagnetic.text, "strong");
+        EXPECT_EQ(r.days[1].day, 2);
+        EXPECT_EQ(r.days[1].geomagnetic.text, "minor");
+        EXPECT_EQ(r.nul.refused, (std::vector<NulRefusal>{c.refused}));
+        EXPECT_FALSE(r.nul.passedOver);
+    }
+
+    // What would be no day without its NUL is ignored as before; a NUL
+    // between the days loses nothing.
+    const ScalesReading ignored =
+        ReadScalesProduct(WithNul("{" + Day("0", kG3) + "," + Day("f<NUL>oo", g1) + "," + Day("9", ",\"x\":\"<NUL>\"") +
+                                  ",\"1\":\"<NUL>\"}"));
+    EXPECT_EQ(ignored.days.size(), 1u);
+    EXPECT_TRUE(ignored.nul.refused.empty());
+    const ScalesReading between = ReadScalesProduct(WithNul("{" + Day("0", kG3) + ",<NUL>" + Day("2", g1) + "}<NUL>"));
+    EXPECT_EQ(between.days.size(), 2u);
+    EXPECT_TRUE(between.nul.passedOver);
+    EXPECT_TRUE(between.nul.refused.empty());
+
+    // Only a day with a NUL: refused, not a reply without days.
+    const ScalesReading alone = ReadScalesProduct(WithNul("{" + Day("1", ",\"G\":{\"Scale\":1,\"Text\":\"<NUL>\"}") + "}"));
+    EXPECT_FALSE(alone.invalid);
+    EXPECT_TRUE(alone.days.empty());
+    EXPECT_EQ(alone.nul.refused.size(), 1u);
+    // A NUL in place of a character the JSON needs leaves no JSON to read.
+    EXPECT_TRUE(ReadScalesProduct(WithNul("{" + Day("0", kG3) + "<NUL>")).invalid);
+}
+
 TEST(ScalesProduct, LevelColoursAndNoData)
 {
     EXPECT_EQ(ColorsOfLevel(-1).fill, 0x9F9F9Fu);
@@ -277,6 +351,83 @@ TEST(AlertTracker, ARejectedProductKeepsOnlyTheKeysMetBeforeTheFault)
     EXPECT_TRUE(tracker.Process("[" + Element(kAltk04) + ", {\"message\": tru", kNow, OnlyK04).empty());
     EXPECT_EQ(tracker.Reported(), (std::set<std::string>{"ALTK04_1234"}));
     EXPECT_EQ(tracker.Process("[" + Element(kAltk04) + "," + second + "]", kNow, OnlyK04).size(), 1u);
+}
+
+TEST(AlertTracker, AMessageHoldingANulIsRefusedTheOthersReported)
+{
+    // Regression: the reader stopped at a raw NUL, so no message after it was
+    // reported, and a decoded one ("\u0000") cut the reported line there.
+    const std::string before = Element(kAltk04);
+    const std::string after = Element(Message("WATA20", "55", "WATCH: G1", "x"));
+    const std::string plain = "\"product_id\":\"K04A\",\"issue_datetime\":\"2024-05-10 17:00:00.000\"";
+    struct Case {
+        const char* label;
+        std::string element; // "<NUL>" for the byte
+        NulRefusal refused;  // record empty: refused without a word
+    } cases[] = {
+        {"raw, in the serial number", Element(Message("ALTK04", "77<NUL>1", "ALERT: K4", "x")),
+         {WithNul("ALTK04 [77<NUL>1]"), "line", WithNul("Serial Number: 77<NUL>1")}},
+        {"written \\u0000, in the headline", Element(Message("ALTK04", "771", "ALERT: K\\u00004", "x")),
+         {"ALTK04 [771]", "line", WithNul("ALERT: K<NUL>4")}},
+        {"raw, in the code", Element(Message("ALTK0<NUL>4", "771", "ALERT: K4", "x")),
+         {WithNul("ALTK0<NUL>4 [771]"), "line", WithNul("Space Weather Message Code: ALTK0<NUL>4")}},
+        {"in the issue time", Element(Message("ALTK04", "771", "ALERT: K4", "x"), "2024-05-10 17:00:00.000<NUL>"),
+         {"ALTK04 [771]", "issue_datetime", WithNul("2024-05-10 17:00:00.000<NUL>")}},
+        {"in another member", "{\"product_id\":\"K<NUL>04A\",\"issue_datetime\":\"2024-05-10 17:00:00.000\",\"message\":\"" +
+                                  Message("ALTK04", "771", "ALERT: K4", "x") + "\"}",
+         {"ALTK04 [771]", "product_id", WithNul("K<NUL>04A")}},
+        {"in the message's name", "{" + plain + ",\"mess<NUL>age\":\"" + Message("ALTK04", "771", "A", "x") + "\"}",
+         {"number 2 of the list", "member name", WithNul("mess<NUL>age")}},
+        {"outside its strings", "{" + plain + ",<NUL>\"message\":\"" + Message("ALTK04", "771", "A", "x") + "\"}",
+         {"ALTK04 [771]", "text outside any string", ""}},
+        {"unticked code", Element(Message("ALTK05", "771", "ALERT: K<NUL>5", "x")), {}},
+        {"25 hours old", Element(Message("ALTK04", "771", "A<NUL>", "x"), "2024-05-09 17:00:00.000"), {}},
+        {"no issue time", "{\"message\":\"" + Message("ALTK04", "771", "A<NUL>", "x") + "\"}", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AlertTracker tracker;
+        NulNotes nul;
+        const std::string product = WithNul("[" + before + "," + c.element + "," + after + "]");
+        const std::vector<std::string> lines = tracker.Process(product, kNow, OnlyK04, &nul);
+        ASSERT_EQ(lines.size(), 2u) << "the messages around it are reported";
+        EXPECT_EQ(lines[0].rfind("ALTK04 [1234]", 0), 0u);
+        EXPECT_EQ(lines[1].rfind("WATA20 [55]", 0), 0u);
+        EXPECT_EQ(nul.refused, c.refused.record.empty() ? std::vector<NulRefusal>{} : std::vector<NulRefusal>{c.refused});
+        EXPECT_FALSE(nul.passedOver);
+        EXPECT_EQ(tracker.Reported(), (std::set<std::string>{"ALTK04_1234", "WATA20_55"}));
+    }
+}
+
+TEST(AlertTracker, ARefusedMessageIsNamedOnceWhileItStaysInTheProduct)
+{
+    AlertTracker tracker;
+    const std::string damaged = WithNul("[" + Element(Message("ALTK04", "77<NUL>1", "ALERT: K4", "x")) + "]");
+    const std::string mended = "[" + Element(Message("ALTK04", "771", "ALERT: K4", "x")) + "]";
+    const auto refusals = [&](const std::string& product, size_t* reported = nullptr) {
+        NulNotes nul;
+        const size_t lines = tracker.Process(product, kNow, OnlyK04, &nul).size();
+        if (reported)
+            *reported = lines;
+        return nul.refused.size();
+    };
+    EXPECT_EQ(refusals(damaged), 1u);
+    EXPECT_EQ(refusals(damaged), 0u) << "not again from the next product";
+    EXPECT_EQ(refusals("[]"), 0u);
+    EXPECT_EQ(refusals(damaged), 1u) << "it left the product and came back";
+    size_t reported = 0;
+    EXPECT_EQ(refusals(mended, &reported), 0u);
+    EXPECT_EQ(reported, 1u) << "the message without its NUL is reported";
+
+    // A NUL outside every message loses nothing; said once while it stays.
+    NulNotes nul;
+    const std::string between = WithNul("[" + Element(kAltk04) + ",<NUL>" + Element(Message("WATA20", "55", "W", "x")) + "]<NUL>");
+    EXPECT_EQ(tracker.Process(between, kNow, OnlyK04, &nul).size(), 2u);
+    EXPECT_TRUE(nul.passedOver);
+    EXPECT_TRUE(nul.refused.empty());
+    nul = {};
+    tracker.Process(between, kNow, OnlyK04, &nul);
+    EXPECT_FALSE(nul.passedOver);
 }
 
 TEST(AlertTracker, HostileProductsNeverCrash)

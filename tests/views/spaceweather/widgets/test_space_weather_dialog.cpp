@@ -175,6 +175,42 @@ TEST_F(SpaceWeatherDialogTest, AlertsAreReportedOnceWithTheSpaceWeatherSeverity)
     EXPECT_EQ(capture->Logs().size(), 1u);
 }
 
+TEST_F(SpaceWeatherDialogTest, AMessageHoldingANulIsRefusedTheOthersReported)
+{
+    // Regression: the reader stopped at a raw NUL, so the messages after it
+    // were never reported, and a headline with a NUL written "\u0000" was
+    // reported cut there.
+    const auto element = [](const std::string& code, const std::string& serial, const std::string& headline) {
+        return "{\"issue_datetime\":\"2024-05-10 16:54:00.000\",\"message\":\"Space Weather Message Code: " + code +
+               "\\r\\nSerial Number: " + serial + "\\r\\nIssue Time: 2024 May 10 1654 UTC\\r\\n\\r\\n" + headline +
+               "\\r\\n\"}";
+    };
+    noaa_.SetAlerts({200,
+                     "[" + element("ALTK07", "4", "ALERT: K\\u00007 cut") + "," + element("ALTK04", "1", "ALERT: K4") +
+                         "," + element("ALTK05", std::string("2\0" "2", 3), "ALERT: K5") + "," +
+                         element("ALTK06", "3", "ALERT: K6") + "]",
+                     false});
+    gptest::ScopedCapture capture;
+    auto dialog = Make(1, {"ALTK04", "ALTK05", "ALTK06", "ALTK07"});
+    ASSERT_TRUE(PumpUntil([&] { return capture->Logs().size() >= 4; })) << capture->Dump();
+    Finish(*dialog);
+    const std::vector<Notification> logs = capture->Logs();
+    ASSERT_EQ(logs.size(), 4u) << capture->Dump();
+    EXPECT_EQ(logs[0].text.rfind("ALTK04 [1] ", 0), 0u);
+    EXPECT_EQ(logs[1].text.rfind("ALTK06 [3] ", 0), 0u);
+    EXPECT_EQ(logs[1].lParam, static_cast<int64_t>(MessageSeverity::SpaceWeather));
+    EXPECT_EQ(logs[2].text, "The message ALTK07 [4] in 'localhost/products/alerts.json' was refused: its line "
+                            "'ALERT: K<NUL>7 cut' holds a NUL character.");
+    EXPECT_EQ(logs[2].lParam, static_cast<int64_t>(MessageSeverity::Warning));
+    EXPECT_EQ(logs[3].text, "The message ALTK05 [2<NUL>2] in 'localhost/products/alerts.json' was refused: its line "
+                            "'Serial Number: 2<NUL>2' holds a NUL character.");
+
+    dialog->OnCheckTimer();
+    ASSERT_TRUE(PumpUntil([&] { return noaa_.AlertsRequests() == 2; }));
+    Finish(*dialog);
+    EXPECT_EQ(capture->Logs().size(), 4u) << "nothing again from the next product";
+}
+
 TEST_F(SpaceWeatherDialogTest, FailedChecksWarnAndTheNextTickTriesAgain)
 {
     noaa_.SetAlerts({503, "busy", false});

@@ -263,6 +263,47 @@ TEST_F(SpaceWeatherViewTest, FailedDownloadsWarnOnceAndKeepTheLastRecords)
     }
 }
 
+TEST_F(SpaceWeatherViewTest, ADayHoldingANulKeepsItsLastRecordTheOthersAreRead)
+{
+    // Regression: a raw NUL in one day's text made the whole reply invalid
+    // JSON, so no day was read; one written "\u0000" in a number's text was
+    // read up to it ("4<NUL>5" as level 4) over the day's good record.
+    const auto g = [](const std::string& scale, const std::string& text) {
+        return ",\"G\":{\"Scale\":\"" + scale + "\",\"Text\":\"" + text + "\"}";
+    };
+    noaa_.SetScales({200, "{" + Day("0", g("1", "minor")) + "," + Day("1", g("2", "moderate")) + "," +
+                              Day("2", g("1", "minor")) + "}", false});
+    ViewSpaceWeather* view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Records().at(1).geomagnetic.text, "moderate");
+    struct Case {
+        const char* label;
+        std::string day1;   // day 1's G entry
+        int around;         // the level of days 0 and 2
+        std::string field;  // as the warning names it
+    } cases[] = {
+        {"raw byte in the text", g("4", std::string("mi\0nor", 6)), 3, "G Text 'mi<NUL>nor'"},
+        {"written \\u0000 in the level", g("4\\u00005", "severe"), 4, "G Scale '4<NUL>5'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string around = g(std::to_string(c.around), "level " + std::to_string(c.around));
+        noaa_.SetScales({200, "{" + Day("0", around) + "," + Day("1", c.day1) + "," + Day("2", around) + "}", false});
+        gptest::ScopedCapture capture;
+        Download(view);
+        const auto records = view->Records();
+        EXPECT_EQ(records.at(0).geomagnetic.scale, c.around) << "the days around it are read";
+        EXPECT_EQ(records.at(2).geomagnetic.scale, c.around);
+        EXPECT_EQ(records.at(1).geomagnetic.scale, 2) << "the refused day keeps its last record";
+        EXPECT_EQ(records.at(1).geomagnetic.text, "moderate");
+        const std::vector<std::string> lines = capture->Lines();
+        ASSERT_EQ(lines.size(), 1u) << capture->Dump();
+        EXPECT_EQ(lines[0], "Day 1 (Predicted: Rest of today) of the scales in 'localhost/products/noaa-scales.json' "
+                            "was refused: its " + c.field + " holds a NUL character.");
+        EXPECT_EQ(capture->SeverityOf("Day 1"), static_cast<int>(MessageSeverity::Warning));
+    }
+}
+
 TEST_F(SpaceWeatherViewTest, PageKeysAndOneViewOnly)
 {
     ViewSpaceWeather* view = Open();
