@@ -350,6 +350,16 @@ void WrappedPolyline::Add(const WrappedRun& run)
     previous_ = run.last.p;
 }
 
+void CopyWithRoom(const Figure& from, Figure& to)
+{
+    if (to.capacity() < from.size() || to.capacity() > 2 * (from.size() + kRunRoom)) {
+        Figure grown;
+        grown.reserve(from.size() + from.size() / 8 + kRunRoom);
+        to.swap(grown);
+    }
+    to.assign(from.begin(), from.end());
+}
+
 WrappedPolyline WrappedPolyline::ForRun(const MapGeometry& map)
 {
     WrappedPolyline line(map);
@@ -365,11 +375,17 @@ void WrappedPolyline::TakeRunInto(WrappedRun& run)
     }
     run.first = firstVertex_;
     run.last = {previousLon_, previousLat_, previous_};
-    // The run's pieces keep their storage where they are as many.
-    run.pieces.resize(pieces_.size() + 1);
+    // The run's pieces keep their storage. A track's window moves on in
+    // time, so a piece that went is the first: the pieces after it move
+    // down with their storage, and each is copied into the block it had.
+    const std::size_t count = pieces_.size() + 1;
+    if (run.pieces.size() > count)
+        run.pieces.erase(run.pieces.begin(), run.pieces.begin() + std::ptrdiff_t(run.pieces.size() - count));
+    else
+        run.pieces.resize(count);
     for (std::size_t i = 0; i < pieces_.size(); ++i)
-        run.pieces[i] = pieces_[i];
-    run.pieces.back() = current_;
+        CopyWithRoom(pieces_[i], run.pieces[i]);
+    CopyWithRoom(current_, run.pieces.back());
 }
 
 WrappedRun WrappedPolyline::TakeRun()

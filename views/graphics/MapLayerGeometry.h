@@ -10,6 +10,7 @@
 
 #include "views/graphics/MapProjection.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,16 @@ struct MapGeometry {
 };
 
 using Figure = std::vector<Point>;
+
+// Copies from into to's storage. Storage too small, or more than twice what
+// from needs with kRunRoom, is replaced by one with room for from's size
+// plus an eighth and kRunRoom points: a kept run is made again every few
+// frames a sample longer or shorter, and an exact fit would move it to a new
+// block at almost every sample, each old block left as a hole between the
+// runs that stay, while storage that never shrank would keep the largest
+// piece each place ever held.
+inline constexpr std::size_t kRunRoom = 16;
+void CopyWithRoom(const Figure& from, Figure& to);
 
 // A closed small circle as one figure. centreOutside: the projected centre is
 // not inside the figure (odd-even rule), so the circle surrounds a pole and
@@ -113,7 +124,7 @@ public:
     // first piece whatever its size. It takes no more points after.
     static WrappedPolyline ForRun(const MapGeometry& map);
     WrappedRun TakeRun();
-    // The points taken so far as run, into run's own storage.
+    // The points taken so far as run, into run's own storage (CopyWithRoom).
     void TakeRunInto(WrappedRun& run);
 
     // Starts again empty on the same map (a run's polyline stays one),

@@ -440,14 +440,21 @@ void TrackPixels::Tidy()
     end_ = points.size();
     points.emplace_back();
     meta.push_back(0);
-    std::vector<QPoint> keptPoints;
-    std::vector<uint32_t> keptMeta;
-    keptPoints.reserve(points.size() + kFreshPoints);
-    keptMeta.reserve(points.size() + kFreshPoints);
-    keptPoints.assign(points.begin(), points.end());
-    keptMeta.assign(meta.begin(), meta.end());
-    points_ = std::move(keptPoints);
-    meta_ = std::move(keptMeta);
+    // The track's own storage stays while it fits with that room and is not
+    // twice as large: a new block at every tidy would leave the old one as a
+    // hole between the tracks that stay.
+    const size_t need = points.size() + kFreshPoints;
+    if (std::min(points_.capacity(), meta_.capacity()) < need ||
+        std::max(points_.capacity(), meta_.capacity()) > 2 * need) {
+        std::vector<QPoint> keptPoints;
+        std::vector<uint32_t> keptMeta;
+        keptPoints.reserve(need);
+        keptMeta.reserve(need);
+        points_ = std::move(keptPoints);
+        meta_ = std::move(keptMeta);
+    }
+    points_.assign(points.begin(), points.end());
+    meta_.assign(meta.begin(), meta.end());
     breaks_ = 0;
     for (size_t k = head_; k < end_; ++k)
         breaks_ += (meta_[k] & kBreak) ? 1 : 0;

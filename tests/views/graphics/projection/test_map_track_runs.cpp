@@ -316,3 +316,69 @@ TEST(MapTrackRuns, TracksAreFoundInAnyOrder)
             kept[i] = true;
     }
 }
+
+// A low orbit's track moving with the date a sample a frame, across the map
+// edge again and again, as the screen frames keep it: its run keeps its
+// storage (a piece copied into an exact fit moved to a new block at nearly
+// every sample, the old one left as a hole between the runs that stay), and
+// holds no more than twice its points with a little room each.
+TEST(MapTrackRuns, AMovingTrackKeepsItsRunsStorage)
+{
+    struct Case {
+        const char* what;
+        double lonStep;  // degrees a sample
+        int window;      // samples
+    };
+    const std::vector<Case> cases = {
+        {"half an orbit each way", 2.7, 100},
+        {"over the edge in every window", 4.5, 120},
+        {"a slow one", 0.9, 300},
+        {"westwards", -3.3, 90},
+    };
+    constexpr int kFrames = 3000;
+    for (const Kind kind : kAll)
+        for (const Case& c : cases) {
+            const MapGeometry map{kind, {0, 0, 720, 360}, 20.0};
+            const auto sampleAt = [&](int k) {
+                const double lon = std::remainder(-170.0 + c.lonStep * k, 360.0);
+                const double lat = 51.6 * std::sin(k * c.lonStep / 360.0 * 2 * std::numbers::pi * 1.07);
+                return GeodeticPosition(lon * kRad, lat * kRad, 420e3);
+            };
+            PositionsInfoList track;
+            track.SetStep(0.0003);
+            for (int k = 0; k < c.window; ++k)
+                track.AddTail(sampleAt(k));
+            TrackRuns runs;
+            const int owner = 0;
+            std::vector<const Point*> before;
+            int newBlocks = 0, pieces = 0;
+            std::size_t worst = 0, worstPoints = 0;
+            for (int frame = 0; frame < kFrames; ++frame) {
+                track.RemoveHead();
+                track.AddTail(sampleAt(c.window + frame));
+                const WrappedRun& run = runs.Get(&owner, true, track, map);
+                std::vector<const Point*> now;
+                std::size_t capacity = 0, points = 0;
+                for (const Figure& piece : run.pieces) {
+                    now.push_back(piece.data());
+                    if (frame > 0 && std::find(before.begin(), before.end(), piece.data()) == before.end())
+                        ++newBlocks;
+                    capacity += piece.capacity();
+                    points += piece.size();
+                }
+                if (frame > 0 && run.pieces.size() > before.size())
+                    pieces += int(run.pieces.size() - before.size());
+                if (capacity > 2 * (points + run.pieces.size() * kRunRoom) && capacity > worst) {
+                    worst = capacity;
+                    worstPoints = points;
+                }
+                before = std::move(now);
+            }
+            // A piece grows to its size and shrinks away in a few blocks
+            // (an eighth more each time); an exact fit: one nearly every frame.
+            EXPECT_LE(newBlocks, 8 * pieces + kFrames / 32)
+                << c.what << ", projection " << kind->name << ": " << pieces << " pieces began";
+            EXPECT_EQ(worst, 0u) << c.what << ", projection " << kind->name << ": " << worst << " points of room for "
+                                 << worstPoints;
+        }
+}

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 // Named: the folder's tests build as one unit.
@@ -282,6 +284,42 @@ TEST(RadarTrackPixels, ATrackOffThePictureKeepsAFewPoints)
     EXPECT_EQ(kept.Samples(), 2000u);
     EXPECT_LE(kept.Points(), 40u);
     EXPECT_LE(kept.HeapBytes(), (kept.Points() + 48) * (sizeof(QPoint) + sizeof(uint32_t)));
+}
+
+// A track inside the picture moved a sample a frame keeps its points where
+// they are: a tidy lays them out again in the same storage (a new block at
+// every tidy left the old one as a hole between the tracks that stay). Two
+// blocks cannot overlap, so points that moved to another block would lie a
+// block's length from where they were.
+TEST(RadarTrackPixels, AMovingTrackKeepsItsStorage)
+{
+    TrackPixels kept;
+    const TrackPixels::Sampler sample = [](double at, ProjectedPoint& point) {
+        const double u = (at - kStart) / kStep;
+        point.finite = true;
+        point.pixel = QPoint(int(std::lround(120 + 80 * std::cos(u * 0.004))), int(std::lround(100 + 80 * std::sin(u * 0.004))));
+        point.azimuth = u * 0.01;
+        return true;
+    };
+    const ProjectedPoint none;
+    double from = kStart + 0.5 * kStep;
+    uintptr_t lowest = UINTPTR_MAX, highest = 0;
+    for (int frame = 0; frame < 400; ++frame, from += kStep) {
+        ASSERT_TRUE(kept.Update(from, from + 600 * kStep, kStep, MeanElements{}, kPicture, sample));
+        std::vector<radar_plot::PixelSpan> spans;
+        QRect bounds;
+        kept.Pieces(none, none, sample, spans, bounds);
+        ASSERT_FALSE(spans.empty());
+        // The first frames grow the storage to the track's size.
+        if (frame < 100)
+            continue;
+        const auto at = reinterpret_cast<uintptr_t>(spans.front().points);
+        lowest = std::min(lowest, at);
+        highest = std::max(highest, at);
+    }
+    ASSERT_GT(kept.Points(), 200u);
+    // The first point moves on by the points dropped between two tidies.
+    EXPECT_LT(highest - lowest, 64 * sizeof(QPoint)) << kept.Points() << " points";
 }
 
 } // namespace radar_track_pixels
