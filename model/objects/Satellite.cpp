@@ -437,7 +437,40 @@ bool Satellite::CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosync
     return OrbitReachesLatitude(observer);
 }
 
-bool Satellite::OrbitReachesLatitude(const GeodeticPosition& observer)
+namespace {
+
+// How far SGP4's osculating orbit goes past its mean elements: the radius up
+// to 0.1 % over the mean apogee near the epoch (its short-period terms, the J3
+// swing of the eccentricity, Brouwer's mean motion against Kozai's), to 0.14 %
+// with two days of drag; a deep-space orbit's latitude up to 0.07 degrees over
+// its inclination (the Moon's and the Sun's terms). Measured on the sets of
+// bench/search/pass_edge_survey --grazing; the margins keep some room over
+// that and no more, since an orbit let through costs a search of 20 periods.
+constexpr double kApogeeMargin = 1.002;
+constexpr double kInclinationMarginRad = 0.1 * kDegreesToRadians;
+
+} // namespace
+
+// The vertical is the ellipsoid's normal: the horizontal plane lies p = a w +
+// altitude from the centre (w = sqrt(1 - e^2 sin^2 lat)), and the centre lies
+// q = (a / w) e^2 sin|lat| cos lat off the normal, on the pole's side. A point
+// gamma from the vertical towards the equator is seen depressionRad below the
+// horizontal where r cos(gamma - depression) = p cos(depression) + q
+// sin(depression). With no depression on a sphere (q = 0, p = a) this is the
+// horizon half-angle acos(a / r).
+double Satellite::ReachAngle(const GeodeticPosition& observer, double radiusKm, double depressionRad)
+{
+    const double s = std::fabs(std::sin(observer.GetLatitude()));
+    const double w = std::sqrt(1.0 - kEccentricitySquared * s * s);
+    const double p = kEquatorialRadiusKm * w + observer.GetAltitude() / 1000.0;
+    const double q = kEquatorialRadiusKm / w * kEccentricitySquared * s * std::cos(observer.GetLatitude());
+    const double c = (p * std::cos(depressionRad) + q * std::sin(depressionRad)) / radiusKm;
+    if (!(c <= 1.0))
+        return -1.0;
+    return depressionRad + std::acos(c);
+}
+
+bool Satellite::OrbitReachesLatitude(const GeodeticPosition& observer, bool refraction)
 {
     double n, e, i;
     {
@@ -452,7 +485,15 @@ bool Satellite::OrbitReachesLatitude(const GeodeticPosition& observer)
     const double h = std::acos(kEquatorialRadiusKm / ((1.0 + e) * a));
     if (i >= kTwoPi / 4.0)
         i = kTwoPi / 2.0 - i;
-    return i + h > std::fabs(observer.GetLatitude());
+    const double latitude = std::fabs(observer.GetLatitude());
+    const bool geometric = i + h > latitude;
+    if (geometric || !refraction)
+        return geometric;
+    // Refraction lifts every point below the horizontal plane by its value at
+    // 0 degrees: the apparent horizon lies that far below the plane.
+    const double reach =
+        ReachAngle(observer, kApogeeMargin * (1.0 + e) * a, AtmosphericRefraction(0.0) * kDegreesToRadians);
+    return reach >= 0.0 && i + kInclinationMarginRad + reach > latitude;
 }
 
 double Satellite::GetCoarseStepFactor(const GeodeticPosition& position)

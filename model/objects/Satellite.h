@@ -132,8 +132,17 @@ public:
     bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous) override;
     // The latitude-reach test of CanBeVisibleFrom on the current elements:
     // false when the orbit's inclination plus horizon half-angle at apogee
-    // cannot reach the observer's latitude.
-    bool OrbitReachesLatitude(const GeodeticPosition& observer);
+    // cannot reach the observer's latitude. With refraction also true where
+    // the orbit reaches over the apparent horizon (AtmosphericRefraction(0)
+    // below the horizontal plane) of the observer's point of the ellipsoid,
+    // with margins for the osculating orbit; see Satellite.cpp.
+    bool OrbitReachesLatitude(const GeodeticPosition& observer, bool refraction = false);
+    // The Earth-central angle from the observer's vertical (from its geodetic
+    // latitude) within which a point at radiusKm in the observer's meridian
+    // lies above a horizon depressionRad below the horizontal plane; off the
+    // meridian a point of the same latitude and radius is seen lower.
+    // Negative when no point at that radius clears that horizon.
+    static double ReachAngle(const GeodeticPosition& observer, double radiusKm, double depressionRad);
     // sqrt(altitude km) / 25000 and / 502500 days.
     double GetCoarseStepFactor(const GeodeticPosition& position) override;
     double GetFineStepFactor(const GeodeticPosition& position) override;

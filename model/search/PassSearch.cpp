@@ -542,8 +542,12 @@ bool PassSearch::FindNextPass(const GeodeticPosition& observer, double julianDat
     pass.found = false;
     pass.azimuthIncreasing = true;
 
+    // Refraction lifts a track over the horizon that the orbit cannot
+    // reach geometrically: such a satellite is asked again with the apparent
+    // horizon.
     bool geosynchronous = false;
-    if (!object_.CanBeVisibleFrom(observer, geosynchronous) && !geosynchronous)
+    if (!object_.CanBeVisibleFrom(observer, geosynchronous) && !geosynchronous &&
+        !(refraction && satellite_ && satellite_->OrbitReachesLatitude(observer, true)))
         return false;
     const ObserverFrame frame(observer);
     if (geosynchronous) {

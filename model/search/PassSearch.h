@@ -44,7 +44,9 @@ public:
     // second apart, the first grid time past the crossing), so a pass found
     // from any start has the same AOS and LOS to the last bit. A satellite
     // whose element set cannot be propagated gives false with only
-    // searchStart and found set.
+    // searchStart and found set. With refraction a satellite's orbit can be
+    // seen where it reaches over the apparent horizon
+    // (Satellite::OrbitReachesLatitude).
     bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
                       bool culmination);
     // The part of a found pass above the mask (mask AOS/LOS/culmination);

@@ -188,6 +188,104 @@ TEST(SatelliteReach, GeostationaryAndLatitudeReach)
     }
 }
 
+// The Earth-fixed point `gammaRad` from the observer's vertical towards the
+// equator at a radius, in the observer's meridian or `offRad` of longitude
+// off it, and its elevation seen from the observer.
+double ElevationOfPointFrom(const GeodeticPosition& observer, double gammaRad, double radiusKm, double offRad,
+                            bool refraction)
+{
+    const double latitude = observer.GetLatitude() + (observer.GetLatitude() >= 0.0 ? -gammaRad : gammaRad);
+    const double longitude = observer.GetLongitude() + offRad;
+    const double km[3] = {radiusKm * std::cos(latitude) * std::cos(longitude),
+                          radiusKm * std::cos(latitude) * std::sin(longitude), radiusKm * std::sin(latitude)};
+    double elevation = 0.0, azimuth = 0.0;
+    ComputeLookAnglesEarthFixed(ObserverFrame(observer), km, elevation, azimuth, refraction);
+    return elevation;
+}
+
+// The reach angle against the look angles of the points it stands for, from
+// places on the ellipsoid high and low, both hemispheres, orbits low and high,
+// the horizontal plane and the apparent horizon with refraction.
+TEST(SatelliteReach, TheReachAngleIsWhereAPointOfTheMeridianMeetsTheHorizon)
+{
+    const double refraction = AtmosphericRefraction(0.0);
+    const GeodeticPosition places[] = {
+        satellite_test::Observer(-0.1278, 51.5074, 0.0), satellite_test::Observer(151.21, -33.87, 0.0),
+        satellite_test::Observer(10.0, 0.0, 0.0),        satellite_test::Observer(15.6, 78.2, 0.0),
+        satellite_test::Observer(139.69, 35.68, 3000.0), satellite_test::Observer(35.5, -60.0, -400.0),
+    };
+    for (const GeodeticPosition& place : places) {
+        for (const double radiusKm : {6600.0, 7000.0, 8000.0, 26000.0, 42164.0}) {
+            for (const double depressionDeg : {0.0, refraction}) {
+                SCOPED_TRACE("latitude " + std::to_string(place.GetLatitudeDeg()) + ", radius " +
+                             std::to_string(radiusKm) + " km, horizon " + std::to_string(-depressionDeg) + " deg");
+                const double gamma = Satellite::ReachAngle(place, radiusKm, depressionDeg * kDegreesToRadians);
+                ASSERT_GT(gamma, 0.0);
+                EXPECT_NEAR(ElevationOfPointFrom(place, gamma, radiusKm, 0.0, false), -depressionDeg, 1e-7);
+                // Nearer the vertical above that horizon, further below it.
+                EXPECT_GT(ElevationOfPointFrom(place, gamma - 1e-4, radiusKm, 0.0, false), -depressionDeg);
+                EXPECT_LT(ElevationOfPointFrom(place, gamma + 1e-4, radiusKm, 0.0, false), -depressionDeg);
+                // Off the meridian at the same latitude: lower.
+                for (const double offDeg : {-90.0, -5.0, 0.5, 30.0})
+                    EXPECT_LT(ElevationOfPointFrom(place, gamma, radiusKm, offDeg * kDegreesToRadians, false),
+                              -depressionDeg)
+                        << offDeg << " deg off the meridian";
+            }
+        }
+        // An orbit inside the horizontal plane's distance is seen nowhere.
+        EXPECT_LT(Satellite::ReachAngle(place, 6300.0, refraction * kDegreesToRadians), 0.0);
+    }
+    // On the equator at sea level without a depression: the horizon
+    // half-angle on a sphere of the equatorial radius.
+    EXPECT_NEAR(Satellite::ReachAngle(satellite_test::Observer(0.0, 0.0, 0.0), 7000.0, 0.0),
+                std::acos(kEquatorialRadiusKm / 7000.0), 1e-12);
+}
+
+// With refraction an orbit reaches an observer from a lower inclination: no
+// lower than where the band of its latitudes at apogee meets the apparent
+// horizon, and within its margins for the osculating orbit of that.
+TEST(SatelliteReach, WithRefractionTheOrbitReachesOverTheApparentHorizon)
+{
+    OrbitMeanElementsMessage elements = satellite_test::ElementsOf("ISS-LIKE");
+    for (const GeodeticPosition& place :
+         {satellite_test::Observer(-0.1278, 51.5074, 0.0), satellite_test::Observer(151.21, -33.87, 0.0),
+          satellite_test::Observer(15.6, 78.2, 500.0)}) {
+        for (const double meanMotion : {16.2, 15.5, 14.0}) {
+            SCOPED_TRACE("latitude " + std::to_string(place.GetLatitudeDeg()) + ", mean motion " +
+                         std::to_string(meanMotion));
+            elements.meanMotion = meanMotion;
+            // The lowest inclination (to 1e-6 degrees) that reaches the place.
+            double apogeeKm = 0.0;
+            const auto lowestReaching = [&](bool withRefraction) {
+                double lo = 0.0, hi = 90.0;
+                while (hi - lo > 1e-6) {
+                    const double mid = (lo + hi) / 2.0;
+                    elements.inclination = mid;
+                    CSharedPtr<Satellite> s(Satellite::CreateFromElements(nullptr, 7, "EDGE", elements, false));
+                    apogeeKm = s->GetApogeeRadius() / 1000.0;
+                    (s->OrbitReachesLatitude(place, withRefraction) ? hi : lo) = mid;
+                }
+                return hi;
+            };
+            const double geometric = lowestReaching(false), apparent = lowestReaching(true);
+            // The inclination whose highest latitude at apogee lies on the
+            // apparent horizon, by the look angles.
+            const double seen = [&] {
+                double lo = 0.0, hi = 90.0;
+                while (hi - lo > 1e-6) {
+                    const double mid = (lo + hi) / 2.0;
+                    const double gamma = std::fabs(place.GetLatitude()) - mid * kDegreesToRadians;
+                    (ElevationOfPointFrom(place, gamma, apogeeKm, 0.0, true) >= 0.0 ? hi : lo) = mid;
+                }
+                return hi;
+            }();
+            EXPECT_LT(apparent, geometric - 0.45) << "refraction lifts the track about half a degree";
+            EXPECT_LE(apparent, seen) << "every orbit seen over the apparent horizon reaches";
+            EXPECT_LT(seen - apparent, 0.75) << "the margins for the osculating orbit";
+        }
+    }
+}
+
 TEST(SatelliteElements, InvalidSetsAnswerZeros)
 {
     OrbitMeanElementsMessage elements = satellite_test::ElementsOf("ISS-LIKE");

@@ -1156,6 +1156,7 @@ struct GrazingCase {
     double longitudeDeg, latitudeDeg;
     double around;       // a time inside the pass
     double maxElevation; // its top, by a dense scan
+    bool refraction = false;
 };
 
 // Sets of the benchmarks' generated catalogue (tests/model/support/
@@ -1176,6 +1177,15 @@ const GeneratedSet kGeneratedGrazingSets[] = {
     {"OBJECT 455", 15.113242870998645, 0.0064129098731196292, 99.157584198381755, 339.56263617524428,
      216.40532271785182, 176.51592132713691, -2.269910675117446e-05, 2.3704236572952316e-06,
      "2023-12-25T03:46:57.977646"},
+    {"OBJECT 53 DEB", 16.272869768756607, 0.010620925497239369, 34.952049352671963, 94.265807731384896,
+     261.95830852083049, 82.395194633683104, 5.3201573185524652e-05, 1.9916601525487344e-06,
+     "2023-12-29T23:36:11.920384"},
+    {"OBJECT 158", 13.804838836351376, 0.0030137844078531499, 158.65470430153164, 302.73125091920411,
+     297.58844996168409, 50.583384222419234, 4.4230063353049716e-05, -1.9377064075523406e-06,
+     "2023-12-16T12:09:01.319000"},
+    {"OBJECT 1795", 16.047173386137654, 0.00029280899283208145, 17.240916793220901, 108.47378741295557,
+     39.544249323878937, 165.71701813231149, -1.2696132918545919e-05, -4.0000000748756737e-07,
+     "2023-12-21T06:54:06.639002"},
 };
 
 CSharedPtr<Satellite> GrazingSatellite(const GrazingCase& c)
@@ -1217,12 +1227,13 @@ struct DenseGrazingPass {
     double top = -90.0;
 };
 
-DenseGrazingPass ScanGrazingPass(Satellite& satellite, const GeodeticPosition& observer, double around)
+DenseGrazingPass ScanGrazingPass(Satellite& satellite, const GeodeticPosition& observer, double around,
+                                 bool refraction)
 {
     DenseGrazingPass pass;
     for (double t = around - 120.0 * kSecond; t <= around + 120.0 * kSecond; t += 0.01 * kSecond) {
         double e = 0.0, a = 0.0;
-        if (!satellite.GetLookAngles(t, observer, e, a, false) || !(e > 0.0))
+        if (!satellite.GetLookAngles(t, observer, e, a, refraction) || !(e > 0.0))
             continue;
         if (pass.firstUp == 0.0)
             pass.firstUp = t;
@@ -1230,6 +1241,59 @@ DenseGrazingPass ScanGrazingPass(Satellite& satellite, const GeodeticPosition& o
         pass.top = std::max(pass.top, e);
     }
     return pass;
+}
+
+// The pass of `c` from an hour before it, from starts down to a hundredth of
+// a second before its rise and from inside it: the same pass each time, and
+// the masked search behind a mask at the horizon finds it too.
+void CheckGrazingPassFromEveryStart(const GrazingCase& c)
+{
+    SCOPED_TRACE(c.what);
+    const CSharedPtr<Satellite> satellite = GrazingSatellite(c);
+    ASSERT_TRUE(satellite);
+    const bool refraction = c.refraction;
+    const GeodeticPosition observer = satellite_test::Observer(c.longitudeDeg, c.latitudeDeg, 0.0);
+    const DenseGrazingPass want = ScanGrazingPass(*satellite, observer, c.around, refraction);
+    ASSERT_NEAR(want.top, c.maxElevation, 0.005) << "the pass meant";
+    const double length = want.lastUp - want.firstUp;
+    ASSERT_LT(length, 110.0 * kSecond);
+
+    // From an hour before it (after the pass before): the pass.
+    PassInformation reference;
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, want.firstUp - 3600.0 * kSecond, reference,
+                                                    refraction, true));
+    ASSERT_TRUE(reference.found);
+    EXPECT_LE(std::fabs(reference.aosTime - want.firstUp), 0.021 * kSecond)
+        << "AOS " << Seconds(reference.aosTime - want.firstUp) << " from the scan's";
+    EXPECT_LE(std::fabs(reference.losTime - want.lastUp), 0.021 * kSecond)
+        << "LOS " << Seconds(reference.losTime - want.lastUp) << " from the scan's";
+    EXPECT_NEAR(reference.culminationElevation, want.top, 0.005);
+
+    const double rise = reference.aosTime;
+    const double before[] = {3600.0 * kSecond, 600.0 * kSecond, 60.0 * kSecond, 30.0 * kSecond,
+                             7.0 * kSecond,    1.23 * kSecond,  0.01 * kSecond, 0.3 * length,
+                             0.7 * length,     length};
+    for (const double ahead : before) {
+        SCOPED_TRACE("search from " + Seconds(ahead) + " before the rise");
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, rise - ahead, pass, refraction, true));
+        EXPECT_EQ(pass.aosTime, reference.aosTime) << Seconds(pass.aosTime - rise) << " after the rise";
+        EXPECT_EQ(pass.losTime, reference.losTime);
+        EXPECT_EQ(pass.culminationTime, reference.culminationTime);
+        EXPECT_EQ(pass.culminationElevation, reference.culminationElevation);
+        // The masked search the Summary table and the tracking decision
+        // make, behind a mask at the horizon.
+        PassInformation masked;
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, rise - ahead, masked, refraction,
+                                                        MakeMask({{0.0f, 0.0f}, {360.0f, 0.0f}})));
+        EXPECT_EQ(masked.aosTime, reference.aosTime) << Seconds(masked.aosTime - rise) << " after the rise";
+    }
+    for (const double inside : {0.5 * length, length - kSecond}) {
+        PassInformation pass;
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, rise + inside, pass, refraction, true));
+        EXPECT_EQ(pass.aosTime, reference.aosTime);
+        EXPECT_EQ(pass.losTime, reference.losTime);
+    }
 }
 
 // Regression: a pass shorter than the search's coarse step (the step grows to
@@ -1259,52 +1323,35 @@ TEST(PassSearchDetails, AGrazingPassIsFoundFromEveryStartBeforeItsRise)
          0.0003},
         {"7.4 s from Tokyo", "OBJECT 455", nullptr, 139.69, 35.68, 2460305.397616 + 3.5 / 86400.0, 0.0012},
     };
+    for (const GrazingCase& c : cases)
+        CheckGrazingPassFromEveryStart(c);
+}
+
+// Regression: with refraction the search first asked whether the orbit
+// reaches over the geometric horizon (inclination plus the horizon's
+// half-angle seen from apogee), so a pass that only refraction lifts over
+// the horizon, at the edge of the orbit's reach, was never found. Sets of the
+// generated catalogue 0.14 to 0.4 degrees short of that reach, their passes
+// 0.09 to 0.26 degrees high with refraction.
+TEST(PassSearchDetails, APassThatRefractionLiftsAtTheEdgeOfTheOrbitsReachIsFound)
+{
+    const GrazingCase cases[] = {
+        {"OBJECT 53 DEB from London, 93.7 s", "OBJECT 53 DEB", nullptr, -0.1278, 51.5074, 2460308.74731, 0.2597,
+         true},
+        {"OBJECT 158 (retrograde) from London, 105.8 s", "OBJECT 158", nullptr, -0.1278, 51.5074, 2460295.89281,
+         0.1507, true},
+        {"OBJECT 1795 from Sydney, 56.2 s", "OBJECT 1795", nullptr, 151.21, -33.87, 2460299.85979, 0.0899, true},
+    };
     for (const GrazingCase& c : cases) {
-        SCOPED_TRACE(c.what);
         const CSharedPtr<Satellite> satellite = GrazingSatellite(c);
         ASSERT_TRUE(satellite);
         const GeodeticPosition observer = satellite_test::Observer(c.longitudeDeg, c.latitudeDeg, 0.0);
-        const DenseGrazingPass want = ScanGrazingPass(*satellite, observer, c.around);
-        ASSERT_NEAR(want.top, c.maxElevation, 0.005) << "the pass meant";
-        const double length = want.lastUp - want.firstUp;
-        ASSERT_LT(length, 110.0 * kSecond);
-
-        // From an hour before it (after the pass before): the pass.
-        PassInformation reference;
-        ASSERT_TRUE(
-            PassSearch(*satellite).FindNextPass(observer, want.firstUp - 3600.0 * kSecond, reference, false, true));
-        ASSERT_TRUE(reference.found);
-        EXPECT_LE(std::fabs(reference.aosTime - want.firstUp), 0.021 * kSecond)
-            << "AOS " << Seconds(reference.aosTime - want.firstUp) << " from the scan's";
-        EXPECT_LE(std::fabs(reference.losTime - want.lastUp), 0.021 * kSecond)
-            << "LOS " << Seconds(reference.losTime - want.lastUp) << " from the scan's";
-        EXPECT_NEAR(reference.culminationElevation, want.top, 0.005);
-
-        const double rise = reference.aosTime;
-        const double before[] = {3600.0 * kSecond, 600.0 * kSecond, 60.0 * kSecond, 30.0 * kSecond,
-                                 7.0 * kSecond,    1.23 * kSecond,  0.01 * kSecond, 0.3 * length,
-                                 0.7 * length,     length};
-        for (const double ahead : before) {
-            SCOPED_TRACE("search from " + Seconds(ahead) + " before the rise");
-            PassInformation pass;
-            ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, rise - ahead, pass, false, true));
-            EXPECT_EQ(pass.aosTime, reference.aosTime) << Seconds(pass.aosTime - rise) << " after the rise";
-            EXPECT_EQ(pass.losTime, reference.losTime);
-            EXPECT_EQ(pass.culminationTime, reference.culminationTime);
-            EXPECT_EQ(pass.culminationElevation, reference.culminationElevation);
-            // The masked search the Summary table and the tracking decision
-            // make, behind a mask at the horizon.
-            PassInformation masked;
-            ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, rise - ahead, masked, false,
-                                                            MakeMask({{0.0f, 0.0f}, {360.0f, 0.0f}})));
-            EXPECT_EQ(masked.aosTime, reference.aosTime) << Seconds(masked.aosTime - rise) << " after the rise";
-        }
-        for (const double inside : {0.5 * length, length - kSecond}) {
-            PassInformation pass;
-            ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, rise + inside, pass, false, true));
-            EXPECT_EQ(pass.aosTime, reference.aosTime);
-            EXPECT_EQ(pass.losTime, reference.losTime);
-        }
+        bool geosynchronous = false;
+        EXPECT_FALSE(satellite->CanBeVisibleFrom(observer, geosynchronous)) << c.what << ": beyond geometric reach";
+        PassInformation pass;
+        EXPECT_FALSE(PassSearch(*satellite).FindNextPass(observer, c.around - 0.1, pass, false, true))
+            << c.what << ": no pass without refraction";
+        CheckGrazingPassFromEveryStart(c);
     }
 }
 
