@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace bench_catalogue {
@@ -66,6 +67,28 @@ inline std::vector<CSharedPtr<Satellite>> MakeCatalogue(size_t count, uint64_t s
             m = Elements(500.0 + 500.0 * u(rng), 39000.0 + 1000.0 * u(rng), 63.4, rng);
         }
         sats.emplace_back(Satellite::CreateFromElements(nullptr, static_cast<uint32_t>(i + 1), "SYN", m, false));
+    }
+    return sats;
+}
+
+// The passes benchmarks' satellites numbered 1..count, named "SYN n":
+// near-circular orbits of 350 to 1,500 km in the inclination bands that
+// reach 47 degrees north (51.6 to 99 degrees). The view and search
+// benchmarks take the same ones, so that their figures compare.
+inline std::vector<CSharedPtr<Satellite>> LowOrbits(size_t count)
+{
+    std::mt19937_64 rng(20240101);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double bands[] = {51.6, 53.0, 65.0, 71.0, 74.0, 82.5, 86.4, 97.5, 98.2, 99.0};
+    std::vector<CSharedPtr<Satellite>> sats;
+    sats.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double perigee = 350.0 + 1100.0 * u(rng) * u(rng);
+        const double apogee = perigee + 50.0 * u(rng);
+        const double inclination = bands[static_cast<size_t>(u(rng) * std::size(bands))] + (u(rng) - 0.5);
+        const auto number = static_cast<uint32_t>(i + 1);
+        sats.emplace_back(Satellite::CreateFromElements(nullptr, number, "SYN " + std::to_string(number),
+                                                        Elements(perigee, apogee, inclination, rng), false));
     }
     return sats;
 }
