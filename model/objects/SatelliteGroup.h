@@ -112,16 +112,16 @@ public:
     //
     // A pair of files that is not one save is mended: each satellite of the
     // catalogue that no group holds joins "Satellites", as a new one does,
-    // with one line in the log, and MendedAtLoad tells the caller to write
+    // the log says so, and MendedAtLoad tells the caller to write
     // both files at once. Not one save: a file stamped with other satellites
     // than the catalogue's file (kCatalogStampAttribute; a save that ended
     // after the catalogue's file), read all the same with a warning (the
     // catalogue is whole, the groups keep the members it holds); or the
     // catalogue's own file (SatelliteCatalog::LoadedOwnFile) beside no
     // groups' file of its own: missing, damaged and put aside, or the
-    // shipped copy read in its place. Shipped copies read together, and a
-    // pair of one save, join nothing: a satellite the user took out of every
-    // group stays out.
+    // shipped copy read in its place. The shipped catalogue (no save of the
+    // user's) and a pair of one save join nothing: there a satellite the
+    // user took out of every group stays out.
     bool Load(const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
     bool LoadFrom(const std::string& path, const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
     // True when saved, else reason (when given) says why.

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
