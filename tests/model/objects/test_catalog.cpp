@@ -650,7 +650,10 @@ TEST_F(CatalogTest, ACatalogueBesideNoGroupsFileOfItsSaveIsMended)
             EXPECT_TRUE(reports.empty()) << reports.front();
             continue;
         }
-        ASSERT_FALSE(reports.empty());
+        if (reports.empty()) {
+            ADD_FAILURE() << "nothing said";
+            continue;
+        }
         EXPECT_EQ(reports.back(), line);
         EXPECT_EQ(reports.size(), c.userGroups == UserGroups::Damaged ? 2u : 1u) << "the store's own line, then ours";
         if (c.shippedGroups) {
