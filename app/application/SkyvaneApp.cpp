@@ -242,15 +242,12 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         satellites_.Load();
         satelliteGroups_.Load(satellites_);
     });
-    // A pair of files from two saves (the program ended between them) is
-    // written again at once, with the satellites the load put back into a
-    // group: a start that ends without a save would find them apart again.
-    {
-        const std::string catalogStamp = satellites_.LoadedStamp();
-        const std::string groupsStamp = satelliteGroups_.LoadedStamp();
-        if (!catalogStamp.empty() && !groupsStamp.empty() && catalogStamp != groupsStamp)
-            satelliteFiles_->Save();
-    }
+    // A pair of files that is not one save (the program ended between them,
+    // or the groups' file is missing or damaged) is written again at once,
+    // with the satellites the load put back into a group: a start that ends
+    // without a save would find them apart again.
+    if (satelliteGroups_.MendedAtLoad())
+        satelliteFiles_->Save();
     MarkStartupStep("satellites");
 
     // Observer information, web links, the bodies, the default centre.
@@ -633,6 +630,6 @@ void CSkyvaneApp::OnGPDataUpdated(WParam wParam, LParam lParam)
     for (const auto& [which, receiver] : gpDataReceivers_)
         receiver(wParam, lParam);
     frame_->PostToAllViews(UWM_GP_DATA_CHANGED, 0, 0);
-    // Groups, then the catalogue, written on the saver's thread.
+    // The catalogue, then the groups, written on the saver's thread.
     satelliteFiles_->Save();
 }

@@ -385,10 +385,11 @@ bool SatelliteCatalog::Load(const ProgressCallback& progress)
 bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback& progress)
 {
     pugi::xml_document document;
-    const XmlStoreState state =
-        LoadXmlStore(path, document, path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path);
+    const std::string savePath = path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path;
+    const XmlStoreState state = LoadXmlStore(path, document, savePath);
     if (state == XmlStoreState::Damaged)
         incomplete_ = true;
+    loadedOwnFile_ = state == XmlStoreState::Loaded && savePath == path;
     if (state != XmlStoreState::Loaded)
         return false;
     const pugi::xml_node root = DocumentElement(document);

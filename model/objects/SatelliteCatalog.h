@@ -158,6 +158,10 @@ public:
     // True once a load found the file damaged: satellites it held are
     // unknown, so the groups keep the numbers they list that are missing.
     bool IsIncomplete() const { return incomplete_.load(); }
+    // True when the last load read the file saves write (the user's own),
+    // not the program's shipped copy: the groups' file of the same save
+    // belongs beside it.
+    bool LoadedOwnFile() const { return loadedOwnFile_.load(); }
 
 private:
     // With the lock held: marks deleted and gives back the catalogue's reference.
@@ -165,6 +169,7 @@ private:
 
     std::shared_ptr<SatelliteRegistry> registry_;
     std::atomic<bool> incomplete_{false};
+    std::atomic<bool> loadedOwnFile_{false};
     mutable std::mutex stampMutex_;
     std::string loadedStamp_;
 };

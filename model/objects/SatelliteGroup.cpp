@@ -338,10 +338,15 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
                                  const ProgressCallback& progress)
 {
     catalog_ = &catalog;
+    mendedAtLoad_ = false;
     pugi::xml_document document;
+    const std::string savePath = path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path;
+    const bool loaded = LoadXmlStore(path, document, savePath) == XmlStoreState::Loaded;
+    // The user's catalogue beside no groups' file of its own (missing,
+    // damaged and put aside, or the shipped copy read in its place): the
+    // save that wrote the catalogue had put every satellite in a group.
+    const bool withoutOwnGroups = catalog.LoadedOwnFile() && !(loaded && savePath == path);
     bool fromTwoSaves = false;
-    const bool loaded = LoadXmlStore(path, document, path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path) ==
-                        XmlStoreState::Loaded;
     if (loaded) {
         const std::string stamp = DocumentElement(document).attribute(kCatalogStampAttribute).as_string();
         {
@@ -349,7 +354,7 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
             loadedStamp_ = stamp;
         }
         const std::string catalogStamp = catalog.LoadedStamp();
-        fromTwoSaves = !stamp.empty() && !catalogStamp.empty() && stamp != catalogStamp;
+        fromTwoSaves = !withoutOwnGroups && !stamp.empty() && !catalogStamp.empty() && stamp != catalogStamp;
         if (fromTwoSaves)
             ReportWarning(FormatStringId(IDS_SATELLITE_FILES_FROM_TWO_SAVES, kFileName, SatelliteCatalog::kFileName,
                                          SatelliteCatalog::kFileName));
@@ -370,18 +375,28 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
     }
     const std::string defaultName = LoadStringText(IDS_DEFAULT_SATELLITE_GROUP);
     const CSharedPtr<SatelliteGroup> root = GetOrCreate(defaultName);
-    if (fromTwoSaves)
-        JoinUngroupedToRoot(catalog, *root, defaultName);
+    if (!fromTwoSaves && !withoutOwnGroups)
+        return loaded;
+    uint32_t first = 0;
+    const size_t joined = JoinUngroupedToRoot(catalog, *root, first);
+    if (joined != 0 && fromTwoSaves)
+        ReportInformation(FormatStringId(IDS_UNGROUPED_SATELLITES_JOINED_ROOT, SatelliteCatalog::kFileName, kFileName,
+                                         defaultName.c_str(), joined, first));
+    else if (joined != 0)
+        ReportWarning(FormatStringId(IDS_UNGROUPED_SATELLITES_JOINED_ROOT_NO_GROUPS, kFileName,
+                                     SatelliteCatalog::kFileName, SatelliteCatalog::kFileName, defaultName.c_str(),
+                                     joined, first));
+    mendedAtLoad_ = fromTwoSaves || joined != 0;
     return loaded;
 }
 
-void SatelliteGroupMap::JoinUngroupedToRoot(const SatelliteCatalog& catalog, SatelliteGroup& root,
-                                            const std::string& rootName)
+size_t SatelliteGroupMap::JoinUngroupedToRoot(const SatelliteCatalog& catalog, SatelliteGroup& root, uint32_t& first)
 {
-    // The satellites the catalogue's save brought after the groups' were
-    // saved joined the root group then, as every new one does; the groups'
-    // file never heard of it. Nothing tells them from a satellite the user
-    // had taken out of every group: the rule of new satellites is kept.
+    // When the catalogue was saved each of its satellites was in a group (a
+    // new one joins the root group); the groups' file read here is older or
+    // none, and never heard of those it leaves out. Nothing tells them from
+    // a satellite the user had taken out of every group: the rule of new
+    // satellites is kept.
     std::set<uint32_t> grouped;
     ForEach([&grouped](const std::string&, SatelliteGroup* group) {
         group->ForEach([&grouped](uint32_t number, Satellite*) { grouped.insert(number); });
@@ -395,9 +410,8 @@ void SatelliteGroupMap::JoinUngroupedToRoot(const SatelliteCatalog& catalog, Sat
     for (const CHeldPtr<Satellite>& satellite : ungrouped)
         root.AddSatellite(satellite->GetCatalogNumber(), satellite.Get());
     if (!ungrouped.empty())
-        ReportInformation(FormatStringId(IDS_UNGROUPED_SATELLITES_JOINED_ROOT, SatelliteCatalog::kFileName, kFileName,
-                                         rootName.c_str(), ungrouped.size(),
-                                         ungrouped.front()->GetCatalogNumber()));
+        first = ungrouped.front()->GetCatalogNumber();
+    return ungrouped.size();
 }
 
 void SatelliteGroupMap::WriteXml(pugi::xml_document& document, const std::string& stamp) const
@@ -431,10 +445,9 @@ std::string SatelliteGroupMap::StampFor(const SatelliteCatalog& catalog, const s
     return loadedStamp_;
 }
 
-std::string SatelliteGroupMap::LoadedStamp() const
+bool SatelliteGroupMap::MendedAtLoad() const
 {
-    std::lock_guard lock(mutex_);
-    return loadedStamp_;
+    return mendedAtLoad_.load();
 }
 
 bool ApplyReceivedElementSet(SatelliteCatalog& catalog, SatelliteGroupMap* groups,

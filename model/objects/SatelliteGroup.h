@@ -107,14 +107,21 @@ public:
     // Reads SatGroups.xml (user data folder, else the program's "Data"
     // folder): "Group" elements (any case) with a Name; members the catalogue
     // holds. Afterwards a "Satellites" group exists. False when the file is
-    // missing or unreadable. A file stamped with other satellites than the
-    // catalogue's file (kCatalogStampAttribute) is read all the same, with a
-    // warning: the catalogue is whole, and the groups keep the members it
-    // holds; each satellite of the catalogue that no group holds then joins
-    // "Satellites", as a new one does, with one information line (a save
-    // that ended after the catalogue's file left its new satellites in no
-    // group). The catalogue is remembered: saves stamp the file with its
-    // satellites.
+    // missing or unreadable. The catalogue is remembered: saves stamp the
+    // file with its satellites.
+    //
+    // A pair of files that is not one save is mended: each satellite of the
+    // catalogue that no group holds joins "Satellites", as a new one does,
+    // the log says so, and MendedAtLoad tells the caller to write
+    // both files at once. Not one save: a file stamped with other satellites
+    // than the catalogue's file (kCatalogStampAttribute; a save that ended
+    // after the catalogue's file), read all the same with a warning (the
+    // catalogue is whole, the groups keep the members it holds); or the
+    // catalogue's own file (SatelliteCatalog::LoadedOwnFile) beside no
+    // groups' file of its own: missing, damaged and put aside, or the
+    // shipped copy read in its place. The shipped catalogue (no save of the
+    // user's) and a pair of one save join nothing: there a satellite the
+    // user took out of every group stays out.
     bool Load(const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
     bool LoadFrom(const std::string& path, const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
     // True when saved, else reason (when given) says why.
@@ -127,16 +134,20 @@ public:
     // catalogStamp: that one, or, while the catalogue is incomplete (its
     // members kept by number), the stamp the groups were read with.
     std::string StampFor(const SatelliteCatalog& catalog, const std::string& catalogStamp) const;
-    // The stamp of the file last loaded ("" when it had none).
-    std::string LoadedStamp() const;
+    // True when the last load mended a pair of files that was not one save
+    // (above): both files are to be written again.
+    bool MendedAtLoad() const;
 
 private:
-    void JoinUngroupedToRoot(const SatelliteCatalog& catalog, SatelliteGroup& root, const std::string& rootName);
+    // Puts the catalogue's satellites that no group holds into root; how
+    // many, and the first one's number in first.
+    size_t JoinUngroupedToRoot(const SatelliteCatalog& catalog, SatelliteGroup& root, uint32_t& first);
 
     mutable std::recursive_mutex mutex_;
     std::map<std::string, SatelliteGroup*> groups_;
     std::atomic<const SatelliteCatalog*> catalog_{nullptr};
     std::string loadedStamp_; // under mutex_
+    std::atomic<bool> mendedAtLoad_{false};
 };
 
 // The one way element sets received from outside reach the catalogue (an

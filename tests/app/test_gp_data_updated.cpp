@@ -16,6 +16,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -417,6 +418,85 @@ TEST(GPDataAtStart, APairFromTwoSavesIsMendedAndWrittenAgain)
     EXPECT_EQ(after.groupsStamp, after.catalogStamp);
     EXPECT_EQ(after.catalogStamp, before.catalogStamp);
     app.ExitInstance();
+}
+
+// The start of a profile whose SatGPValues.xml has no SatGroups.xml of the
+// same save beside it: a first import killed as the catalogue was renamed
+// into place, the groups' file deleted, or a damaged one put aside.
+// Regression: "Satellites" stayed empty at every start and nothing was said.
+// The satellites join it, one line says so, both files are written at once,
+// and the next start is quiet and writes nothing. A pair of one save keeps
+// a satellite the user took out of every group out, and writes nothing.
+TEST(GPDataAtStart, ACatalogueWithoutItsGroupsFileIsMendedAndWrittenAgain)
+{
+    enum class Groups { Missing, Damaged, OneSave };
+    const struct {
+        const char* what;
+        Groups groups;
+        std::set<int> root;
+    } cases[] = {
+        {"groups' file missing", Groups::Missing, {1, 2, 3, 4}},
+        {"groups' file damaged", Groups::Damaged, {1, 2, 3, 4}},
+        {"a pair of one save, satellite 4 in no group", Groups::OneSave, {1, 2, 3}},
+    };
+    const auto generated = catalog_fixture::Generate(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolders folders("gpdata-nogroups");
+        const fs::path catalogPath = folders.User() / SatelliteCatalog::kFileName;
+        const fs::path groupsPath = folders.User() / SatelliteGroupMap::kFileName;
+        {
+            SatelliteCatalog catalog;
+            SatelliteGroupMap groups;
+            groups.LoadFrom((folders.Root() / "none.xml").string(), catalog);
+            for (const auto& set : generated)
+                ASSERT_TRUE(ApplyReceivedElementSet(catalog, &groups, set.record, false, true));
+            ASSERT_TRUE(catalog.SaveTo(catalogPath.string()));
+            if (c.groups == Groups::OneSave) {
+                ASSERT_TRUE(groups.LookupShared("Satellites")->RemoveSatellite(4));
+                ASSERT_TRUE(groups.SaveTo(groupsPath.string()));
+            } else if (c.groups == Groups::Damaged) {
+                std::ofstream(groupsPath) << "<SatelliteGroups><Group Name=\"Satellites\">";
+            }
+        }
+        const auto mendLines = [](const apptest::TestFrame& frame) {
+            int lines = 0;
+            for (const std::string& line : frame.LogLines())
+                lines += line.find("No SatGroups.xml of the same save was found beside SatGPValues.xml") !=
+                         std::string::npos;
+            return lines;
+        };
+        const bool mended = c.groups != Groups::OneSave;
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "first start" : "next start");
+            const ino_t catalogBefore = InodeOf(catalogPath);
+            const ino_t groupsBefore = InodeOf(groupsPath);
+            TestFrameFactory factory;
+            CSkyvaneApp app;
+            ASSERT_EQ(app.InitInstance(Args({"-nosplash"})), std::nullopt);
+            app.WaitForSatelliteFilesSaved();
+            DrainEvents();
+            const CSharedPtr<SatelliteGroup> root = app.SatelliteGroups().LookupShared("Satellites");
+            ASSERT_TRUE(root);
+            const std::vector<uint32_t> numbers = root->GetNumbers();
+            EXPECT_EQ(std::set<int>(numbers.begin(), numbers.end()), c.root);
+            const apptest::SatelliteFiles files = apptest::ReadSatelliteFiles(folders.User());
+            EXPECT_EQ(files.rootMembers, c.root);
+            EXPECT_FALSE(files.catalogStamp.empty());
+            EXPECT_EQ(files.groupsStamp, files.catalogStamp) << "one save";
+            const bool writes = mended && start == 0;
+            EXPECT_EQ(mendLines(*factory.last), writes ? 1 : 0);
+            EXPECT_EQ(InodeOf(catalogPath) != catalogBefore, writes) << "the catalogue written at once";
+            EXPECT_EQ(InodeOf(groupsPath) != groupsBefore, writes) << "the groups written at once";
+            app.ExitInstance();
+        }
+        if (c.groups == Groups::Damaged) {
+            int putAside = 0;
+            for (const auto& entry : fs::directory_iterator(folders.User()))
+                putAside += entry.path().filename().string().rfind("SatGroups.xml.damaged-", 0) == 0;
+            EXPECT_EQ(putAside, 1) << "the damaged file kept for recovery";
+        }
+    }
 }
 
 } // namespace

@@ -37,6 +37,9 @@ protected:
                "<ID40004 VRSN=\"0\" NAME=\"SUN-SYNC\" OMM=\"2014-004A,2024-01-01T12:00:00.000000,14.57,0.0012,98.2,"
                "50,90,270,999,5000,1e-05,1e-06,0\"/>"
                "</Satellites>";
+        // Its groups' file, the satellites in no group: a catalogue alone
+        // would have them join "Satellites" at the start.
+        std::ofstream(folders_.User() / "SatGroups.xml") << "<SatelliteGroups/>";
         Start();
     }
     void TearDown() override { apptest::StopProgram(app_); }

@@ -489,7 +489,7 @@ TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)
     };
     const std::string warning = "SatGroups.xml and SatGPValues.xml come from two different saves (the program ended "
                                 "between them); the groups were read against the satellites of SatGPValues.xml, and "
-                                "both files are written again at the next save.";
+                                "both files are written again now.";
     const std::string joined = "Satellites of SatGPValues.xml that no group of SatGroups.xml held, since the two files "
                                "come from different saves, joined the group 'Satellites' as new satellites do (2; the "
                                "first is 3).";
@@ -563,6 +563,113 @@ TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)
         std::vector<std::string> reports;
         load(catalog, groups, reports);
         EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+}
+
+// The user's SatGPValues.xml beside no SatGroups.xml of the same save: a
+// first save cut off between the two files, the groups' file deleted, or a
+// damaged one put aside. Regression: no group held the catalogue's
+// satellites, so no list showed them, for good, and nothing was said. They
+// join "Satellites" as new satellites do, one line says so, and the caller
+// is told to write both files; that pair then loads without a word. The
+// program's shipped copies, a pair of one save (a satellite the user took
+// out of every group stays out) and an empty catalogue join nothing.
+TEST_F(CatalogTest, ACatalogueBesideNoGroupsFileOfItsSaveIsMended)
+{
+    enum class UserGroups { None, Damaged, OneSave };
+    struct Case {
+        const char* what;
+        bool userCatalogue; // else only the program's Data copy
+        std::vector<uint32_t> satellites;
+        UserGroups userGroups; // OneSave: "Satellites" holds 1 and 2
+        bool shippedGroups;    // Data/SatGroups.xml: "Weather" holds 2
+        std::vector<uint32_t> root;
+        std::string joined; // "(count; the first is n)" of the line, "" for none
+    };
+    const Case cases[] = {
+        {"groups' file missing", true, {1, 2, 3}, UserGroups::None, false, {1, 2, 3}, "(3; the first is 1)"},
+        {"groups' file damaged", true, {1, 2, 3}, UserGroups::Damaged, false, {1, 2, 3}, "(3; the first is 1)"},
+        {"shipped groups read for the missing ones", true, {1, 2, 3}, UserGroups::None, true, {1, 3},
+         "(2; the first is 1)"},
+        {"a pair of one save", true, {1, 2, 3}, UserGroups::OneSave, true, {1, 2}, ""},
+        {"an empty catalogue", true, {}, UserGroups::None, false, {}, ""},
+        {"a new profile's shipped pair", false, {1, 2, 3}, UserGroups::None, true, {}, ""},
+        {"a shipped catalogue alone", false, {1, 2, 3}, UserGroups::None, false, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folders_.emplace("mend");
+        const fs::path user = folders_->Root() / "user";
+        const fs::path data = folders_->Root() / "program" / "Data";
+        {
+            SatelliteCatalog catalog;
+            for (uint32_t number : c.satellites)
+                ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", static_cast<int32_t>(number), "SAT"), true,
+                                                       false));
+            ASSERT_TRUE(catalog.SaveTo(((c.userCatalogue ? user : data) / SatelliteCatalog::kFileName).string()));
+            const fs::path groupsPath = user / SatelliteGroupMap::kFileName;
+            if (c.userGroups == UserGroups::OneSave) {
+                SatelliteGroupMap groups;
+                groups.LoadFrom((folders_->Root() / "none.xml").string(), catalog);
+                for (uint32_t number : {1u, 2u})
+                    groups.GetOrCreate("Satellites")->AddSatellite(number, catalog.LookupShared(number).Get());
+                ASSERT_TRUE(groups.SaveTo(groupsPath.string()));
+            } else if (c.userGroups == UserGroups::Damaged) {
+                std::ofstream(groupsPath) << "<SatelliteGroups><Group Name=\"Satellites\"><ID1/>";
+            }
+        }
+        if (c.shippedGroups)
+            std::ofstream(data / SatelliteGroupMap::kFileName)
+                << "<SatelliteGroups><Group Name=\"Weather\"><ID2/></Group></SatelliteGroups>";
+        const std::string line = "No SatGroups.xml of the same save was found beside SatGPValues.xml (it is missing or "
+                                 "could not be read); the satellites of SatGPValues.xml that no group held joined the "
+                                 "group 'Satellites' as new satellites do " +
+                                 c.joined + ", and both files are written again now.";
+        const auto load = [](SatelliteCatalog& catalog, SatelliteGroupMap& groups) {
+            const auto kept = std::make_shared<KeptReports>();
+            AttachNotificationSink(kept);
+            catalog.Load();
+            groups.Load(catalog);
+            AttachNotificationSink(nullptr);
+            std::vector<std::string> reports;
+            for (const std::string& text : kept->Texts())
+                if (!text.empty())
+                    reports.push_back(text);
+            return reports;
+        };
+        const auto rootOf = [](const SatelliteGroupMap& groups) {
+            const CSharedPtr<SatelliteGroup> root = groups.LookupShared("Satellites");
+            return root ? root->GetNumbers() : std::vector<uint32_t>{};
+        };
+        SatelliteCatalog catalog;
+        SatelliteGroupMap groups;
+        const std::vector<std::string> reports = load(catalog, groups);
+        EXPECT_EQ(rootOf(groups), c.root);
+        EXPECT_EQ(groups.MendedAtLoad(), !c.joined.empty());
+        if (c.joined.empty()) {
+            EXPECT_TRUE(reports.empty()) << reports.front();
+            continue;
+        }
+        if (reports.empty()) {
+            ADD_FAILURE() << "nothing said";
+            continue;
+        }
+        EXPECT_EQ(reports.back(), line);
+        EXPECT_EQ(reports.size(), c.userGroups == UserGroups::Damaged ? 2u : 1u) << "the store's own line, then ours";
+        if (c.shippedGroups) {
+            SatelliteGroup* weather = nullptr;
+            ASSERT_TRUE(groups.Lookup("Weather", weather));
+            EXPECT_EQ(weather->GetNumbers(), std::vector<uint32_t>{2});
+        }
+        // Written at once, as the program does: the pair is one save.
+        ASSERT_TRUE(catalog.Save());
+        ASSERT_TRUE(groups.Save());
+        SatelliteCatalog again;
+        SatelliteGroupMap againGroups;
+        const std::vector<std::string> quiet = load(again, againGroups);
+        EXPECT_TRUE(quiet.empty()) << quiet.front();
+        EXPECT_FALSE(againGroups.MendedAtLoad());
+        EXPECT_EQ(rootOf(againGroups), c.root);
     }
 }
 

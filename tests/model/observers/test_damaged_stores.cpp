@@ -165,7 +165,16 @@ TEST_F(DamagedStores, ADamagedStoreIsMovedAsideAndCostsTheOthersNothing)
                 ASSERT_EQ(copies.size(), 1u);
                 EXPECT_EQ(ReadFile(copies[0]), damaged);
                 const std::vector<Notification> posted = sink_->Take();
-                ASSERT_EQ(posted.size(), 1u);
+                // Without their groups the satellites join "Satellites", with
+                // a warning of their own.
+                const bool groupsLost = std::string(store) == SatelliteGroupMap::kFileName;
+                ASSERT_EQ(posted.size(), groupsLost ? 2u : 1u);
+                if (groupsLost) {
+                    EXPECT_EQ(posted[1].lParam, static_cast<int64_t>(MessageSeverity::Warning));
+                    const CSharedPtr<SatelliteGroup> root = program.satelliteGroups.LookupShared("Satellites");
+                    ASSERT_TRUE(root);
+                    EXPECT_EQ(root->GetNumbers(), kSatellites);
+                }
                 EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Error));
                 EXPECT_NE(posted[0].text.find(UserFile(store).string()), std::string::npos) << posted[0].text;
                 EXPECT_NE(posted[0].text.find(copies[0].string()), std::string::npos) << posted[0].text;
