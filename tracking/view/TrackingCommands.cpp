@@ -78,7 +78,7 @@ bool ViewTracking::ExecuteTrackCommand(const QString& name)
     const ObjectId id = FindObjectIdByName(name);
     if (id == kNoObjectId || !HoldsObject(id))
         return false;
-    // The host's change of the tracked object cancels a pending TRACK|OFF.
+    // A name is a choice of what to track: it calls a pending TRACK|OFF off.
     controller_->Track(id);
     if (id != tracked)
         CurrentViewServices().SetModified();
