@@ -203,7 +203,8 @@ TEST_F(RotorHostTest, OnlyAChoiceOfWhatToTrackCallsOffAWaitingOff)
         ObjectId tracked;
         const char* sent;
     } cases[] = {
-        {"the setup", [&] { host.SendTrackingSetup(ExampleSetup()); }, 0, iss.id, "SetTLE ISS (ZARYA)|1 25544U|2 25544"},
+        {"the setup", [&] { host.SendTrackingSetup(ExampleSetup()); }, 0, iss.id,
+         "SetTLE ISS (ZARYA)|1 25544U|2 25544"},
         {"new elements of the tracked object", [&] { host.SendTrackedObjectTLE(newer); }, 0, iss.id,
          "SetTLE ISS (ZARYA)|1 25544U newer|2 25544"},
         {"another object chosen", [&] { host.ChooseTrackedObject(moon); }, 1, moon.id, "SetTLE Moon||"},

@@ -152,7 +152,8 @@ TEST_F(RemoteTrackingTest, TrackOffEndsTrackingThoughElementSetsArriveWithinItsD
     const ObjectId zarya = MakeSatelliteId(kZarya);
     const auto setTles = [&] {
         const std::vector<std::string> calls = plugin_->Calls();
-        return std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("SetTLE", 0) == 0; });
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& call) { return call.rfind("SetTLE", 0) == 0; });
     };
     EXPECT_EQ(Command("Antenna|TRACK|ISS (ZARYA)"), "1|Antenna|TRACK|ISS (ZARYA)");
     ASSERT_TRUE(PumpUntil([&] { return !plugin_->Commands().empty(); }));
@@ -160,7 +161,10 @@ TEST_F(RemoteTrackingTest, TrackOffEndsTrackingThoughElementSetsArriveWithinItsD
     EXPECT_EQ(Command("Antenna|TRACK|OFF"), "1|Antenna|TRACK|OFF");
     QElapsedTimer sinceOff;
     sinceOff.start();
-    const auto pumpUntil = [&](qint64 ms) { remotetest::PumpFor(static_cast<int>(std::max<qint64>(0, ms - sinceOff.elapsed()))); };
+    // Runs the event loop until `ms` after the OFF.
+    const auto pumpUntil = [&](qint64 ms) {
+        remotetest::PumpFor(static_cast<int>(std::max<qint64>(0, ms - sinceOff.elapsed())));
+    };
     const auto sentBefore = setTles();
     pumpUntil(500);
     EXPECT_EQ(UpdateElements(kZarya, "ISS (ZARYA)").substr(0, 2), "1|");
