@@ -87,14 +87,6 @@ protected:
         return Command("TLE|UPDATE|" + name + "|" + FormatTwoLineElementLine(1, elements, number) + "|" +
                        FormatTwoLineElementLine(2, elements, number));
     }
-    // The tracked object the document would save now.
-    int32_t SavedTrackedObject()
-    {
-        pugi::xml_document doc;
-        pugi::xml_node root = doc.append_child("Views");
-        view_->SaveToXml(root);
-        return root.child("ViewTracking").child("Properties").attribute("TRACKING_TRACKABLE_OBJECT").as_int();
-    }
 
     ViewTracking* view_ = nullptr;
     ComPtr<FakeRotorPlugin> plugin_;
@@ -185,7 +177,7 @@ TEST_F(RemoteTrackingTest, TrackOffEndsTrackingThoughElementSetsArriveWithinItsD
     ASSERT_TRUE(Recalculate(view_));
     EXPECT_EQ(TrackedColumn(view_), kNoObjectId);
     EXPECT_EQ(plugin_->Commands().size(), commands) << "the rotor is no longer driven";
-    EXPECT_EQ(SavedTrackedObject(), static_cast<int32_t>(kNoObjectId));
+    EXPECT_EQ(SavedTrackedObject(view_), kNoObjectId);
 
     // A name within the delay: tracking goes on, and is what a save keeps.
     EXPECT_EQ(Command("Antenna|TRACK|ISS (ZARYA)"), "1|Antenna|TRACK|ISS (ZARYA)");
@@ -194,7 +186,7 @@ TEST_F(RemoteTrackingTest, TrackOffEndsTrackingThoughElementSetsArriveWithinItsD
     EXPECT_EQ(Command("Antenna|TRACK|ISS (ZARYA)"), "1|Antenna|TRACK|ISS (ZARYA)");
     EXPECT_FALSE(TrackingOffArmed(view_));
     EXPECT_EQ(Command("Antenna|TRACKING"), "1|Antenna|90025|TRACKING");
-    EXPECT_EQ(SavedTrackedObject(), static_cast<int32_t>(zarya));
+    EXPECT_EQ(SavedTrackedObject(view_), zarya);
 }
 
 } // namespace
