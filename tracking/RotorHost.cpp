@@ -456,7 +456,6 @@ void RotorHost::SendTrackingSetup(const TrackingSetup& setup)
 {
     if (!HasTLETracking())
         return;
-    sink_.CancelTrackingOff();
     trackedObject_.store(setup.tracked.id, std::memory_order_relaxed);
     RunSerialised([this, setup] { SendTrackingSetupLocked(setup); });
 }
@@ -474,9 +473,14 @@ void RotorHost::SendTrackingSetupLocked(const TrackingSetup& setup)
     tracking_->SetMinimumElevation(setup.settings.presetElevationDegrees);
 }
 
-void RotorHost::SendTrackedObjectTLE(const TrackedObjectElements& tracked)
+void RotorHost::ChooseTrackedObject(const TrackedObjectElements& tracked)
 {
     sink_.CancelTrackingOff();
+    SendTrackedObjectTLE(tracked);
+}
+
+void RotorHost::SendTrackedObjectTLE(const TrackedObjectElements& tracked)
+{
     trackedObject_.store(tracked.id, std::memory_order_relaxed);
     // Nothing to send for no object: stopping never touches the tracking lock.
     if (tracked.kind == TrackedObjectElements::Kind::None || !HasTLETracking())

@@ -166,11 +166,15 @@ public:
 
     // User-interface thread; nothing without IRotorControlTLETracking. The
     // plug-in calls are serialised (RunSerialised): they may reach it after
-    // these return.
+    // these return. Neither calls off a pending TRACK|OFF: the setup and new
+    // elements of the same object are no choice of what to track.
     void SendTrackingSetup(const TrackingSetup& setup);
     // Also makes the object the tracked one (with or without a controller),
     // at once.
     void SendTrackedObjectTLE(const TrackedObjectElements& tracked);
+    // A choice of what to track (kind None with kNoObjectId: stop): calls a
+    // pending TRACK|OFF off, then as SendTrackedObjectTLE.
+    void ChooseTrackedObject(const TrackedObjectElements& tracked);
     void SendControllerTime(std::uint32_t unixSeconds);
     void SendTimeOffset(double offsetSeconds);
     ObjectId TrackedObject() const { return trackedObject_.load(std::memory_order_relaxed); }

@@ -25,7 +25,7 @@ public:
     virtual void PostAntennaText(const std::string& text) = 0;
     // A reported position for the rotor log; only while logging to a named file.
     virtual void LogReportedPosition(const ReportedPositionLine& line) = 0;
-    // The tracked object changed: a pending TRACK|OFF is cancelled.
+    // A new choice of what to track: a pending TRACK|OFF is called off.
     virtual void CancelTrackingOff() = 0;
     // The worker should update the view.
     virtual void SetRecalculation() = 0;

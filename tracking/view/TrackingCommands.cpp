@@ -66,21 +66,23 @@ bool ViewTracking::ExecuteTrackCommand(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    // The tracked object is the document's: a change of it is one the close
-    // asks about.
-    const ObjectId tracked = controller_->Host().TrackedObject();
+    const ObjectId saved = controller_->DocumentTrackedObject();
     if (name.compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0) {
         controller_->ArmTrackingOff();
-        if (tracked != kNoObjectId)
-            CurrentViewServices().SetModified();
+        MarkTrackedObjectChange(saved);
         return true;
     }
     const ObjectId id = FindObjectIdByName(name);
     if (id == kNoObjectId || !HoldsObject(id))
         return false;
-    // The host's change of the tracked object cancels a pending TRACK|OFF.
+    // A name is a choice of what to track: it calls a pending TRACK|OFF off.
     controller_->Track(id);
-    if (id != tracked)
-        CurrentViewServices().SetModified();
+    MarkTrackedObjectChange(saved);
     return true;
+}
+
+void ViewTracking::MarkTrackedObjectChange(ObjectId saved)
+{
+    if (controller_->DocumentTrackedObject() != saved)
+        CurrentViewServices().SetModified();
 }

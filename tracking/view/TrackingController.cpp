@@ -127,7 +127,7 @@ void TrackingController::SendTrackedObjectTLE(ObjectId id)
 
 void TrackingController::Track(ObjectId id)
 {
-    SendTrackedObjectTLE(id);
+    host_.ChooseTrackedObject(TrackedElements(id));
     owner_.RequestRecalc();
 }
 

@@ -90,9 +90,13 @@ public:
     TrackingSink& Sink();
 
     // ---- The tracked object (user-interface thread) --------------------------
-    // Tracks the object (kNoObjectId stops); a pending TRACK|OFF is cancelled.
+    // Tracks the object (kNoObjectId stops) and sends its elements; a
+    // pending TRACK|OFF stays armed (new elements of the same object, an
+    // object leaving the view).
     void SendTrackedObjectTLE(ObjectId id);
-    // The same, and a new update.
+    // A choice of what to track (a TRACK with a name, the Track command, the
+    // OFF's end): calls a pending TRACK|OFF off, tracks the object and asks
+    // for a new update.
     void Track(ObjectId id);
     // The Track command on `current`: tracks it, or stops when it is tracked.
     void ToggleTrack(ObjectId current);
@@ -101,8 +105,8 @@ public:
     // The document's tracked object, sent without elements before the
     // plug-in's setup.
     void RestoreTrackedObject(ObjectId id);
-    // TRACK|OFF: stops tracking after IDT_TRACKING_OFF_MS unless a new
-    // object is tracked before.
+    // TRACK|OFF: stops tracking after IDT_TRACKING_OFF_MS unless an object
+    // is chosen (Track) before; new element sets meanwhile leave it armed.
     void ArmTrackingOff();
     // The tracked object as the commands answered it, what the document
     // keeps: nothing while a TRACK|OFF waits (the view tracks on until its
@@ -122,7 +126,8 @@ public:
     void SendTimeOffset();
     // The system clock changed: the plug-in's controller time.
     void SendControllerTime();
-    // New element sets: the tracked object's, while the view still holds it.
+    // New element sets: the tracked object's, while the view still holds it
+    // (a pending TRACK|OFF still ends tracking).
     void OnGPDataChanged();
     // Fills the rotor page with the view's own plug-in, unless an apply waits
     // (the page then keeps the choice it is about to apply).
@@ -175,6 +180,6 @@ private:
     // The tracked object as the last update found it (TRACKING_STATUS).
     std::atomic<ObjectId> resolvedTracked_{kNoObjectId};
     // A TRACK|OFF waits for its delay: armed on the user-interface thread,
-    // called off wherever the tracked object changes.
+    // called off by a choice of what to track (Track).
     std::atomic<bool> trackingOffPending_{false};
 };

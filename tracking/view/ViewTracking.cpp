@@ -332,11 +332,9 @@ bool ViewTracking::OnPrivateMessage(PrivateMessageEvent& message)
 bool ViewTracking::OnCommand(int commandId)
 {
     if (commandId == command_id::kTrack) {
-        const ObjectId tracked = controller_->Host().TrackedObject();
+        const ObjectId saved = controller_->DocumentTrackedObject();
         controller_->ToggleTrack(Objects().CurrentObjectId());
-        // The document keeps the tracked object.
-        if (controller_->Host().TrackedObject() != tracked)
-            CurrentViewServices().SetModified();
+        MarkTrackedObjectChange(saved);
         return true;
     }
     return ViewBaseTextual::OnCommand(commandId);

@@ -210,6 +210,12 @@ private:
 
     bool ExecuteTrackingCommand(const QString& arguments, QString& reply);
     bool ExecuteTrackCommand(const QString& name);
+    // The document keeps the tracked object as a save writes it
+    // (DocumentTrackedObject): marks it modified when that is no longer
+    // `saved`, the value before a TRACK or the Track command. The running
+    // view's object is no measure: it stays while a TRACK|OFF waits, which
+    // a save already writes as none.
+    void MarkTrackedObjectChange(ObjectId saved);
     // The object column (from 1) at a point of the list's viewport, or -1.
     int ObjectColumnAt(const QPoint& viewportPoint) const;
     // The object column for a key: the one under the mouse, else the

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,7 +174,6 @@ TEST_F(RotorHostTest, SetupInOrderAndOnlyWithTLETracking)
     host.SendTrackingSetup(ExampleSetup());
     EXPECT_EQ(plugin->Calls(), ExampleSetupCalls());
     EXPECT_EQ(host.TrackedObject(), MakeSatelliteId(25544));
-    EXPECT_EQ(sink.Cancels(), 1);
 
     plugin->ClearCalls();
     TrackedObjectElements body{MakeSPICEBodyId(301), TrackedObjectElements::Kind::Body, "Moon", "x", "y"};
@@ -181,6 +181,50 @@ TEST_F(RotorHostTest, SetupInOrderAndOnlyWithTLETracking)
     host.SendTrackedObjectTLE({});
     EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{"SetTLE Moon||"}));
     EXPECT_EQ(host.TrackedObject(), kNoObjectId);
+    plugin->Release();
+}
+
+// A waiting TRACK|OFF is called off by a choice of what to track alone: the
+// setup (after an apply of the rotor page) and new elements of the tracked
+// object still reach the plug-in, and leave it to end tracking.
+TEST_F(RotorHostTest, OnlyAChoiceOfWhatToTrackCallsOffAWaitingOff)
+{
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make();
+    plugin->AddRef();
+    host.AttachRotorControl(plugin, kFakeClass);
+    const TrackedObjectElements iss = ExampleSetup().tracked;
+    TrackedObjectElements newer = iss;
+    newer.line1 = "1 25544U newer";
+    const TrackedObjectElements moon{MakeSPICEBodyId(301), TrackedObjectElements::Kind::Body, "Moon", "", ""};
+    const struct {
+        const char* what;
+        std::function<void()> send;
+        int cancels;
+        ObjectId tracked;
+        const char* sent;
+    } cases[] = {
+        {"the setup", [&] { host.SendTrackingSetup(ExampleSetup()); }, 0, iss.id,
+         "SetTLE ISS (ZARYA)|1 25544U|2 25544"},
+        {"new elements of the tracked object", [&] { host.SendTrackedObjectTLE(newer); }, 0, iss.id,
+         "SetTLE ISS (ZARYA)|1 25544U newer|2 25544"},
+        {"another object chosen", [&] { host.ChooseTrackedObject(moon); }, 1, moon.id, "SetTLE Moon||"},
+        {"the same object chosen again", [&] { host.ChooseTrackedObject(moon); }, 1, moon.id, "SetTLE Moon||"},
+        {"a stop chosen", [&] { host.ChooseTrackedObject({}); }, 1, kNoObjectId, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugin->ClearCalls();
+        const int before = sink.Cancels();
+        c.send();
+        EXPECT_EQ(sink.Cancels() - before, c.cancels);
+        EXPECT_EQ(host.TrackedObject(), c.tracked);
+        std::vector<std::string> sent;
+        for (const std::string& call : plugin->Calls())
+            if (call.rfind("SetTLE", 0) == 0)
+                sent.push_back(call);
+        EXPECT_EQ(sent, c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
+    }
+    host.AttachRotorControl(nullptr, GUID_NULL);
     plugin->Release();
 }
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -211,6 +212,68 @@ TEST_F(TrackingControllerTest, TrackOffWaitsForItsTimerAndANewObjectCancelsIt)
     controller_.OnTimer(TrackingTimer::TrackingOff);
     EXPECT_EQ(controller_.Host().TrackedObject(), kNoObjectId);
     EXPECT_EQ(owner_.recalculations, before + 1);
+}
+
+// New element sets and the rotor page's setup resend the tracked object to
+// the plug-in, but are no choice of what to track: the OFF still ends
+// tracking, the rotor is no longer commanded and the document keeps no
+// object. A choice (a TRACK with a name, the Track command) calls it off.
+TEST_F(TrackingControllerTest, OnlyAChoiceOfWhatToTrackCallsOffAWaitingOff)
+{
+    FakeRotorPlugin& plugin = Attach();
+    TrackingSettings settings;
+    settings.parkWhenNotTracking = 0;
+    ControllerTestPage page;
+    page.selected = kControllerTestClass;
+    const struct {
+        const char* what;
+        std::function<void()> resend;
+    } resends[] = {
+        {"new element sets", [&] { controller_.OnGPDataChanged(); }},
+        {"the rotor page applied", [&] { controller_.ApplyRotorPage(page); }},
+    };
+    for (const auto& r : resends) {
+        SCOPED_TRACE(r.what);
+        controller_.Track(iss_);
+        Update(CommitAt(MidPass(), settings));
+        controller_.ArmTrackingOff();
+        plugin.ClearCalls();
+        r.resend();
+        EXPECT_EQ(Calls("SetTLE"), std::vector<std::string>{SatelliteTle()}) << "the plug-in still gets them";
+        EXPECT_TRUE(owner_.Running(TrackingTimer::TrackingOff));
+        EXPECT_EQ(controller_.Host().TrackedObject(), iss_) << "tracked until the delay ends";
+        EXPECT_EQ(controller_.DocumentTrackedObject(), kNoObjectId);
+
+        // The delay ends, as the owner's timer runs out only while it runs.
+        if (owner_.Running(TrackingTimer::TrackingOff))
+            controller_.OnTimer(TrackingTimer::TrackingOff);
+        EXPECT_EQ(controller_.Host().TrackedObject(), kNoObjectId);
+        const size_t commands = plugin.Commands().size();
+        Update(CommitAt(MidPass() + 30.0 / 86400.0, settings));
+        EXPECT_EQ(plugin.Commands().size(), commands) << "the rotor is no longer driven";
+        EXPECT_EQ(controller_.DocumentTrackedObject(), kNoObjectId);
+    }
+
+    const struct {
+        const char* what;
+        std::function<void()> choose;
+        ObjectId tracked;
+    } choices[] = {
+        {"TRACK with the tracked object's name", [&] { controller_.Track(iss_); }, iss_},
+        {"TRACK with another name", [&] { controller_.Track(kControllerTestMoon); }, kControllerTestMoon},
+        {"Track on another object", [&] { controller_.ToggleTrack(kControllerTestMoon); }, kControllerTestMoon},
+        {"Track on the tracked object", [&] { controller_.ToggleTrack(iss_); }, kNoObjectId},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.what);
+        controller_.Track(iss_);
+        controller_.ArmTrackingOff();
+        controller_.OnGPDataChanged();
+        c.choose();
+        EXPECT_FALSE(owner_.Running(TrackingTimer::TrackingOff));
+        EXPECT_EQ(controller_.Host().TrackedObject(), c.tracked);
+        EXPECT_EQ(controller_.DocumentTrackedObject(), c.tracked);
+    }
 }
 
 TEST_F(TrackingControllerTest, TheTrackCommandTracksTheCurrentObjectOrStops)

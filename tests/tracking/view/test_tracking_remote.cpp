@@ -1,6 +1,7 @@
 // The tracking commands end to end: a client logged in to the command
 // server on 127.0.0.1 starts tracking by a satellite's name and reads the
-// status, whose commanded position is the one the plug-in received.
+// status, whose commanded position is the one the plug-in received; its
+// TRACK|OFF ends tracking after the delay though element sets arrive meanwhile.
 #include "tracking_view_fixture.h"
 
 #include "app/remote/Connections.h"
@@ -8,52 +9,98 @@
 #include "model/core/ProfileStore.h"
 #include "remote_test_support.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+
+#include <algorithm>
+#include <memory>
 
 using namespace trackingtest;
 
 namespace {
 
-TEST_F(TrackingViewTest, RemoteClientTracksAndReadsTheStatus)
+constexpr uint32_t kZarya = 90025;
+
+// The view "Antenna" in the middle of a pass of the fixture's satellite,
+// which it holds once more as "ISS (ZARYA)", with the recording plug-in,
+// and the command server on 127.0.0.1 with the frame's part: the topic
+// names the view, and an element-set update reaches it as the frame posts
+// it to every view.
+class RemoteTrackingTest : public TrackingViewTest {
+protected:
+    void SetUp() override
+    {
+        TrackingViewTest::SetUp();
+        view_ = MakeView((pass_.aos + pass_.los) / 2);
+        view_->SetName("Antenna");
+        CSharedPtr<Satellite> zarya(Satellite::CreateFromElements(
+            services_.satellites.GetRegistry(), kZarya, "ISS (ZARYA)", satellite_test::ElementsOf("ISS-LIKE"), false));
+        ASSERT_TRUE(zarya);
+        ASSERT_TRUE(services_.satellites.SetAt(kZarya, zarya.Get()));
+        Add(view_, MakeSatelliteId(iss_));
+        Add(view_, MakeSatelliteId(kZarya));
+        plugin_ = Attach(view_);
+        KeepParkOff(view_);
+
+        const char* section = ConnectionsSettings::kSection;
+        profile_.WriteInt(section, "CONNECTIONS_PORT_NUMBER", 0);
+        profile_.WriteInt(section, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
+        profile_.WriteString(section, "CONNECTIONS_USERNAME", "user");
+        WriteStoredPassword(profile_, section, "CONNECTIONS_PASSWORD", "pass");
+        host_.catalog = &services_.satellites;
+        host_.viewCommand = [this](const std::string& topic, const std::string& arguments, std::string& reply) {
+            if (QString::fromStdString(topic).compare(view_->Name(), Qt::CaseInsensitive) != 0)
+                return false;
+            QString answer;
+            const bool ok = view_->ExecuteCommand(QString::fromStdString(arguments), answer);
+            reply = answer.toStdString();
+            return ok;
+        };
+        host_.gpDataChanged = [this] { view_->HandOver().Target()->Post(UWM_GP_DATA_CHANGED, 0, 0); };
+        server_ = std::make_unique<Connections>(nullptr, profile_, host_);
+        ASSERT_TRUE(server_->IsListening());
+        ASSERT_EQ(server_->Listener().serverAddress(), QHostAddress(QHostAddress::LocalHost));
+        wire_ = std::make_unique<remotetest::WireClient>(server_->Listener().serverPort());
+        ASSERT_TRUE(wire_->Connected());
+        ASSERT_EQ(wire_->Login("user,pass,station 1"),
+                  std::optional<std::string>("300 Packet valid and accepted, TCP/IP mode transfer starting"));
+    }
+    void TearDown() override
+    {
+        wire_.reset();
+        server_.reset();
+        if (view_)
+            Close(view_);
+        TrackingViewTest::TearDown();
+    }
+
+    // The server's reply to one message.
+    std::string Command(const std::string& message)
+    {
+        EXPECT_TRUE(wire_->Send(message)) << message;
+        return wire_->Read().value_or("(no reply)");
+    }
+    // A client's TLE|UPDATE of the ISS-like elements under `number`.
+    std::string UpdateElements(uint32_t number, const std::string& name)
+    {
+        const OrbitMeanElementsMessage elements = satellite_test::ElementsOf("ISS-LIKE");
+        return Command("TLE|UPDATE|" + name + "|" + FormatTwoLineElementLine(1, elements, number) + "|" +
+                       FormatTwoLineElementLine(2, elements, number));
+    }
+
+    ViewTracking* view_ = nullptr;
+    ComPtr<FakeRotorPlugin> plugin_;
+    MemoryProfileStore profile_;
+    RemoteCommandHost host_;
+    std::unique_ptr<Connections> server_;
+    std::unique_ptr<remotetest::WireClient> wire_;
+};
+
+TEST_F(RemoteTrackingTest, RemoteClientTracksAndReadsTheStatus)
 {
-    ViewTracking* view = MakeView((pass_.aos + pass_.los) / 2);
-    view->SetName("Antenna");
-    // The fixture's satellite once more under the name the client uses, so
-    // that it is in its pass now.
-    CSharedPtr<Satellite> zarya(Satellite::CreateFromElements(services_.satellites.GetRegistry(), 90025, "ISS (ZARYA)",
-                                                              satellite_test::ElementsOf("ISS-LIKE"), false));
-    ASSERT_TRUE(zarya);
-    ASSERT_TRUE(services_.satellites.SetAt(90025, zarya.Get()));
-    Add(view, MakeSatelliteId(iss_));
-    Add(view, MakeSatelliteId(90025));
-    ComPtr<FakeRotorPlugin> plugin = Attach(view);
-    KeepParkOff(view);
-
-    const char* section = ConnectionsSettings::kSection;
-    MemoryProfileStore profile;
-    profile.WriteInt(section, "CONNECTIONS_PORT_NUMBER", 0);
-    profile.WriteInt(section, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
-    profile.WriteString(section, "CONNECTIONS_USERNAME", "user");
-    WriteStoredPassword(profile, section, "CONNECTIONS_PASSWORD", "pass");
-    RemoteCommandHost host;
-    host.catalog = &services_.satellites;
-    // The frame's part: the topic names the view.
-    host.viewCommand = [view](const std::string& topic, const std::string& arguments, std::string& reply) {
-        if (QString::fromStdString(topic).compare(view->Name(), Qt::CaseInsensitive) != 0)
-            return false;
-        QString answer;
-        const bool ok = view->ExecuteCommand(QString::fromStdString(arguments), answer);
-        reply = answer.toStdString();
-        return ok;
-    };
-    Connections server(nullptr, profile, host);
-    ASSERT_TRUE(server.IsListening());
-    ASSERT_EQ(server.Listener().serverAddress(), QHostAddress(QHostAddress::LocalHost));
-
-    remotetest::WireClient wire(server.Listener().serverPort());
-    ASSERT_TRUE(wire.Connected());
-    ASSERT_EQ(wire.Login("user,pass,station 1"),
-              std::optional<std::string>("300 Packet valid and accepted, TCP/IP mode transfer starting"));
+    ViewTracking* view = view_;
+    ComPtr<FakeRotorPlugin>& plugin = plugin_;
+    remotetest::WireClient& wire = *wire_;
     ASSERT_TRUE(wire.Send("Antenna|TRACK|ISS (ZARYA)"));
     const std::optional<std::string> tracked = wire.Read();
     ASSERT_TRUE(tracked);
@@ -83,7 +130,63 @@ TEST_F(TrackingViewTest, RemoteClientTracksAndReadsTheStatus)
     const auto last = plugin->Commands().back();
     EXPECT_NEAR(fields[at + 10].toDouble(), last.azimuth, 1e-6);
     EXPECT_NEAR(fields[at + 11].toDouble(), last.elevation, 1e-6);
-    Close(view);
+}
+
+// TRACK|OFF answered, then within its delay a TLE|UPDATE of the tracked
+// satellite (0.5 s on) and of one the view does not hold (1 s on): each
+// resends the tracked object's elements to the plug-in, and yet at 7 s
+// nothing is tracked, the rotor is no longer commanded and a save keeps no
+// object. A TRACK with a name within the delay still calls the OFF off.
+// Pins the fault where any new element set called the OFF off, so the view
+// tracked and drove the rotor on after the client was told OK.
+TEST_F(RemoteTrackingTest, TrackOffEndsTrackingThoughElementSetsArriveWithinItsDelay)
+{
+    const ObjectId zarya = MakeSatelliteId(kZarya);
+    const auto setTles = [&] {
+        const std::vector<std::string> calls = plugin_->Calls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& call) { return call.rfind("SetTLE", 0) == 0; });
+    };
+    EXPECT_EQ(Command("Antenna|TRACK|ISS (ZARYA)"), "1|Antenna|TRACK|ISS (ZARYA)");
+    ASSERT_TRUE(PumpUntil([&] { return !plugin_->Commands().empty(); }));
+
+    EXPECT_EQ(Command("Antenna|TRACK|OFF"), "1|Antenna|TRACK|OFF");
+    QElapsedTimer sinceOff;
+    sinceOff.start();
+    // Runs the event loop until `ms` after the OFF.
+    const auto pumpUntil = [&](qint64 ms) {
+        remotetest::PumpFor(static_cast<int>(std::max<qint64>(0, ms - sinceOff.elapsed())));
+    };
+    const auto sentBefore = setTles();
+    pumpUntil(500);
+    EXPECT_EQ(UpdateElements(kZarya, "ISS (ZARYA)").substr(0, 2), "1|");
+    pumpUntil(1000);
+    EXPECT_EQ(UpdateElements(90026, "NOT IN THE VIEW").substr(0, 2), "1|");
+    ASSERT_TRUE(PumpUntil([&] { return setTles() == sentBefore + 2; }))
+        << "each update sends the tracked object's elements";
+    EXPECT_LT(sinceOff.elapsed(), IDT_TRACKING_OFF_MS) << "the updates came within the delay";
+
+    pumpUntil(IDT_TRACKING_OFF_MS + 2000);
+    EXPECT_EQ(Command("Antenna|TRACKING").substr(0, 2), "0|");
+    EXPECT_EQ(Command("Antenna|TRACKING_STATUS").substr(0, 2), "0|");
+    EXPECT_EQ(view_->Controller().Host().TrackedObject(), kNoObjectId);
+    ASSERT_TRUE(Recalculate(view_));
+    const size_t commands = plugin_->Commands().size();
+    // A minute on in the pass: a tracking view would point the antenna anew.
+    SetTime(view_, (pass_.aos + pass_.los) / 2 + 60.0 / 86400.0);
+    ASSERT_TRUE(Recalculate(view_));
+    EXPECT_EQ(TrackedColumn(view_), kNoObjectId);
+    EXPECT_EQ(plugin_->Commands().size(), commands) << "the rotor is no longer driven";
+    EXPECT_EQ(SavedTrackedObject(view_), kNoObjectId);
+
+    // A name within the delay: tracking goes on, and is what a save keeps.
+    EXPECT_EQ(Command("Antenna|TRACK|ISS (ZARYA)"), "1|Antenna|TRACK|ISS (ZARYA)");
+    EXPECT_EQ(Command("Antenna|TRACK|OFF"), "1|Antenna|TRACK|OFF");
+    EXPECT_EQ(UpdateElements(kZarya, "ISS (ZARYA)").substr(0, 2), "1|");
+    EXPECT_EQ(Command("Antenna|TRACK|ISS (ZARYA)"), "1|Antenna|TRACK|ISS (ZARYA)");
+    EXPECT_FALSE(TrackingOffArmed(view_));
+    EXPECT_EQ(Command("Antenna|TRACKING"), "1|Antenna|90025|TRACKING");
+    EXPECT_EQ(SavedTrackedObject(view_), zarya);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 
 using namespace trackingtest;
 
@@ -95,6 +96,56 @@ TEST_F(TrackingCommandsTest, TrackCommandsThatChangeTheTrackedObjectMarkTheDocum
     EXPECT_TRUE(view->OnCommand(command_id::kTrack));
     EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(iss_));
     EXPECT_EQ(services_.modified - before, 1);
+    Close(view);
+}
+
+// The document is marked modified exactly when what a save writes changes.
+// The running view is no measure: while a TRACK|OFF waits it tracks on, yet
+// a save writes no object. Pins the fault where a TRACK of the same object
+// after the OFF and a save marked nothing, so the close asked nothing and
+// the file kept no object; and where a second OFF, or the Track command
+// stopping the object the OFF already left, marked a document a save would
+// write the same.
+TEST_F(TrackingCommandsTest, WhatASaveWritesDecidesTheModifiedMark)
+{
+    ViewTracking* view = MakeTwoObjects();
+    const ObjectId iss = MakeSatelliteId(iss_);
+    const ObjectId moon = MakeSPICEBodyId(301);
+    const auto command = [&](const char* text) { return [&, text] { EXPECT_TRUE(Run(view, text).first); }; };
+    const auto trackMenu = [&](ObjectId current) {
+        return [&, current] {
+            view->Objects().SetCurrentObjectId(current);
+            EXPECT_TRUE(view->OnCommand(command_id::kTrack));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        int marks;
+        ObjectId saved;
+        ObjectId running;
+    } steps[] = {
+        {"an OFF with nothing tracked", command("TRACK|OFF"), 0, kNoObjectId, kNoObjectId},
+        {"a name", command("TRACK|ISS-like"), 1, iss, iss},
+        {"an OFF", command("TRACK|OFF"), 1, kNoObjectId, iss},
+        {"an OFF while the OFF waits", command("TRACK|OFF"), 0, kNoObjectId, iss},
+        {"the same name while the OFF waits", command("TRACK|ISS-like"), 1, iss, iss},
+        {"an OFF once more", command("TRACK|OFF"), 1, kNoObjectId, iss},
+        {"Track on the object the OFF leaves", trackMenu(iss), 0, kNoObjectId, kNoObjectId},
+        {"another name", command("TRACK|Moon"), 1, moon, moon},
+        {"an OFF of it", command("TRACK|OFF"), 1, kNoObjectId, moon},
+        {"Track on another object while the OFF waits", trackMenu(iss), 1, iss, iss},
+        {"the same name", command("TRACK|ISS-LIKE"), 0, iss, iss},
+        {"Track on the tracked object", trackMenu(iss), 1, kNoObjectId, kNoObjectId},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = services_.modified;
+        step.step();
+        EXPECT_EQ(services_.modified - before, step.marks);
+        EXPECT_EQ(SavedTrackedObject(view), step.saved);
+        EXPECT_EQ(view->Controller().Host().TrackedObject(), step.running);
+    }
     Close(view);
 }
 

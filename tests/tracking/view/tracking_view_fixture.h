@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,15 @@ protected:
         const auto* timer = view->findChild<QTimer*>(QStringLiteral("trackingOffTimer"));
         EXPECT_NE(timer, nullptr);
         return timer && timer->isActive();
+    }
+    // The tracked object a save of the view writes now.
+    static ObjectId SavedTrackedObject(ViewTracking* view)
+    {
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child("Views");
+        view->SaveToXml(root);
+        return static_cast<ObjectId>(
+            root.child("ViewTracking").child("Properties").attribute("TRACKING_TRACKABLE_OBJECT").as_int());
     }
     static ViewTracking* FindView(const QString& name)
     {
