@@ -3,6 +3,7 @@
 #include "ui/AppText.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -52,6 +53,16 @@ QSize SampleComboBox::sizeHint() const
 QSize SampleComboBox::minimumSizeHint() const
 {
   return WithSampleWidth(QComboBox::minimumSizeHint());
+}
+
+void SampleComboBox::showPopup()
+{
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  const int field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxListBoxPopup, this).width();
+  // Qt keeps the list within the maximum size of the window that holds it.
+  view()->window()->setMaximumWidth(field + std::max(0, sizeHint().width() - width()));
+  QComboBox::showPopup();
 }
 
 QSize SampleComboBox::WithSampleWidth(QSize hint) const

@@ -28,6 +28,10 @@ public:
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  // The list as wide as the field, or as the samples need when the field is
+  // narrower: Qt would widen it to the widest name, which is never drawn.
+  void showPopup() override;
+
 protected:
   explicit SampleComboBox(QWidget* parent);
 

@@ -12,6 +12,7 @@
 #include "ui/ClipboardMime.h"
 #include "ui/ColorRefs.h"
 #include "ui/CommandState.h"
+#include "ui/DropDownAccessible.h"
 #include "ui/QtDateTimeFormatter.h"
 #include "ui/QtNotificationSink.h"
 #include "ui/QtProfileStore.h"
@@ -185,6 +186,8 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     // The crash handler and the command line were set up in main.
     starting_ = true;
     InstallQtDateTimeFormatter();
+    // A screen reader hears every drop-down's value (before the first window).
+    InstallDropDownAccessibility();
 
     // What the profile keeps: default display attributes, settings, recent
     // files.

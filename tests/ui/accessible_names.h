@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -100,6 +101,17 @@ inline QStringList LabelTexts(QWidget* widget)
         if (label && label->role() != QAccessible::Grouping)
             texts << label->text(QAccessible::Name).trimmed();
     return texts;
+}
+
+// The value a reader reads of a drop-down that is not editable: its text
+// (Qt gives a drop-down none); null when it has no text.
+inline std::optional<QString> ValueText(QWidget* dropDown)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(dropDown);
+    QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
+    if (!text)
+        return std::nullopt;
+    return text->text(0, text->characterCount());
 }
 
 // Whether the input has a name. A list box on Linux is named by its current

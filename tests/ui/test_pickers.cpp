@@ -18,7 +18,9 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -231,7 +233,37 @@ void CheckPopupRows(int items, const std::function<void(int, const QImage&, cons
   combo->hidePopup();
 }
 
+// The opened list is as wide as the picker, or as the samples need when the
+// picker is narrower, as when its entries were numbers: the names, which are
+// never drawn, made it as wide as the longest of them (the shapes' list was
+// 162 pixels beside a 64-pixel picker, over the fields beside it).
+template <typename Combo>
+void ExpectListAsWideAsTheSamplesNeed()
+{
+  auto combo = MakePicker<Combo>();
+  const int samples = combo->sizeHint().width();
+  combo->show();
+  for (const int width : {samples, 140, samples / 2}) {
+    SCOPED_TRACE("picker " + std::to_string(width) + " pixels wide");
+    combo->resize(width, 26);
+    combo->showPopup();
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->view()->window()->width(), std::max(width, samples));
+    combo->hidePopup();
+  }
+}
+
 }  // namespace
+
+TEST(ShapeCombo, OpenedListIsNotWidenedByTheShapesNames)
+{
+  ExpectListAsWideAsTheSamplesNeed<ShapeCombo>();
+}
+
+TEST(LineCombo, OpenedListIsNotWidenedByTheStylesNames)
+{
+  ExpectListAsWideAsTheSamplesNeed<LineCombo>();
+}
 
 TEST(ShapeCombo, PopupShowsAnEmptyFirstRowAndTenFigures)
 {

@@ -242,8 +242,9 @@ TEST_F(AccessibleNamesTest, EveryInputOfEveryWindowAndDialogHasAName)
 // Listing view's sheet. Qt on Linux names a drop-down by its current entry
 // and hands the reader what it sets as the label it is labelled by: each is
 // labelled by what it sets (they were named by their entry alone, "seconds",
-// "minutes", "0", or by their group's title), and a line style's entry is
-// the style's name, not its number.
+// "minutes", "0", or by their group's title), a line style's entry is the
+// style's name, not its number, and each reads its entry as its value, its
+// text (a reader found no value: Qt gives a drop-down no text).
 TEST_F(AccessibleNamesTest, TheDropDownsBesideAFieldAreLabelledByWhatTheySet)
 {
     QWidget* settings = ToolWindow(*frame_, kGlobalSettings);
@@ -282,9 +283,11 @@ TEST_F(AccessibleNamesTest, TheDropDownsBesideAFieldAreLabelledByWhatTheySet)
                 labelled.push_back(combo);
         ASSERT_EQ(labelled.size(), 1u);
         QComboBox* combo = labelled.front();
-        // The reader hears the entry as the drop-down's name.
+        // The reader hears the entry as the drop-down's name, and reads it
+        // as its value, its text.
         const QString name = accessible_names::AccessibleName(combo);
         EXPECT_EQ(name, combo->currentText());
+        EXPECT_EQ(accessible_names::ValueText(combo), combo->currentText()) << "a reader finds no value";
         if (c.entry) {
             EXPECT_EQ(name.toStdString(), c.entry);
         } else {

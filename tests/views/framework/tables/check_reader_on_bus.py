@@ -10,7 +10,8 @@ it waits for the program's answer, makes one call to the program over the
 accessibility bus (its reply comes after every event the program sent
 before it) and reads what the listener heard: the cells' names, roles and
 states as the reader gets them; then it asks the table for its selected
-rows, as a reader does when it tells them.
+rows, as a reader does when it tells them. ReaderSession, the client and the
+program on the bus, serves the other checks of what a reader hears.
 
 Usage: check_reader_on_bus.py PROGRAM [ARGUMENT...]
 """
@@ -105,57 +106,90 @@ class Program:
         return self.process.wait(timeout=DEADLINE)
 
 
+class ReaderSession:
+    """A screen reader's client with the program it listens to: a private
+    session bus with accessibility on, a pyatspi listener for the events
+    given, the program started (it says "ready") and found on the
+    accessibility bus. Leaving ends the program, if it still runs, and the
+    bus. The listener only keeps what it hears: a call from inside a callback
+    lets later events overtake earlier ones."""
+
+    def __init__(self, argv, events, listener):
+        self.bus, address = start_session_bus()
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.argv, self.events, self.listener = argv, events, listener
+        self.program = None
+        self.application = None
+
+    def __enter__(self):
+        try:
+            turn_accessibility_on()
+            import pyatspi
+            from gi.repository import GLib
+
+            pyatspi.Registry.registerEventListener(self.listener, *self.events)
+            self.context = GLib.MainContext.default()
+            self.program = Program(self.argv)
+            self.program.wait_for("ready")
+            pid = self.program.process.pid
+            end = time.monotonic() + DEADLINE
+            while self.application is None and time.monotonic() < end:
+                self.settle()
+                desktop = pyatspi.Registry.getDesktop(0)
+                for i in range(desktop.childCount):
+                    child = desktop.getChildAtIndex(i)
+                    if child is not None and child.get_process_id() == pid:
+                        self.application = child
+            if self.application is None:
+                fail("the program never joined the accessibility bus")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *_):
+        if self.program is not None and self.program.process.poll() is None:
+            self.program.process.kill()
+        self.bus.terminate()
+        self.bus.wait(timeout=DEADLINE)
+
+    def settle(self):
+        while self.context.pending():
+            self.context.iteration(False)
+
+    def barrier(self):
+        # A call to the program: its reply comes after the events it sent
+        # before it; then the listener takes them.
+        self.application.clear_cache()
+        self.application.get_name()
+        self.settle()
+
+    def move(self, move):
+        """Has the program make the move and waits for what it told."""
+        self.program.command(move)
+        self.barrier()
+
+    def finish(self, failures):
+        """Ends the program and fails with what went wrong, if anything."""
+        status = self.program.finish()
+        if status != 0:
+            failures.append("the program ended with %d:\n%s" % (status, "".join(self.program.output)))
+        if failures:
+            fail("what a reader heard:\n" + "\n".join(failures))
+
+
 def main():
     if len(sys.argv) < 2:
         fail("usage: check_reader_on_bus.py PROGRAM [ARGUMENT...]")
-    bus, address = start_session_bus()
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
-    program = None
-    try:
-        turn_accessibility_on()
-        import pyatspi
-        from gi.repository import GLib
-
-        heard = []
-        # Only kept here: a call from inside a callback lets later events
-        # overtake earlier ones.
-        listener = lambda event: heard.append((event.type, event.detail1, event.source))
-        pyatspi.Registry.registerEventListener(listener, *EVENTS)
-        context = GLib.MainContext.default()
-
-        def settle():
-            while context.pending():
-                context.iteration(False)
-
-        program = Program(sys.argv[1:])
-        program.wait_for("ready")
-        pid = program.process.pid
-        application = None
-        end = time.monotonic() + DEADLINE
-        while application is None and time.monotonic() < end:
-            settle()
-            desktop = pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                child = desktop.getChildAtIndex(i)
-                if child is not None and child.get_process_id() == pid:
-                    application = child
-        if application is None:
-            fail("the program never joined the accessibility bus")
-
-        def barrier():
-            # A call to the program: its reply comes after the events it sent
-            # before it; then the listener takes them.
-            application.clear_cache()
-            application.get_name()
-            settle()
-
-        barrier()
+    heard = []
+    listener = lambda event: heard.append((event.type, event.detail1, event.source))
+    with ReaderSession(sys.argv[1:], EVENTS, listener) as session:
+        session.barrier()
         failures = []
         table = None
         for move, focus, selected, rows in STEPS:
             del heard[:]
-            program.command(move)
-            barrier()
+            session.move(move)
             told = [(kind, detail, source.get_name(), source.get_role_name()) for kind, detail, source in heard]
             record = "%s: heard %s" % (move, told)
             print(record)
@@ -185,17 +219,8 @@ def main():
                       if kind == "object:state-changed:selected"]
             if states != selected:
                 failures.append(record + "\n  selected states: wanted %s" % selected)
-        status = program.finish()
-        if status != 0:
-            failures.append("the program ended with %d:\n%s" % (status, "".join(program.output)))
-        if failures:
-            fail("what a reader heard:\n" + "\n".join(failures))
+        session.finish(failures)
         print("check_reader_on_bus: every move heard")
-    finally:
-        if program is not None and program.process.poll() is None:
-            program.process.kill()
-        bus.terminate()
-        bus.wait(timeout=DEADLINE)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "fake_table_view.h"
 #include "table_view_support.h"
 
+#include "tests/ui/reader_on_bus.h"
 #include "views/framework/tables/TextualListCtrl.h"
 
 #include <QAccessible>
@@ -18,59 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <iostream>
 #include <string>
 
 using namespace tabletest;
-
-namespace {
-
-// A line on standard input, waited for while the program goes on answering
-// the reader; empty at the end of the input or after the deadline.
-std::string NextCommand()
-{
-    std::string line;
-    const bool got = PumpUntil(
-        [&] {
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            if (poll(&input, 1, 0) <= 0)
-                return false;
-            char c = 0;
-            while (read(STDIN_FILENO, &c, 1) == 1) {
-                if (c == '\n')
-                    return true;
-                line.push_back(c);
-            }
-            return true;
-        },
-        30000);
-    return got ? line : std::string();
-}
-
-void Say(const std::string& text)
-{
-    std::cout << "reader-step: " << text << std::endl;
-}
-
-// The keys that reached a widget. While a reader listens, Qt's bridge holds
-// each key until the reader's registry has seen it, and only then gives it
-// to the widget: a move is made once its key's release arrived.
-class KeyArrivals final : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyRelease)
-            ++releases;
-        return false;
-    }
-    int releases = 0;
-};
-
-} // namespace
+using reader_on_bus::KeyArrivals;
+using reader_on_bus::NextCommand;
+using reader_on_bus::Say;
 
 class TextualListReader : public TableViewFixture {};
 
