@@ -350,6 +350,17 @@ TEST(HelpSearch, TheShippedPagesAnswer)
     EXPECT_EQ(files.first().toStdString(), "HorizonMasks.htm");
     EXPECT_EQ(files.mid(files.size() - 2).join(' ').toStdString(), "Contents.htm Index.htm")
         << files.join(' ').toStdString();
+
+    // The readers take catalogue numbers above 99999 in the two-line sets'
+    // letter form: the page on element-set files says so in the words a
+    // user searches for.
+    for (const char* words : {"Alpha-5", "catalog number A0001"}) {
+        files.clear();
+        for (const HelpSearchHit& hit : SearchHelpPages(pages, QString::fromUtf8(words)))
+            files << pages[static_cast<size_t>(hit.page)].file;
+        ASSERT_FALSE(files.isEmpty()) << words;
+        EXPECT_EQ(files.first().toStdString(), "ToolsTLEUpdates.htm") << words << ": " << files.join(' ').toStdString();
+    }
 }
 
 } // namespace

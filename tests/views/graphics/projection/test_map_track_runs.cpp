@@ -320,8 +320,8 @@ TEST(MapTrackRuns, TracksAreFoundInAnyOrder)
 // A low orbit's track moving with the date a sample a frame, across the map
 // edge again and again, as the screen frames keep it: its run keeps its
 // storage (a piece copied into an exact fit moved to a new block at nearly
-// every sample, the old one left as a hole between the runs that stay), and
-// holds no more than twice its points with a little room each.
+// every sample, the old one left as a hole between the runs that stay);
+// each of its pieces holds no more than twice its points and a little room.
 TEST(MapTrackRuns, AMovingTrackKeepsItsRunsStorage)
 {
     struct Case {
@@ -358,20 +358,20 @@ TEST(MapTrackRuns, AMovingTrackKeepsItsRunsStorage)
                 track.AddTail(sampleAt(c.window + frame));
                 const WrappedRun& run = runs.Get(&owner, true, track, map);
                 std::vector<const Point*> now;
-                std::size_t capacity = 0, points = 0;
                 for (const Figure& piece : run.pieces) {
                     now.push_back(piece.data());
                     if (frame > 0 && std::find(before.begin(), before.end(), piece.data()) == before.end())
                         ++newBlocks;
-                    capacity += piece.capacity();
-                    points += piece.size();
+                    // Each piece on its own: the first piece shrinks away
+                    // in a block it had when it was long, while the last
+                    // grows, so the sums of the two would hide it.
+                    if (piece.capacity() > 2 * (piece.size() + kRunRoom) && piece.capacity() > worst) {
+                        worst = piece.capacity();
+                        worstPoints = piece.size();
+                    }
                 }
                 if (frame > 0 && run.pieces.size() > before.size())
                     pieces += int(run.pieces.size() - before.size());
-                if (capacity > 2 * (points + run.pieces.size() * kRunRoom) && capacity > worst) {
-                    worst = capacity;
-                    worstPoints = points;
-                }
                 before = std::move(now);
             }
             // A piece grows to its size and shrinks away in a few blocks
