@@ -174,7 +174,7 @@ void SatelliteInfoDlg::paintEvent(QPaintEvent* event)
 bool SatelliteInfoDlg::ShowSatellite(uint32_t catalogNumber)
 {
     Satellite* satellite = nullptr;
-    if (catalogNumber == 0 || !catalog_.Lookup(catalogNumber, satellite) || !satellite)
+    if (catalogNumber == 0 || !catalog_.Lookup(catalogNumber, satellite) || !satellite || satellite->IsDeleted())
         return false;
     list_->ShowSatellite(satellite);
     return true;

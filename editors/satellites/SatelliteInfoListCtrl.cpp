@@ -57,8 +57,10 @@ void SatelliteInfoListCtrl::Refresh()
 {
     if (shownNumber_ == 0)
         return;
+    // A deleted satellite that a group still holds stays in the catalogue
+    // until the groups let it go: it is shown no longer.
     Satellite* satellite = nullptr;
-    if (catalog_ && catalog_->Lookup(shownNumber_, satellite) && satellite)
+    if (catalog_ && catalog_->Lookup(shownNumber_, satellite) && satellite && !satellite->IsDeleted())
         ShowSatellite(satellite);
     else
         ShowSatellite(nullptr);

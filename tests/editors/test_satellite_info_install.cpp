@@ -37,9 +37,10 @@ protected:
                "<ID40004 VRSN=\"0\" NAME=\"SUN-SYNC\" OMM=\"2014-004A,2024-01-01T12:00:00.000000,14.57,0.0012,98.2,"
                "50,90,270,999,5000,1e-05,1e-06,0\"/>"
                "</Satellites>";
-        // Its groups' file, the satellites in no group: a catalogue alone
-        // would have them join "Satellites" at the start.
-        std::ofstream(folders_.User() / "SatGroups.xml") << "<SatelliteGroups/>";
+        // Its groups' file, as a profile's: the satellites in "Satellites",
+        // whose locks keep a deleted one alive for a while.
+        std::ofstream(folders_.User() / "SatGroups.xml")
+            << "<SatelliteGroups><Group Name=\"Satellites\"><ID25544/><ID40004/></Group></SatelliteGroups>";
         Start();
     }
     void TearDown() override { apptest::StopProgram(app_); }
@@ -113,6 +114,7 @@ TEST_F(InstalledSatelliteInformation, NewElementSetsReachTheShownSatellite)
     apptest::DrainEvents();
     EXPECT_EQ(dialog->List()->ShownNumber(), 0u);
     EXPECT_TRUE(dialog->List()->RowText(0, 1).isEmpty());
+    EXPECT_FALSE(dialog->ShowSatellite(25544)) << "a deleted satellite a group still holds";
 }
 
 TEST_F(InstalledSatelliteInformation, ThePlacementComesBackAtTheNextStart)
