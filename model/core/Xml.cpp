@@ -145,8 +145,10 @@ bool GetAttributeWholeInt32(const pugi::xml_node& element, const char* name, int
         value = read;
         return true;
     }
-    ReportWarning(FormatStringId(IDS_ATTRIBUTE_NOT_WHOLE_NUMBER, element.name(), name,
-                                 std::string(std::string_view(text).substr(0, 40)).c_str()));
+    // A whole number with a plus is refused for its sign alone: said so.
+    ReportWarning(FormatStringId(*first == '+' && ParseInt(text, read) ? IDS_ATTRIBUTE_PLUS_SIGN
+                                                                       : IDS_ATTRIBUTE_NOT_WHOLE_NUMBER,
+                                 element.name(), name, std::string(std::string_view(text).substr(0, 40)).c_str()));
     return false;
 }
 
