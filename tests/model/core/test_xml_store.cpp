@@ -242,6 +242,12 @@ TEST_F(XmlFiles, AFileHoldingANulIsRefusedWithAWarningNamingWhere)
          "it holds a reference to the NUL character in the text of <Owner>."},
         {"a NUL byte", "<Owners><Owner Name=\"US" + std::string(1, '\0') + "A\"/></Owners>", false,
          "it holds a NUL character at byte 23."},
+        // Not UTF-16 or UTF-32: no byte-order mark, and no whole "<" and
+        // character after it in two or four bytes.
+        {"a NUL byte before it all", std::string(1, '\0') + "<Owners><Owner Name=\"USA\"/></Owners>", false,
+         "it holds a NUL character at byte 0."},
+        {"a NUL byte after a blank", " " + std::string(1, '\0') + "<Owners><Owner Name=\"USA\"/></Owners>", false,
+         "it holds a NUL character at byte 1."},
         {"broken otherwise", "<Owners><Owner></Owners>", false, ""},
         {"references that are no NUL", "<Owners><Owner Name=\"&#65;&amp;&#x42;&#0x;&#;&lt;\"/></Owners>", true, ""},
     };
