@@ -2,6 +2,7 @@
 
 #include "model/core/AtomicFile.h"
 #include "model/core/Formatting.h"
+#include "model/core/JsonNuls.h"
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -54,6 +56,23 @@ bool HoldsElementSetKeyword(const std::map<std::string, std::string>& keywords)
     return std::any_of(known.begin(), known.end(), [&](const std::string& key) { return keywords.count(key) != 0; });
 }
 
+// Whether name is one of the keywords a record reads, exactly
+// (OrbitMeanElementsKeywords): looked up by its length, as the XML reader
+// asks it of every value.
+bool IsElementSetKeyword(std::string_view name)
+{
+    static const std::array<std::vector<std::string_view>, 32> byLength = [] {
+        std::array<std::vector<std::string_view>, 32> table;
+        for (const std::string& keyword : OrbitMeanElementsKeywords())
+            table.at(keyword.size()).push_back(keyword);
+        return table;
+    }();
+    if (name.size() >= byLength.size())
+        return false;
+    const std::vector<std::string_view>& same = byLength[name.size()];
+    return std::find(same.begin(), same.end(), name) != same.end();
+}
+
 // The object of a record for the log: "NAME (number)", the name or the
 // number alone, each as written (a NUL shown).
 std::string NulRecordObject(const std::map<std::string, std::string>& keywords)
@@ -85,21 +104,27 @@ std::string NulFieldText(std::string_view name, std::string_view value, size_t l
 
 // "The element set of BAD ISS (255<NUL>44) in 'iss.kvn' was refused: its
 // NORAD_CAT_ID '255<NUL>44' (line 7 of the file) holds a NUL character."
-void ReportNulElementSet(const std::string& object, const std::string& source, const std::string& field)
+void ReportRefusedElementSet(const std::string& object, const std::string& source, const std::string& why)
 {
     const std::string named = object + (source.empty() ? std::string() : " in '" + source + "'");
-    ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, named.c_str(), ("its " + field + " holds a NUL character").c_str()));
+    ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, named.c_str(), ("its " + why).c_str()));
+}
+
+std::string HoldsNul(const std::string& field)
+{
+    return field + " holds a NUL character";
 }
 
 // ---- XML ---------------------------------------------------------------------
 
 class XmlWalker {
 public:
-    // nuls: the values of the text that hold a NUL; noteNul: a value of the
-    // record being read holds one (field and value for the log).
+    // nuls: the values of the text that hold a NUL; refuse: a fault of the
+    // record being read, said of its field (a value that holds a NUL or an
+    // element beside its text).
     XmlWalker(GPReadFromFile& reader, std::map<std::string, std::string>& keywords,
-              const std::vector<XmlNulValue>& nuls, std::function<void(const std::string&)> noteNul)
-        : reader_(reader), keywords_(keywords), noteNul_(std::move(noteNul))
+              const std::vector<XmlNulValue>& nuls, std::function<void(std::string)> refuse)
+        : reader_(reader), keywords_(keywords), refuse_(std::move(refuse))
     {
         for (const XmlNulValue& value : nuls)
             nuls_.insert(value.attribute ? static_cast<const void*>(value.attribute.internal_object())
@@ -125,15 +150,19 @@ public:
 
 private:
     // The number of the text's values with a NUL that object is (0 or 1).
-    size_t NulsIn(const void* object) const { return nuls_.empty() ? 0 : nuls_.count(object); }
+    size_t NulsIn(const void* object) const { return nuls_.count(object); }
 
-    void Collect(const char* key, std::string value, size_t nuls)
+    // Only the keywords a record reads are kept: the others (CENTER_NAME,
+    // the attributes of <omm>) would cost a quarter of the map's work for
+    // nothing.
+    void Collect(std::string_view key, std::string_view value, size_t nuls)
     {
         if (nuls != 0) {
             nulsMet_ += nuls;
-            noteNul_(std::string(key) + " '" + VisibleNulText(value) + "'");
+            refuse_(HoldsNul(std::string(key) + " '" + VisibleNulText(value) + "'"));
         }
-        keywords_[key] = std::move(value);
+        if (IsElementSetKeyword(key))
+            keywords_[std::string(key)].assign(value);
     }
 
     bool ReadElement(const pugi::xml_node& element, bool inside, int depth)
@@ -143,25 +172,35 @@ private:
         sawRecord_ = sawRecord_ || isOmm;
         if (collect) {
             for (const pugi::xml_attribute& attribute : element.attributes())
-                Collect(attribute.name(), attribute.value(), NulsIn(attribute.internal_object()));
+                Collect(attribute.name(), attribute.value(), nuls_.empty() ? 0 : NulsIn(attribute.internal_object()));
         }
         // The element's value is its whole text, as XML has it: its text and
         // CDATA children joined, whatever comments or processing
-        // instructions stand between them ("255<!-- x -->44" is 25544).
-        std::string text;
-        bool hasText = false;
+        // instructions stand between them ("255<!-- x -->44" is 25544). Text
+        // of one piece, as nearly every value is, is taken as it stands.
+        size_t pieces = 0;
+        const char* piece = nullptr;
+        std::string joined;
         size_t textNuls = 0;
+        const char* inner = nullptr; // the name of the first element it holds
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
             switch (child.type()) {
             case pugi::node_pcdata:
             case pugi::node_cdata:
-                if (collect) {
-                    text += child.value();
-                    hasText = true;
+                if (!collect)
+                    break;
+                if (pieces == 1)
+                    joined = piece;
+                if (pieces++ == 0)
+                    piece = child.value();
+                else
+                    joined += child.value();
+                if (!nuls_.empty())
                     textNuls += NulsIn(child.internal_object());
-                }
                 break;
             case pugi::node_element:
+                if (!inner)
+                    inner = child.name();
                 if (depth < kMaxXmlDepth)
                     ReadElement(child, collect, depth + 1);
                 break;
@@ -169,14 +208,21 @@ private:
                 break;
             }
         }
-        if (hasText)
-            Collect(element.name(), std::move(text), textNuls);
+        if (pieces != 0) {
+            const std::string_view text = pieces == 1 ? std::string_view(piece) : std::string_view(joined);
+            // Text and elements side by side are no one value ("602<b>06</b>"
+            // read as 602 named another satellite): the record is refused.
+            if (inner)
+                refuse_(VisibleNulText(element.name()) + " holds the element <" + VisibleNulText(inner) +
+                        "> beside the text '" + VisibleNulText(text) + "'");
+            Collect(element.name(), text, textNuls);
+        }
         return isOmm ? reader_.StoreKeywordMap() : false;
     }
 
     GPReadFromFile& reader_;
     std::map<std::string, std::string>& keywords_;
-    std::function<void(const std::string&)> noteNul_;
+    std::function<void(std::string)> refuse_;
     std::set<const void*> nuls_;
     size_t nulsMet_ = 0;
     bool sawRecord_ = false;
@@ -189,63 +235,25 @@ private:
 // mark (written "\u0001"); the collector refuses the one record that holds one.
 constexpr char kOverflowMark = '\x01';
 
-// NUL bytes of a JSON text: in a string written "\u0000" (which the
-// collector meets in the value), elsewhere a blank, noted by the record it
-// stands in (the index of the object in the root array) or, between records,
-// as kNoNul.
-struct JsonNuls {
-    std::vector<size_t> outsideStrings;
-};
-
 // The text with every number outside strings that does not fit in a double
-// written as a marked string, and every NUL byte as JsonNuls says; empty
-// when there is none (the text stands).
-std::string PrepareJsonText(std::string_view text, JsonNuls& nuls)
+// written as a marked string; empty when there is none (the text stands).
+// Its raw NUL bytes were written as EscapeJsonRawNuls says before.
+std::string PrepareJsonText(std::string_view text)
 {
     std::string out;
     size_t copied = 0;
     bool inString = false;
-    int depth = 0;
-    size_t objects = 0; // objects begun directly inside the root
-    const auto replace = [&](size_t at, size_t length, std::string_view with) {
-        out.append(text.substr(copied, at - copied));
-        out += with;
-        copied = at + length;
-    };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\0') {
-            if (inString) {
-                replace(i, 1, "\\u0000");
-            } else {
-                replace(i, 1, " ");
-                nuls.outsideStrings.push_back(depth >= 2 && objects > 0 ? objects - 1 : kNoNul);
-            }
-            continue;
-        }
         if (inString) {
-            if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\0') {
-                replace(i, 2, "\\u0000"); // a backslash before it escapes nothing
+            if (c == '\\')
                 ++i;
-            } else if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
+            else if (c == '"')
                 inString = false;
-            }
             continue;
         }
         if (c == '"') {
             inString = true;
-            continue;
-        }
-        if (c == '[' || c == '{') {
-            if (c == '{' && depth == 1)
-                ++objects;
-            ++depth;
-            continue;
-        }
-        if (c == ']' || c == '}') {
-            --depth;
             continue;
         }
         if (c != '-' && !(c >= '0' && c <= '9'))
@@ -257,7 +265,9 @@ std::string PrepareJsonText(std::string_view text, JsonNuls& nuls)
         const std::string number(text.substr(i, end - i));
         if (!std::isfinite(CStrToD(number.c_str()))) {
             // the mark, escaped as JSON requires
-            replace(i, end - i, "\"\\u0001" + number + "\"");
+            out.append(text.substr(copied, i - copied));
+            out += "\"\\u0001" + number + "\"";
+            copied = end;
         }
         i = end - 1;
     }
@@ -275,6 +285,8 @@ public:
     std::vector<std::string> overflowed;
     // Per record: the first member holding a NUL, for the log, or empty.
     std::vector<std::string> nulFields;
+    // Per record: its place among the objects and arrays of the root.
+    std::vector<size_t> ordinals;
     size_t objects = 0;
     bool rootIsArray = false;
 
@@ -308,6 +320,7 @@ public:
             return false; // the root must be an array
         if (depth_ == 1) {
             ++objects;
+            ordinals.push_back(values_++);
             current_.clear();
             overflowedKey_.clear();
             nulField_.clear();
@@ -329,6 +342,8 @@ public:
     {
         if (depth_ == 0)
             rootIsArray = true;
+        else if (depth_ == 1)
+            ++values_;
         ++depth_;
         return true;
     }
@@ -355,6 +370,7 @@ private:
     }
 
     int depth_ = 0;
+    size_t values_ = 0;
     std::string key_;
     std::string overflowedKey_;
     std::string nulField_;
@@ -366,6 +382,19 @@ private:
 bool ReadElementSetBytes(const std::string& path, std::string& bytes)
 {
     return ReadRegularFile(path, kMaxTextFileBytes, bytes).Ok();
+}
+
+// The text without the NUL bytes that end it and the blanks and line breaks
+// among them: after the last value they stand in no record, as after a JSON
+// or XML text (on the last line, the record would be refused, or a two-line
+// set's line 2 taken for a title). trailingNul: whether there was one.
+std::string_view BeforeTrailingNuls(std::string_view text, bool& trailingNul)
+{
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\0' || IsBlankChar(text[end - 1])))
+        --end;
+    trailingNul = text.find('\0', end) != std::string_view::npos;
+    return trailingNul ? text.substr(0, end) : text;
 }
 
 // "KEYWORD = value [unit]" or "KEYWORD value": the keyword ends at the first
@@ -471,10 +500,16 @@ std::string VisibleNulText(std::string_view text)
     return out;
 }
 
-void GPReadFromFile::NoteNul(std::string field)
+void GPReadFromFile::NoteNul(const std::string& field)
 {
-    if (!nulField_)
-        nulField_ = std::move(field);
+    if (!refusal_)
+        refusal_ = HoldsNul(field);
+}
+
+void GPReadFromFile::NoteRefusal(std::string why)
+{
+    if (!refusal_)
+        refusal_ = std::move(why);
 }
 
 std::string GPReadFromFile::SourceText() const
@@ -482,12 +517,12 @@ std::string GPReadFromFile::SourceText() const
     return source_.empty() ? std::string("the text") : "'" + source_ + "'";
 }
 
-void GPReadFromFile::RefuseNulRecord(const std::string& object)
+void GPReadFromFile::RefuseNotedRecord(const std::string& object)
 {
-    if (!nulField_)
+    if (!refusal_)
         return;
-    ReportNulElementSet(object, source_, *nulField_);
-    nulField_.reset();
+    ReportRefusedElementSet(object, source_, *refusal_);
+    refusal_.reset();
 }
 
 void RefuseElementSetRowWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields,
@@ -502,7 +537,7 @@ void RefuseElementSetRowWithNul(const std::vector<std::string>& header, const st
         field = where.empty() ? std::string("text") : where;
     else if (!where.empty())
         field += " (" + where + ")";
-    ReportNulElementSet(NulRecordObject(named), source, field);
+    ReportRefusedElementSet(NulRecordObject(named), source, HoldsNul(field));
 }
 
 std::string CsvFieldWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields)
@@ -526,12 +561,12 @@ void GPReadFromFile::ReportNulPassedOver(const std::string& where) const
 
 bool GPReadFromFile::StoreKeywordMap()
 {
-    if (nulField_) {
+    if (refusal_) {
         // A record of keywords none of which is an element set's is not one
         // of this reader's records (a text offered to every reader).
         if (HoldsElementSetKeyword(keywords_))
-            RefuseNulRecord(NulRecordObject(keywords_));
-        nulField_.reset();
+            RefuseNotedRecord(NulRecordObject(keywords_));
+        refusal_.reset();
         keywords_.clear();
         return false;
     }
@@ -644,30 +679,31 @@ std::string GPReadFromFileXML::GetExtensions() const
 bool GPReadFromFileXML::ParseText(std::string_view text)
 {
     pugi::xml_document document;
-    const XmlLoad load = LoadXml(text, document, XmlNulRule::List);
-    if (!load.loaded) {
-        // A NUL in a name of what is plainly XML: no record of it can be
-        // read, and the log says why.
-        const size_t start = text.find_first_not_of(" \t\r\n");
-        if (load.nul && start != std::string_view::npos && text[start] == '<')
-            ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, SourceName().c_str(), load.why.c_str()));
-        return false;
-    }
-    XmlWalker walker(*this, keywords_, load.nuls, [this](const std::string& field) { NoteNul(field); });
-    const bool accepted = walker.ReadDocument(document);
-    if ((walker.LeftNuls() || load.nulOutsideValues) && walker.SawRecord())
-        ReportNulPassedOver({});
-    return accepted;
+    return ReadLoaded(LoadXml(text, document, XmlNulRule::List), document);
 }
 
 bool GPReadFromFileXML::ReadFile(const std::string& path)
 {
-    std::string bytes;
-    if (!ReadElementSetBytes(path, bytes))
-        return false;
     if (SourceName().empty())
         SetSourceName(std::filesystem::path(path).filename().string());
-    return ParseText(bytes);
+    pugi::xml_document document;
+    return ReadLoaded(LoadXmlFromFile(path, document, XmlNulRule::List), document);
+}
+
+bool GPReadFromFileXML::ReadLoaded(const XmlLoad& load, const pugi::xml_document& document)
+{
+    if (!load.loaded) {
+        // A NUL in a name of what is plainly XML: no record of it can be
+        // read, and the log says why.
+        if (load.nul && load.markup)
+            ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, SourceName().c_str(), load.why.c_str()));
+        return false;
+    }
+    XmlWalker walker(*this, keywords_, load.nuls, [this](std::string why) { NoteRefusal(std::move(why)); });
+    const bool accepted = walker.ReadDocument(document);
+    if ((walker.LeftNuls() || load.nulOutsideValues) && walker.SawRecord())
+        ReportNulPassedOver({});
+    return accepted;
 }
 
 // ---- KVN ------------------------------------------------------------------------
@@ -679,15 +715,20 @@ std::string GPReadFromFileKVN::GetExtensions() const
 
 bool GPReadFromFileKVN::ParseText(std::string_view text)
 {
-    GPTextLines lines(text);
+    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
+    bool trailingNul = false;
+    GPTextLines lines(mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text);
     std::string_view line;
     std::string firstKeyword;
     bool accepted = false;
     keywords_.clear();
-    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
-    // Lines with a NUL before the first record, said when the text holds
-    // element-set keywords.
+    // Lines with a NUL that no record holds (before the first, or after a
+    // record's last value), said when the text holds element-set keywords.
+    // Those after the last keyword line so far wait: a later line of the
+    // same record puts them inside it.
     std::vector<size_t> passedOver;
+    std::vector<size_t> waiting;
+    std::string firstWaiting;
     bool sawElementSetKeyword = false;
     while (lines.Next(line)) {
         if (IsCancelled())
@@ -696,19 +737,25 @@ bool GPReadFromFileKVN::ParseText(std::string_view text)
         std::string_view keyword;
         std::string_view value;
         if (line.empty() || !SplitKvnLine(line, keyword, value)) {
-            if (nul && firstKeyword.empty())
-                passedOver.push_back(lines.LineNumber());
-            else if (nul)
-                NoteNul("line '" + VisibleNulText(line) + "' (" + LineOfFile(lines.LineNumber()) + ")");
+            if (nul && waiting.empty())
+                firstWaiting = "line '" + VisibleNulText(line) + "' (" + LineOfFile(lines.LineNumber()) + ")";
+            if (nul)
+                waiting.push_back(lines.LineNumber());
             continue;
         }
         // A NUL in the keyword leaves where records start as it is.
         std::string bare(keyword);
         if (nul)
             bare.erase(std::remove(bare.begin(), bare.end(), '\0'), bare.end());
+        const bool starts = firstKeyword.empty() || EqualsIgnoreCase(bare, firstKeyword);
+        if (starts)
+            passedOver.insert(passedOver.end(), waiting.begin(), waiting.end());
+        else if (!waiting.empty())
+            NoteNul(firstWaiting);
+        waiting.clear();
         if (firstKeyword.empty())
             firstKeyword = bare;
-        else if (EqualsIgnoreCase(bare, firstKeyword) && StoreKeywordMap())
+        else if (starts && StoreKeywordMap())
             accepted = true;
         if (nul)
             NoteNul(NulFieldText(keyword, value, lines.LineNumber()));
@@ -718,11 +765,15 @@ bool GPReadFromFileKVN::ParseText(std::string_view text)
         }
         keywords_[std::string(keyword)] = std::string(value);
     }
+    passedOver.insert(passedOver.end(), waiting.begin(), waiting.end());
     if (!firstKeyword.empty() && StoreKeywordMap())
         accepted = true;
-    if (sawElementSetKeyword)
+    if (sawElementSetKeyword) {
         for (const size_t number : passedOver)
             ReportNulPassedOver("line " + std::to_string(number));
+        if (trailingNul)
+            ReportNulPassedOver({});
+    }
     return accepted;
 }
 
@@ -735,8 +786,9 @@ std::string GPReadFromFileJSON::GetExtensions() const
 
 bool GPReadFromFileJSON::ParseText(std::string_view text)
 {
-    JsonNuls nuls;
-    const std::string prepared = PrepareJsonText(text, nuls);
+    const JsonRawNuls nuls = EscapeJsonRawNuls(text);
+    text = JsonTextOf(text, nuls);
+    const std::string prepared = PrepareJsonText(text);
     if (!prepared.empty())
         text = prepared;
     JsonCollector collector;
@@ -744,14 +796,18 @@ bool GPReadFromFileJSON::ParseText(std::string_view text)
                                                   nlohmann::json::input_format_t::json, true, false);
     if (!parsed || !collector.rootIsArray)
         return false;
-    bool passedOver = false;
-    for (const size_t record : nuls.outsideStrings) {
-        if (record < collector.nulFields.size()) {
-            if (collector.nulFields[record].empty())
-                collector.nulFields[record] = "text between its members";
-        } else {
+    // A NUL outside the strings of a record refuses it; one in a value that
+    // is no record, or outside every value, is passed over.
+    bool passedOver = nuls.outsideValues;
+    for (const size_t value : nuls.values) {
+        const auto record = std::lower_bound(collector.ordinals.begin(), collector.ordinals.end(), value);
+        if (record == collector.ordinals.end() || *record != value) {
             passedOver = true;
+            continue;
         }
+        std::string& field = collector.nulFields[static_cast<size_t>(record - collector.ordinals.begin())];
+        if (field.empty())
+            field = "text outside any string";
     }
     for (size_t i = 0; i < collector.records.size(); ++i) {
         if (IsCancelled())
@@ -796,7 +852,9 @@ std::string GPReadFromFileCSV::GetExtensions() const
 
 bool GPReadFromFileCSV::ParseText(std::string_view text)
 {
-    GPTextLines lines(text);
+    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
+    bool trailingNul = false;
+    GPTextLines lines(mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text);
     std::string_view line;
     std::vector<std::string> header;
     std::vector<std::string> fields;
@@ -805,7 +863,6 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
     std::vector<const std::string*> columnKeywords;
     bool haveHeader = false;
     bool accepted = false;
-    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
     // A NUL is said only for a table with an element-set keyword column
     // (a text offered to every reader is not reported by this one for
     // nothing).
@@ -860,6 +917,8 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
         if (StoreElementSet(record))
             accepted = true;
     }
+    if (trailingNul && elementSetTable)
+        ReportNulPassedOver({});
     return accepted;
 }
 
@@ -872,7 +931,9 @@ std::string GPReadFromFileTLE::GetExtensions() const
 
 bool GPReadFromFileTLE::ParseText(std::string_view text)
 {
-    GPTextLines lines(text);
+    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
+    bool trailingNul = false;
+    GPTextLines lines(mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text);
     std::string_view line;
     std::string name;
     std::string firstLine;
@@ -881,7 +942,6 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
     // Where a NUL stands in the title or line 1 being held (empty: none);
     // lines with a NUL that no set took are passed over, which is said when
     // the text holds two-line sets at all.
-    const bool mayHoldNul = text.find('\0') != std::string_view::npos;
     std::string nameNul;
     std::string firstNul;
     size_t nameLine = 0;
@@ -932,8 +992,8 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
             NoteNul(!nameNul.empty()    ? "title '" + VisibleNulText(objectName) + "' (" + nameNul + ")"
                     : !firstNul.empty() ? "line 1 (" + firstNul + ")"
                                         : "line 2 (" + secondNul + ")");
-            RefuseNulRecord(!objectName.empty() ? VisibleNulText(objectName)
-                                                : VisibleNulText(TrimBlanks(firstLine.substr(2, 5))));
+            RefuseNotedRecord(!objectName.empty() ? VisibleNulText(objectName)
+                                                  : VisibleNulText(TrimBlanks(firstLine.substr(2, 5))));
             name.clear();
             nameNul.clear();
             firstNul.clear();
@@ -968,6 +1028,8 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
         std::sort(passedOver.begin(), passedOver.end());
         for (const size_t number : passedOver)
             ReportNulPassedOver("line " + std::to_string(number));
+        if (trailingNul)
+            ReportNulPassedOver({});
     }
     return accepted;
 }

@@ -8,10 +8,11 @@
 //
 // A JSON number beyond the range of a double refuses its own record (with a
 // warning naming it) instead of the whole text. So does a NUL in a record,
-// raw or written as a reference ("&#0;", "\u0000"), in every format: the
-// warning names the source, the object and the field (and, in the line
-// formats, the line), the other records are read, and a NUL outside any
-// record is reported as passed over. Such warnings come only from a text that
+// raw or written as a reference ("&#0;", "\u0000"), in every format, and an
+// OMM XML value that holds an element beside its text: the warning names
+// the source, the object and the field (and, in the line formats, the line),
+// the other records are read, and a NUL outside any record (after a text's
+// last value among them) is reported as passed over. Such warnings come only from a text that
 // holds records of the reader's own format (an OMM keyword for KVN and CSV, a
 // line 1 for two-line sets), so that a text offered to every reader in turn
 // is not reported by those it is not written for.
@@ -37,6 +38,10 @@
 
 class SatelliteCatalog;
 class SatelliteGroupMap;
+struct XmlLoad;
+namespace pugi {
+class xml_document;
+}
 
 // Takes one valid record that carries a catalogue number; true when it
 // changed what it keeps.
@@ -102,12 +107,16 @@ protected:
     bool IsCancelled() const { return cancel_ && cancel_->IsCancelled(); }
 
     // A NUL met in the record being read; field names it for the log
-    // ("NORAD_CAT_ID '255<NUL>44' (line 7 of the file)"). The first counts.
-    void NoteNul(std::string field);
-    bool RecordHoldsNul() const { return nulField_.has_value(); }
-    // Refuses the record noted with a NUL: a warning naming the source, the
-    // object and the field. The note is cleared.
-    void RefuseNulRecord(const std::string& object);
+    // ("NORAD_CAT_ID '255<NUL>44' (line 7 of the file)"). The first fault
+    // noted counts.
+    void NoteNul(const std::string& field);
+    // A fault that refuses the record being read, said of its field ("its
+    // ..." follows: "NORAD_CAT_ID holds the element <b> beside the text
+    // '602'"). The first counts.
+    void NoteRefusal(std::string why);
+    // Refuses the record noted with a fault: a warning naming the source,
+    // the object and the fault. The note is cleared.
+    void RefuseNotedRecord(const std::string& object);
     // A NUL outside any record ("line 7", or empty: somewhere in the text).
     void ReportNulPassedOver(const std::string& where) const;
     // "'iss.kvn'", or "the text" without a source.
@@ -121,7 +130,7 @@ private:
     int readCount_ = 0;
     int updatedCount_ = 0;
     std::string source_;
-    std::optional<std::string> nulField_;
+    std::optional<std::string> refusal_;
 };
 
 // A text for the log with each NUL shown as "<NUL>", at most 60 bytes.
@@ -142,7 +151,11 @@ public:
     using GPReadFromFile::GPReadFromFile;
     std::string GetExtensions() const override;
     bool ParseText(std::string_view text) override;
+    // The file parsed in the memory it is read into.
     bool ReadFile(const std::string& path) override;
+
+private:
+    bool ReadLoaded(const XmlLoad& load, const pugi::xml_document& document);
 };
 
 class GPReadFromFileKVN : public GPReadFromFile {

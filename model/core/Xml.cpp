@@ -145,8 +145,10 @@ bool GetAttributeWholeInt32(const pugi::xml_node& element, const char* name, int
         value = read;
         return true;
     }
-    ReportWarning(FormatStringId(IDS_ATTRIBUTE_NOT_WHOLE_NUMBER, element.name(), name,
-                                 std::string(std::string_view(text).substr(0, 40)).c_str()));
+    // A whole number with a plus is refused for its sign alone: said so.
+    ReportWarning(FormatStringId(*first == '+' && ParseInt(text, read) ? IDS_ATTRIBUTE_PLUS_SIGN
+                                                                       : IDS_ATTRIBUTE_NOT_WHOLE_NUMBER,
+                                 element.name(), name, std::string(std::string_view(text).substr(0, 40)).c_str()));
     return false;
 }
 
@@ -230,14 +232,18 @@ std::string AtByte(const std::string& cause, long long offset)
     return StrFormat("%s at byte %lld", cause.c_str(), offset);
 }
 
-// UTF-16 or UTF-32 by its first bytes (a byte-order mark, or a zero byte in
-// the first two), as pugixml tells encodings apart: its zero bytes are no
-// NUL characters then.
+// UTF-16 or UTF-32 by what makes a text so: a byte-order mark, or the zero
+// bytes of a whole "<" in that encoding and, in UTF-16, of the character
+// after it ("<?", "<o"): its zero bytes are no NUL characters then. A zero
+// in the first two bytes alone is a NUL: "\0<?xml" is no UTF-16 text.
 bool IsWideText(std::string_view text)
 {
-    if (text.size() >= 2 && ((text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE')))
-        return true;
-    return (!text.empty() && text[0] == '\0') || (text.size() >= 2 && text[1] == '\0');
+    using namespace std::string_view_literals;
+    const auto opens = [&text](std::string_view with) { return text.substr(0, with.size()) == with; };
+    const auto zeroAt = [&text](size_t i) { return i < text.size() && text[i] == '\0'; };
+    return opens("\xFE\xFF"sv) || opens("\xFF\xFE"sv) || opens("\0\0\xFE\xFF"sv) || // byte-order marks
+           opens("\0\0\0<"sv) || opens("<\0\0\0"sv) ||                           // "<" in UTF-32
+           (opens("\0<"sv) && zeroAt(2)) || (opens("<\0"sv) && zeroAt(3));          // "<" and one more in UTF-16
 }
 
 // The length of the reference to NUL that starts at text[at], 0 when none
@@ -373,6 +379,8 @@ void RefuseParse(XmlLoad& load, pugi::xml_document& document, const pugi::xml_pa
                  std::string_view text, bool wide)
 {
     load.status = result.status;
+    const size_t start = text.find_first_not_of(std::string_view(" \t\r\n\0", 5));
+    load.markup = start != std::string_view::npos && text[start] == '<';
     const size_t nul = wide ? std::string_view::npos : text.find('\0');
     if (nul != std::string_view::npos)
         Refuse(load, document, AtByte(kNulCharacter, static_cast<long long>(nul)), static_cast<long long>(nul), true);
@@ -528,10 +536,12 @@ XmlLoad RefuseRead(const FileReadResult& read, pugi::xml_document& document)
     return load;
 }
 
-// A whole file loaded as LoadXml loads a text. A file without a reference
-// to NUL (every store) is parsed in the memory it was read into, as pugixml
-// loads a file itself.
-XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document)
+} // namespace
+
+// A file without a reference to NUL (every store), and for XmlNulRule::List
+// without a NUL byte, is parsed in the memory it was read into, as pugixml
+// loads a file itself: neither filled first nor copied.
+XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document, XmlNulRule rule)
 {
     PugiBuffer buffer;
     size_t size = 0;
@@ -540,7 +550,8 @@ XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document)
     if (!read.Ok())
         return RefuseRead(read, document);
     const std::string_view text(buffer.Data(), size);
-    if (!IsWideText(text) && CountNulReferences(text, 1) == 0) {
+    if (!IsWideText(text) && CountNulReferences(text, 1) == 0 &&
+        (rule == XmlNulRule::Refuse || text.find('\0') == std::string_view::npos)) {
         XmlLoad load;
         load.loaded = static_cast<bool>(
             document.load_buffer_inplace_own(buffer.Release(), size, pugi::parse_default));
@@ -549,12 +560,10 @@ XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document)
         // The parse took the bytes apart: read once more, to say why.
         std::string bytes;
         const FileReadResult again = ReadRegularFile(path, kMaxXmlFileBytes, bytes);
-        return again.Ok() ? LoadXml(bytes, document) : RefuseRead(again, document);
+        return again.Ok() ? LoadXml(bytes, document, rule) : RefuseRead(again, document);
     }
-    return LoadXml(text, document);
+    return LoadXml(text, document, rule);
 }
-
-} // namespace
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& document)
 {

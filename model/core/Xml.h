@@ -105,6 +105,10 @@ struct XmlLoad {
     // NUL was the cause.
     std::string why;
     bool nul = false;
+    // Not parsed: whether the text opens with "<" after blanks and NULs, as
+    // XML does (a NUL in a text of another format is no XML reader's to
+    // name).
+    bool markup = false;
     pugi::xml_parse_status status = pugi::status_ok;
     // The byte of the text where it was refused (for a line and column; a
     // value's element for a NUL in a value), -1 when not known.
@@ -116,6 +120,11 @@ struct XmlLoad {
 };
 // Parses a text held in memory into a fresh document (empty unless loaded).
 XmlLoad LoadXml(std::string_view text, pugi::xml_document& document, XmlNulRule rule = XmlNulRule::Refuse);
+// Loads a whole file as LoadXml loads a text, up to 1 GB; a file that
+// cannot be read is refused with the system's reason (status
+// file_not_found when nothing is there). Nothing is reported.
+XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document,
+                        XmlNulRule rule = XmlNulRule::Refuse);
 
 // Loads a whole file into a fresh document; false when it is missing or does
 // not parse (the document is then empty). A file refused for a NUL (a NUL

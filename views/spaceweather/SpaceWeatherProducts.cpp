@@ -1,6 +1,7 @@
 #include "views/spaceweather/SpaceWeatherProducts.h"
 
 #include "model/astro/TimeHelpers.h"
+#include "model/core/JsonNuls.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -190,71 +191,13 @@ std::string WithoutNuls(std::string text)
     return text;
 }
 
-// A reply's raw NUL bytes, which no JSON reader takes. In a string one is
-// written "\u0000", so that the reader decodes it and the record's check
-// names the field; elsewhere it is dropped (the text around it reads as it
-// did before the NUL came in, "1<NUL>2" as 12, a number that is never used),
-// noted for the record it stands in: the n-th value begun directly inside
-// the root.
-struct RawNuls {
-    std::string text; // the reply so written; empty when it holds none
-    std::set<size_t> records;
-    bool outsideRecords = false;
-};
-
-RawNuls EscapeRawNuls(std::string_view text)
-{
-    RawNuls nuls;
-    if (!HoldsNul(text))
-        return nuls;
-    std::string& out = nuls.text;
-    out.reserve(text.size() + 16);
-    bool inString = false;
-    int depth = 0;
-    size_t records = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\0' && inString) {
-            out += "\\u0000";
-        } else if (c == '\0') {
-            if (depth >= 2 && records > 0)
-                nuls.records.insert(records - 1);
-            else
-                nuls.outsideRecords = true;
-        } else if (inString && c == '\\' && i + 1 < text.size()) {
-            // A backslash before a NUL escapes nothing: both are the NUL.
-            out += text[i + 1] == '\0' ? std::string_view("\\u0000") : text.substr(i, 2);
-            ++i;
-        } else {
-            out += c;
-            if (inString) {
-                inString = c != '"';
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == '{' || c == '[') {
-                if (depth++ == 1)
-                    ++records;
-            } else if (c == '}' || c == ']') {
-                --depth;
-            }
-        }
-    }
-    return nuls;
-}
-
-// The reply as the JSON reader takes it.
-std::string_view JsonText(std::string_view text, const RawNuls& nuls)
-{
-    return nuls.text.empty() ? text : std::string_view(nuls.text);
-}
-
 // The first NUL of each member of the scales' root object, by name: in a
 // member name, a text value (named by its path, "G Text") or between
 // values. A later member of the same name replaces the earlier one, as in
 // the object read.
 class ScalesNuls {
 public:
-    explicit ScalesNuls(const RawNuls& raw) : raw_(raw) {}
+    explicit ScalesNuls(const JsonRawNuls& raw) : raw_(raw) {}
 
     void Note(int depth, Json::parse_event_t event, const Json& parsed)
     {
@@ -269,7 +212,7 @@ public:
             if (HoldsNul(name))
                 Found({"", "member name", name});
         } else if (event == Event::object_start || event == Event::array_start) {
-            if (depth == 1 && raw_.records.count(values_++) != 0)
+            if (depth == 1 && raw_.values.count(values_++) != 0)
                 Found({"", "text outside any string", ""});
             if (static_cast<size_t>(depth) + 1 < path_.size())
                 path_[static_cast<size_t>(depth) + 1].clear();
@@ -291,7 +234,7 @@ public:
 private:
     void Found(NulRefusal refusal) { found_.try_emplace(member_, std::move(refusal)); }
 
-    const RawNuls& raw_;
+    const JsonRawNuls& raw_;
     std::string member_;
     size_t values_ = 0;
     std::array<std::string, kMaxJsonDepth + 2> path_;
@@ -338,19 +281,19 @@ SpaceWeatherPrediction SpaceWeatherPrediction::NoData(int day)
 ScalesReading ReadScalesProduct(std::string_view text)
 {
     ScalesReading reading;
-    const RawNuls raw = EscapeRawNuls(text);
+    const JsonRawNuls raw = EscapeJsonRawNuls(text);
     ScalesNuls nuls(raw);
     const Json::parser_callback_t bounded = [&nuls](int depth, Json::parse_event_t event, Json& parsed) {
         nuls.Note(depth, event, parsed);
         return depth <= kMaxJsonDepth;
     };
-    const std::string_view json = JsonText(text, raw);
+    const std::string_view json = JsonTextOf(text, raw);
     const Json root = Json::parse(json.begin(), json.end(), bounded, false);
     if (!root.is_object()) {
         reading.invalid = true;
         return reading;
     }
-    reading.nul.passedOver = raw.outsideRecords;
+    reading.nul.passedOver = raw.outsideValues;
     for (const auto& [name, value] : root.items()) {
         const NulRefusal* held = nuls.Of(name);
         if (held || HoldsNul(name)) {
@@ -561,7 +504,7 @@ struct AlertElement {
 // rejects half-way has handled every element before the fault.
 class AlertsSax : public nlohmann::json_sax<Json> {
 public:
-    AlertsSax(const RawNuls& raw, std::function<void(const AlertElement&)> element)
+    AlertsSax(const JsonRawNuls& raw, std::function<void(const AlertElement&)> element)
         : raw_(raw), element_(std::move(element))
     {
     }
@@ -599,7 +542,7 @@ private:
             inElement_ = object;
             reading_ = AlertElement{};
             reading_.position = ++values_;
-            if (inElement_ && raw_.records.count(values_ - 1) != 0)
+            if (inElement_ && raw_.values.count(values_ - 1) != 0)
                 Found("text outside any string", "");
         }
         return true;
@@ -631,7 +574,7 @@ private:
             reading_.nul = NulRefusal{"", field, value};
     }
 
-    const RawNuls& raw_;
+    const JsonRawNuls& raw_;
     std::function<void(const AlertElement&)> element_;
     int depth_ = 0;
     bool rootIsArray_ = false;
@@ -737,7 +680,7 @@ std::vector<std::string> AlertTracker::Process(std::string_view text, int64_t no
     std::vector<std::string> lines;
     std::set<std::string> current;
     std::set<std::string> refused;
-    const RawNuls raw = EscapeRawNuls(text);
+    const JsonRawNuls raw = EscapeJsonRawNuls(text);
     AlertsSax sax(raw, [&](const AlertElement& element) {
         if (element.nul) {
             std::optional<NulRefusal> refusal = RefusedForNul(element, nowSeconds, enabled);
@@ -761,13 +704,13 @@ std::vector<std::string> AlertTracker::Process(std::string_view text, int64_t no
             lines.push_back(std::move(*line));
         current.insert(std::move(key));
     });
-    const std::string_view json = JsonText(text, raw);
+    const std::string_view json = JsonTextOf(text, raw);
     Json::sax_parse(json.begin(), json.end(), &sax, nlohmann::detail::input_format_t::json, false);
     reported_ = std::move(current);
     refused_ = std::move(refused);
-    if (nul && raw.outsideRecords && !passedOver_)
+    if (nul && raw.outsideValues && !passedOver_)
         nul->passedOver = true;
-    passedOver_ = raw.outsideRecords;
+    passedOver_ = raw.outsideValues;
     return lines;
 }
 

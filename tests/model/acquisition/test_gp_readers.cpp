@@ -1250,6 +1250,75 @@ TEST(GPReaders, AnXmlValueIsTheWholeTextOfItsElement)
     }
 }
 
+// Regression: an element inside a value was read as a keyword of its own and
+// the value as its own text alone: "602<b>06</b>" wrote the set to a new
+// satellite 602, "1<i>5.6</i>" stored a mean motion of 1 over a good set,
+// "ALPHA <b>ONE</b>" named the satellite "ALPHA ", and the log said nothing.
+// Such a value is no one text: its record is refused with a warning naming
+// the file, the object and the field, and the records around it are read.
+TEST(GPReaders, AnXmlValueThatHoldsAnElementRefusesItsRecord)
+{
+    const auto record = [](const std::string& number, const std::string& name, const std::string& field,
+                           const std::string& value) {
+        std::map<std::string, std::string> fields = IssFields();
+        fields["NORAD_CAT_ID"] = number;
+        fields["OBJECT_NAME"] = name;
+        std::string text = "<omm>";
+        for (const auto& [key, written] : fields)
+            text += "<" + key + ">" + (key == field ? value : written) + "</" + key + ">";
+        return text + "</omm>\n";
+    };
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* refused; // the warning's text after "The element set of "
+    };
+    const Case cases[] = {
+        {"NORAD_CAT_ID", "602<b>06</b>",
+         "BAD ISS (602) in 'mixed.xml' was refused: its NORAD_CAT_ID holds the element <b> beside the text '602'."},
+        {"NORAD_CAT_ID", "602<NORAD_CAT_ID>07</NORAD_CAT_ID>",
+         "BAD ISS (602) in 'mixed.xml' was refused: its NORAD_CAT_ID holds the element <NORAD_CAT_ID> beside the "
+         "text '602'."},
+        {"NORAD_CAT_ID", "<b>602</b>06",
+         "BAD ISS (06) in 'mixed.xml' was refused: its NORAD_CAT_ID holds the element <b> beside the text '06'."},
+        {"MEAN_MOTION", "1<i>5.6</i>",
+         "BAD ISS (25544) in 'mixed.xml' was refused: its MEAN_MOTION holds the element <i> beside the text '1'."},
+        {"OBJECT_NAME", "ALPHA <b>ONE</b>",
+         "ALPHA (25544) in 'mixed.xml' was refused: its OBJECT_NAME holds the element <b> beside the text 'ALPHA '."},
+        {"OBJECT_NAME", "<![CDATA[ALPHA]]><b/>",
+         "ALPHA (25544) in 'mixed.xml' was refused: its OBJECT_NAME holds the element <b> beside the text 'ALPHA'."},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (const char* file : {"mixed.xml", "mixed.txt"}) {
+            SCOPED_TRACE(file);
+            const std::string text = "<ndm>\n" + record("11", "GOOD ONE", "", "") +
+                                     record("25544", "BAD ISS", c.field, c.value) +
+                                     record("33", "GOOD THREE", "", "") + "</ndm>\n";
+            ScopedCapture capture;
+            std::vector<int32_t> read;
+            for (const auto& set : ReadFile(folder.Write(file, text)))
+                read.push_back(set.noradCatId);
+            EXPECT_EQ(read, (std::vector<int32_t>{11, 33})) << capture->Dump();
+            std::string refused = std::string("The element set of ") + c.refused;
+            if (std::string(file) != "mixed.xml")
+                refused.replace(refused.find("mixed.xml"), 9, file);
+            EXPECT_EQ(capture->Lines(), (std::vector<std::string>{std::string("Updating GP data for '") + file + "'.",
+                                                                  refused, "Updated 2 GP data of 2 GP data read."}));
+            EXPECT_EQ(capture->SeverityOf("refused"), static_cast<int>(MessageSeverity::Warning));
+        }
+    }
+    // Blanks between the elements of a record are no text beside them: the
+    // record is read.
+    std::string spaced = "<ndm>\n" + record("11", "GOOD ONE", "", "") + "</ndm>\n";
+    for (size_t at = spaced.find("><"); at != std::string::npos; at = spaced.find("><", at))
+        spaced.replace(at, 2, ">\n    <");
+    ScopedCapture capture;
+    EXPECT_EQ(Parse<GPReadFromFileXML>(spaced).size(), 1u) << spaced;
+    EXPECT_TRUE(capture->Lines().empty()) << capture->Dump();
+}
+
 // Regression: the file was cut at its first NUL byte and a decoded "&#0;"
 // ended the XML value, so a record holding one wrote its set over the
 // satellite its first digits named (NORAD_CAT_ID "255<NUL>44": satellite
@@ -1328,6 +1397,13 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
         std::vector<int32_t> read; // catalogue numbers that reached the catalogue
         std::string warning;       // a line of the log
     };
+    // The middle record's number written as a JSON number with a NUL
+    // between its digits.
+    std::string jsonNumber = json;
+    jsonNumber.replace(jsonNumber.find("\"255@44\""), 8, "255" + nul + "44");
+    const auto passedOver = [](const std::string& source) {
+        return source + " holds a NUL character outside any element set; it was passed over.";
+    };
     const std::string kvnBad = "The element set of BAD ISS (255<NUL>44) in 'nul.kvn' was refused: its NORAD_CAT_ID "
                                "'255<NUL>44' (line 14 of the file) holds a NUL character.";
     const std::string xmlBad = "The element set of BAD ISS (255<NUL>44) in 'nul.xml' was refused: its NORAD_CAT_ID "
@@ -1346,6 +1422,16 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
         {"KVN, in the keyword that starts the record", "nul.kvn", put(kvn0, nul, "NORAD", "GOOD ONE"), {11, 33},
          "The element set of BAD ISS in 'nul.kvn' was refused: its NORAD<NUL>_CAT_ID '25544' (line 14 of the file) "
          "holds a NUL character."},
+        // A line that is no keyword line belongs to the record whose lines
+        // stand around it; after a record's last value it stands in none.
+        {"KVN, on a line of its own in a record", "nul.kvn", put(kvn0, nul + "\n", "\n", "25544"), {11, 33},
+         "The element set of BAD ISS (25544) in 'nul.kvn' was refused: its line '<NUL>' (line 15 of the file) holds a "
+         "NUL character."},
+        {"KVN, on a line between two records", "nul.kvn", put(kvn0, nul + "\n", "RA_OF_ASC_NODE = 247.46\n"),
+         {11, 25544, 33}, "Line 27 of 'nul.kvn' holds a NUL character outside any element set; it was passed over."},
+        {"KVN, after its last value", "nul.kvn", kvn0 + nul, {11, 25544, 33}, passedOver("'nul.kvn'")},
+        {"KVN, after its last value on its line", "nul.kvn", kvn0.substr(0, kvn0.size() - 1) + nul + "\n",
+         {11, 25544, 33}, passedOver("'nul.kvn'")},
         {"XML, as a reference", "nul.xml", with(xml, "&#0;"), {11, 33}, xmlBad},
         {"XML, as a hexadecimal reference", "nul.xml", with(xml, "&#x00;"), {11, 33}, xmlBad},
         {"XML, as a reference that wraps to 0", "nul.xml", with(xml, "&#4294967296;"), {11, 33}, xmlBad},
@@ -1358,6 +1444,16 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
                    "character."},
         {"XML, in a name", "nul.xml", put(xml0, nul, "<MEAN"), {},
          "'nul.xml' was not read: it holds a NUL character at byte"},
+        // A text is UTF-16 or UTF-32 by its byte-order mark or by the zero
+        // bytes of a whole "<" and what follows it in that encoding, not by
+        // any zero in its first two bytes.
+        {"XML, at byte 0", "nul.xml", nul + xml0, {11, 25544, 33}, passedOver("'nul.xml'")},
+        {"XML, at byte 0 before its declaration", "nul.xml", nul + "<?xml version=\"1.0\"?>\n" + xml0,
+         {11, 25544, 33}, passedOver("'nul.xml'")},
+        {"XML, at byte 1", "nul.xml", "\n" + nul + xml0, {11, 25544, 33}, passedOver("'nul.xml'")},
+        {"XML, in its first tag", "nul.xml", "<" + nul + xml0.substr(1), {},
+         "'nul.xml' was not read: it holds a NUL character at byte 1."},
+        {"XML, after its text", "nul.xml", xml0 + nul, {11, 25544, 33}, passedOver("'nul.xml'")},
         {"CSV, in a row", "nul.csv", with(csv, nul), {11, 33},
          "The element set of BAD ISS (255<NUL>44) in 'nul.csv' was refused: its NORAD_CAT_ID '255<NUL>44' (line 3 of "
          "the file) holds a NUL character."},
@@ -1367,8 +1463,12 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
         {"JSON, as an escape", "nul.json", with(json, "\\u0000"), {11, 33}, jsonBad},
         {"JSON, raw in a string", "nul.json", with(json, nul), {11, 33}, jsonBad},
         {"JSON, raw between members", "nul.json", put(json0, nul, "\"25544\"", "GOOD ONE"), {11, 33},
-         "The element set of BAD ISS (25544) in 'nul.json' was refused: its text between its members holds a NUL "
+         "The element set of BAD ISS (25544) in 'nul.json' was refused: its text outside any string holds a NUL "
          "character."},
+        {"JSON, raw in a number", "nul.json", jsonNumber, {11, 33},
+         "The element set of BAD ISS (25544) in 'nul.json' was refused: its text outside any string holds a NUL "
+         "character."},
+        {"JSON, after its text", "nul.json", json0 + nul, {11, 25544, 33}, passedOver("'nul.json'")},
         {"JSON, raw between records", "nul.json", put(json0, nul, "},", "GOOD ONE"), {11, 25544, 33},
          "'nul.json' holds a NUL character outside any element set; it was passed over."},
         {"two-line, in line 1", "nul.tle", with(tle(1, false), nul), {11, 33},
@@ -1382,6 +1482,9 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
          "character."},
         {"three-line as .txt", "nul.txt", with(tle(2, true), nul), {11, 33},
          "The element set of BAD ISS in 'nul.txt' was refused: its line 2"},
+        {"three-line, after its last line", "nul.3le", tle(-1, true).substr(0, tle(-1, true).size() - 1) + nul,
+         {11, 25544, 33}, passedOver("'nul.3le'")},
+        {"CSV, after its last row", "nul.csv", csv0 + nul, {11, 25544, 33}, passedOver("'nul.csv'")},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -1400,6 +1503,51 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
         for (const std::string& line : capture->Lines())
             nulLines += line.find("NUL") != std::string::npos;
         EXPECT_EQ(nulLines, 1) << capture->Dump();
+    }
+}
+
+// The XML reader takes a text for UTF-16 by its byte-order mark, or without
+// one by the zero bytes of its first "<" and the character after it: its
+// zero bytes are then no NUL characters, and every record is read. (The
+// import of a file reads its text as UTF-8 or Windows-1252, so a file with
+// a mark reaches the reader only through its own ReadFile.)
+TEST(GPReaders, XmlInUtf16IsReadWithOrWithoutAByteOrderMark)
+{
+    const std::string xml = kOmmTexts[0].make(IssFields());
+    const auto wide = [&xml](bool bigEndian, bool mark) {
+        std::string text = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (const char c : xml)
+            text += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool imported; // also through the import of a file
+    };
+    const Case cases[] = {
+        {"little-endian with its mark", wide(false, true), false},
+        {"big-endian with its mark", wide(true, true), false},
+        {"little-endian without a mark", wide(false, false), true},
+        {"big-endian without a mark", wide(true, false), true},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Write("wide.xml", c.text);
+        ScopedCapture capture;
+        Collected collected;
+        EXPECT_TRUE(GPReadFromFileXML(collected.Sink()).ReadFile(path));
+        EXPECT_TRUE(GPReadFromFileXML(collected.Sink()).ParseText(c.text));
+        if (c.imported) {
+            EXPECT_TRUE(GPReadFromFile::ImportFile(path, collected.Sink()));
+        }
+        ASSERT_EQ(collected.records.size(), c.imported ? 3u : 2u) << capture->Dump();
+        for (const auto& record : collected.records) {
+            EXPECT_EQ(record.noradCatId, 25544);
+            EXPECT_EQ(record.objectName, "BAD ISS");
+        }
+        EXPECT_FALSE(capture->HasLine("NUL")) << capture->Dump();
     }
 }
 

@@ -687,11 +687,7 @@ TEST_F(CelestrakTest, ADownloadWithANulRefusesOnlyTheRecordThatHoldsIt)
         catalog_.Delete(33);
         AddSatellite(255, "2024-01-01T00:00:00.000000");
         log_->Clear();
-        FakeHttpServer server([&](const FakeRequest&) { return Reply(c.reply); });
-        const std::string source = "127.0.0.1:" + std::to_string(server.Port()) + "/" + c.file;
-        profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kHttpFile);
-        profile_.WriteString("TLE_UPDATE", "HTTP_FILE", "http://" + source);
-        updater_->UpdateGPData();
+        const std::string source = UpdateFromOneUrl(c.file, c.reply);
 
         // The good set of 255 stays, the records around the NUL are read.
         EXPECT_EQ(EpochOf(255), "2024-01-01T00:00:00.000000");
@@ -705,6 +701,75 @@ TEST_F(CelestrakTest, ADownloadWithANulRefusesOnlyTheRecordThatHoldsIt)
                                                            "Updated 2 GP data of 2 GP data read."}))
             << log_->Dump();
         EXPECT_EQ(log_->SeverityOf("NUL"), static_cast<int>(MessageSeverity::Warning));
+    }
+}
+
+// Regression: the URL list's replies had the XML and JSON readers' faults.
+// An element inside an OMM XML value was read as a keyword of its own and
+// the value as its own text ("602<b>06</b>" wrote the set to a new satellite
+// 602); a reply that opened with a NUL byte was taken for UTF-16 and lost
+// whole, the log saying only "No GP data could be found."; a NUL between
+// the digits of a JSON number lost the whole reply too. Now only the record
+// that holds the fault is refused, with a warning naming the address, and a
+// NUL outside every record is said to be passed over.
+TEST_F(CelestrakTest, AReplyLosesOnlyTheRecordThatHoldsAnElementInAValueOrANul)
+{
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    const auto xml = [](const Fields& fields) {
+        std::string text = "<omm>";
+        for (const auto& [key, value] : fields)
+            text += "<" + key + ">" + value + "</" + key + ">";
+        return text + "</omm>\n";
+    };
+    const auto json = [](const Fields& fields) {
+        std::string text;
+        for (const auto& [key, value] : fields) {
+            const bool quoted = key == "OBJECT_NAME" || key == "OBJECT_ID" || key == "EPOCH" || key == "CLASSIFICATION_TYPE";
+            text += (text.empty() ? "" : ",") + ("\"" + key + "\":") + (quoted ? "\"" + value + "\"" : value);
+        }
+        return "{" + text + "}";
+    };
+    const auto xmlWith = [&](const std::string& head, const Fields& middle) {
+        return head + "<ndm>\n" + xml(OmmFields("11", "GOOD ONE")) + (middle.empty() ? "" : xml(middle)) +
+               xml(OmmFields("33", "GOOD THREE")) + "</ndm>\n";
+    };
+    Fields name = OmmFields("25544", "BAD ISS");
+    name[0].second = "ALPHA <b>ONE</b>";
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* file;
+        std::string reply;
+        std::string warning; // "@" stands for the address
+    };
+    const Case cases[] = {
+        {"number.xml", xmlWith("", OmmFields("602<b>06</b>", "BAD ISS")),
+         "The element set of BAD ISS (602) in '@' was refused: its NORAD_CAT_ID holds the element <b> beside the text "
+         "'602'."},
+        {"name.xml", xmlWith("", name),
+         "The element set of ALPHA (25544) in '@' was refused: its OBJECT_NAME holds the element <b> beside the text "
+         "'ALPHA '."},
+        {"nul.xml", xmlWith(nul, {}), "'@' holds a NUL character outside any element set; it was passed over."},
+        {"nul.json",
+         "[" + json(OmmFields("11", "GOOD ONE")) + "," + json(OmmFields("910" + nul + "02", "BAD ISS")) + "," +
+             json(OmmFields("33", "GOOD THREE")) + "]",
+         "The element set of BAD ISS (91002) in '@' was refused: its text outside any string holds a NUL character."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        catalog_.Delete(11);
+        catalog_.Delete(33);
+        log_->Clear();
+        const std::string source = UpdateFromOneUrl(c.file, c.reply);
+
+        EXPECT_EQ(EpochOf(11), "2024-02-10T00:00:00.000000");
+        EXPECT_EQ(EpochOf(33), "2024-02-10T00:00:00.000000");
+        EXPECT_EQ(catalog_.GetCount(), 2u) << "no satellite 602, 25544 or 91002";
+        std::string warning = c.warning;
+        warning.replace(warning.find('@'), 1, source);
+        EXPECT_EQ(log_->Lines(), (std::vector<std::string>{"Updating GP data for '" + source + "'.", warning,
+                                                           "Updated 2 GP data of 2 GP data read."}))
+            << log_->Dump();
+        EXPECT_EQ(log_->SeverityOf(warning), static_cast<int>(MessageSeverity::Warning));
     }
 }
 

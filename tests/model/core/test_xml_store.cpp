@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -135,8 +136,13 @@ TEST(XmlReaders, WholeNumberAttributes)
         // Stored ids above 2^31 (observers, bodies) are negative; nothing
         // writes a plus, which the catalogue numbers refuse too.
         {"-2147483648", true, INT32_MIN}, {"-5", true, -5},          {"+5", false, 0},
-        {" +5", false, 0},
+        {" +5", false, 0},                {"+1073831825", false, 0}, {"+2147483648", false, 0},
+        {"+x", false, 0},
     };
+    const std::string notWhole = "the value is not a whole number.";
+    // A whole number with a plus is refused for its sign, and said so.
+    const std::string plus = "a plus sign is not taken (the stored files write a sign only as a minus).";
+    const std::map<std::string, std::string> why = {{"+5", plus}, {" +5", plus}, {"+1073831825", plus}};
     for (const Case& c : cases) {
         pugi::xml_document document;
         pugi::xml_node element = document.append_child("View");
@@ -150,8 +156,9 @@ TEST(XmlReaders, WholeNumberAttributes)
         const std::vector<std::string> texts = kept->Texts();
         ASSERT_EQ(texts.size(), c.ok ? 0u : 1u) << c.text;
         if (!c.ok) {
-            EXPECT_EQ(texts[0], std::string("<View CENTER_OBSERVER=\"") + c.text +
-                                    "\"> was not read: the value is not a whole number.");
+            const auto reason = why.find(c.text);
+            EXPECT_EQ(texts[0], std::string("<View CENTER_OBSERVER=\"") + c.text + "\"> was not read: " +
+                                    (reason == why.end() ? notWhole : reason->second));
         }
     }
     pugi::xml_document document;
@@ -235,6 +242,12 @@ TEST_F(XmlFiles, AFileHoldingANulIsRefusedWithAWarningNamingWhere)
          "it holds a reference to the NUL character in the text of <Owner>."},
         {"a NUL byte", "<Owners><Owner Name=\"US" + std::string(1, '\0') + "A\"/></Owners>", false,
          "it holds a NUL character at byte 23."},
+        // Not UTF-16 or UTF-32: no byte-order mark, and no whole "<" and
+        // character after it in two or four bytes.
+        {"a NUL byte before it all", std::string(1, '\0') + "<Owners><Owner Name=\"USA\"/></Owners>", false,
+         "it holds a NUL character at byte 0."},
+        {"a NUL byte after a blank", " " + std::string(1, '\0') + "<Owners><Owner Name=\"USA\"/></Owners>", false,
+         "it holds a NUL character at byte 1."},
         {"broken otherwise", "<Owners><Owner></Owners>", false, ""},
         {"references that are no NUL", "<Owners><Owner Name=\"&#65;&amp;&#x42;&#0x;&#;&lt;\"/></Owners>", true, ""},
     };

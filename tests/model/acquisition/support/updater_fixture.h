@@ -111,6 +111,21 @@ protected:
         Satellite* satellite = nullptr;
         return catalog_.Lookup(number, satellite) ? satellite->GetEpochText() : std::string("(none)");
     }
+    // One update from the URL list with one address, a local server that
+    // answers it with reply; returns the address as the log names it.
+    std::string UpdateFromOneUrl(const std::string& file, const std::string& reply)
+    {
+        FakeHttpServer server([&reply](const FakeRequest&) {
+            FakeResponse response;
+            response.body = reply;
+            return response;
+        });
+        const std::string source = "127.0.0.1:" + std::to_string(server.Port()) + "/" + file;
+        profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kHttpFile);
+        profile_.WriteString("TLE_UPDATE", "HTTP_FILE", "http://" + source);
+        updater_->UpdateGPData();
+        return source;
+    }
     std::vector<uint32_t> GroupMembers(const std::string& name) const
     {
         SatelliteGroup* group = nullptr;
