@@ -532,9 +532,12 @@ CChildFrame::~CChildFrame()
 void CChildFrame::OnActivated()
 {
     // The active view has the keyboard (Ctrl+V, the time keys), also right
-    // after File > New or when another frame closed.
+    // after File > New or when another frame closed. A click into an
+    // inactive view has given the keyboard to what it hit (a table's list or
+    // tabs) before the frame becomes active: it stays there.
     if (view_) {
-        view_->setFocus(Qt::OtherFocusReason);
+        if (QWidget* focus = QApplication::focusWidget(); focus != view_ && !view_->isAncestorOf(focus))
+            view_->setFocus(Qt::OtherFocusReason);
         workspace_.Hooks().SwitchViewProperties(view_, false);
     } else {
         target_->Post(UWM_ACTIVATE_VIEW_PROPERTIES, kActivateBeforeViewTag);

@@ -1,14 +1,16 @@
 #pragma once
 // Every kind of view File > New offers, registered in the view factory as
 // the program registers it (the space-weather view without its downloads'
-// settings: no request leaves the machine), and a view opened by its File >
-// New command. User-interface thread.
+// settings: no request leaves the machine), the program started with them,
+// and a view opened by its File > New command. User-interface thread.
 
 #include "app/application/ApplicationCommands.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/application/ViewFactoryRegistry.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/workspace/Workspace.h"
+#include "app_test_support.h"
+#include "started_program.h"
 #include "tests/app/event_pump.h"
 #include "tracking/view/TrackingViews.h"
 #include "views/graphics/clocks/ViewClocks.h"
@@ -20,10 +22,13 @@
 #include "views/tables/TableViews.h"
 
 #include <QAction>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 namespace apptest {
@@ -51,6 +56,25 @@ inline void UnregisterViewKinds(const ViewRegistrations& registered)
 {
     for (const ViewRegistration& view : registered)
         ViewFactoryRegistry::Instance().Unregister(view.elementName);
+}
+
+// The program started quietly with every kind registered (into registered)
+// and no web links; the question before closing with views open is answered
+// No. Null, and a failure, when the start failed.
+inline CMainFrame* StartWithEveryViewKind(std::unique_ptr<CSkyvaneApp>& app, const TestFolders& folders,
+                                          ViewRegistrations& registered)
+{
+    WriteQuietStartSettings();
+    std::ofstream(folders.User() / "Websites.xml") << "<Websites/>";
+    registered = RegisterEveryViewKind();
+    CMainFrame* frame = StartProgram(app);
+    EXPECT_NE(frame, nullptr);
+    if (!frame)
+        return nullptr;
+    FramePrompts prompts;
+    prompts.askSaveChanges = [](QWidget*) { return QMessageBox::No; };
+    frame->SetPrompts(std::move(prompts));
+    return frame;
 }
 
 // The view the workspace gained while make ran; null when none.

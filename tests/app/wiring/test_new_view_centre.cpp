@@ -17,13 +17,11 @@
 #include "tests/app/event_pump.h"
 #include "views/framework/ViewBase.h"
 
-#include <QMessageBox>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -103,14 +101,8 @@ class NewViewCentreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::WriteQuietStartSettings();
-        std::ofstream(folders_.User() / "Websites.xml") << "<Websites/>";
-        registered_ = apptest::RegisterEveryViewKind();
-        frame_ = apptest::StartProgram(app_);
+        frame_ = apptest::StartWithEveryViewKind(app_, folders_, registered_);
         ASSERT_NE(frame_, nullptr);
-        FramePrompts prompts;
-        prompts.askSaveChanges = [](QWidget*) { return QMessageBox::No; };
-        frame_->SetPrompts(std::move(prompts));
 
         Observer::Create(app_->Observers(), kHeidelbergId, "Heidelberg", PositionDeg(8.6942, 49.4094, 114.0));
         Observer::Create(app_->Observers(), kMannheimId, "Mannheim", PositionDeg(8.4660, 49.4875, 97.0));
