@@ -613,6 +613,9 @@ void CSkyvaneApp::ApplyUpdateSettings()
         satelliteGroups_.RefreshRecentLaunches(satellites_);
     satellites_.DeleteUnwanted(settings.deleteDebris, settings.deleteRocketBody, settings.deleteKnownDecayed,
                                settings.deleteDecays, settings.decayLimitDays);
+    // The groups' locks kept the deleted satellites alive: the groups let
+    // go of them before any list refills or the files are saved.
+    satelliteGroups_.RemoveDeletedMembers();
 }
 
 void CSkyvaneApp::SaveSatelliteFilesLeftOver()

@@ -290,21 +290,19 @@ void SatelliteEdit::RefreshTree()
                 InsertSatelliteItem(target, number, *satellite);
             }
         });
+        // The groups let go of deleted satellites before this refresh
+        // (SatelliteGroupMap::RemoveDeletedMembers), often freeing them: an
+        // item whose satellite its group no longer holds goes, whether or
+        // not the catalogue still knows the number.
         for (int i = target->childCount() - 1; i >= 0; --i) {
             QTreeWidgetItem* child = target->child(i);
+            if (IsGroupItem(*child))
+                continue;
             const uint32_t number = NumberOf(*child);
             Satellite* satellite = CatalogSatellite(number);
-            if (!satellite)
-                continue;
             Satellite* member = nullptr;
-            if (!satellite->IsDeleted() && group->Lookup(number, member))
+            if (satellite && !satellite->IsDeleted() && group->Lookup(number, member))
                 continue;
-            if (satellite->IsDeleted() && group->RemoveSatellite(number)) {
-                // The last group's lock may have freed it and emptied its entry.
-                Satellite* still = nullptr;
-                if (snapshot_ && !hooks_.satellites->Lookup(number, still))
-                    snapshot_->erase(number);
-            }
             delete child;
         }
         SortChildren(target);

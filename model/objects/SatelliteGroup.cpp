@@ -114,6 +114,25 @@ std::vector<uint32_t> SatelliteGroup::GetNumbers() const
     return numbers;
 }
 
+size_t SatelliteGroup::RemoveDeleted()
+{
+    std::vector<Satellite*> released;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = members_.begin(); it != members_.end();) {
+            if (it->second->IsDeleted()) {
+                released.push_back(it->second);
+                it = members_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Satellite* satellite : released)
+        satellite->ReleaseGroupLock();
+    return released.size();
+}
+
 namespace {
 
 // Whole UTC days from the launch date to the date of nowJulianDate; false for
@@ -315,6 +334,20 @@ std::vector<std::string> SatelliteGroupMap::GetNames() const
     for (const auto& [name, group] : groups_)
         names.push_back(name);
     return names;
+}
+
+size_t SatelliteGroupMap::RemoveDeletedMembers()
+{
+    std::vector<CSharedPtr<SatelliteGroup>> groups;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [name, group] : groups_)
+            groups.emplace_back(group);
+    }
+    size_t removed = 0;
+    for (const CSharedPtr<SatelliteGroup>& group : groups)
+        removed += group->RemoveDeleted();
+    return removed;
 }
 
 void SatelliteGroupMap::RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate)

@@ -44,6 +44,9 @@ public:
     // not change the group.
     void ForEach(const std::function<void(uint32_t number, Satellite* satellite)>& visit) const;
     std::vector<uint32_t> GetNumbers() const;
+    // Lets go of the members the catalogue deleted (marked deleted), whose
+    // locks alone kept them alive; how many left.
+    size_t RemoveDeleted();
 
     // Holds exactly the catalogue satellites (not marked deleted) launched in
     // the 30 days up to nowJulianDate (launch date at or after the UTC date 30
@@ -99,6 +102,11 @@ public:
     // Visits groups in name order under the map's lock.
     void ForEach(const std::function<void(const std::string& name, SatelliteGroup* group)>& visit) const;
     std::vector<std::string> GetNames() const;
+
+    // Every group lets go of the satellites the catalogue deleted: the
+    // member lists' refresh after deletions, so that no list shows them and
+    // no save writes them. How many members left.
+    size_t RemoveDeletedMembers();
 
     // Refreshes the group named exactly "Last 30 Days' Launches", if any.
     void RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate);

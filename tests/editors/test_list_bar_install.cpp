@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -290,6 +291,95 @@ TEST_F(FreshProfile, ADroppedElementSetFileShowsItsSatellitesInTheSatellitesList
             return text.find("ID25544") != std::string::npos && text.find("ID5") != std::string::npos;
         },
         5000));
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A catalogue entry whose elements are daysOld days old.
+std::string EntryOfAge(uint32_t number, const char* name, int daysOld)
+{
+    const std::time_t when = std::time(nullptr) - static_cast<std::time_t>(daysOld) * 86400;
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    char epoch[40];
+    std::strftime(epoch, sizeof epoch, "%Y-%m-%dT%H:%M:%S.000000", &tm);
+    return "<ID" + std::to_string(number) + " VRSN=\"0\" NAME=\"" + name + "\" OMM=\"2026-010A," + epoch +
+           ",15.49815361,0.0006703,51.6416,247.4627,130.536,325.0288,999,1,0.0001027,0.00016717,0\"/>";
+}
+
+// A profile whose update rules delete satellites with elements older than
+// 100 days: "Satellites" and "Weather" hold one of 200 days beside a fresh
+// one, both groups shown in the bar.
+class DeletingUpdates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::WriteQuietStartSettings();
+        {
+            QtProfileStore profile;
+            profile.WriteInt("TLE_UPDATE", "DELETE_DECAYS", 1);
+            profile.WriteInt("TLE_UPDATE", "DECAY_LIMIT_DAYS", 100);
+            profile.WriteString("SATELLITE_LIST", "GROUPS_SELECTED", "Satellites\n   Weather\n");
+            profile.WriteInt("SATELLITE_LIST", "SORT_COLUMN", 1);
+        }
+        std::ofstream(folders_.User() / "SatGPValues.xml")
+            << "<Satellites>" << EntryOfAge(90100, "STALE SAT", 200) << EntryOfAge(90101, "FRESH SAT", 1)
+            << "</Satellites>";
+        std::ofstream(folders_.User() / "SatGroups.xml")
+            << "<SatelliteGroups><Group Name=\"Satellites\"><ID90100/><ID90101/></Group>"
+               "<Group Name=\"Weather\"><ID90100/></Group></SatelliteGroups>";
+        Start();
+    }
+    void TearDown() override { apptest::StopProgram(app_); }
+
+    void Start()
+    {
+        frame_ = apptest::StartProgram(app_);
+        ASSERT_NE(frame_, nullptr);
+        apptest::DrainEvents();
+    }
+    SatelliteListDialogBar* Bar() const { return qobject_cast<SatelliteListDialogBar*>(frame_->SatelliteListBar()); }
+
+    apptest::TestFolders folders_{"listbars-deleting"};
+    std::unique_ptr<CSkyvaneApp> app_;
+    CMainFrame* frame_ = nullptr;
+};
+
+TEST_F(DeletingUpdates, ASatelliteTheRulesDeleteLeavesTheListAndTheSavedGroups)
+{
+    ASSERT_NE(Bar(), nullptr);
+    ASSERT_EQ(Bar()->Groups()->SelectedTexts(),
+              (QStringList{QStringLiteral("Satellites"), QStringLiteral("   Weather")}));
+    EXPECT_EQ(RowIds(*Bar()->List()), SatelliteIds({90100, 90101}));
+
+    // New element sets (a TLE|UPDATE of the fresh one posts the same) run
+    // the rules: the stale one goes from the catalogue and from every group.
+    app_->PostGPDataChanged();
+    apptest::DrainEvents();
+    EXPECT_EQ(RowIds(*Bar()->List()), SatelliteIds({90101})) << "listed with a usage of -1";
+    EXPECT_EQ(RowTexts(*Bar()->List(), 0).value(3), QStringLiteral("0"));
+    Satellite* stale = nullptr;
+    EXPECT_FALSE(app_->Satellites().Lookup(90100, stale)) << "a group's lock keeps it alive";
+
+    app_->WaitForSatelliteFilesSaved();
+    const std::string groups = FileText(folders_.User() / "SatGroups.xml");
+    const std::string catalog = FileText(folders_.User() / "SatGPValues.xml");
+    EXPECT_EQ(catalog.find("ID90100"), std::string::npos);
+    EXPECT_NE(catalog.find("ID90101"), std::string::npos);
+    EXPECT_EQ(groups.find("ID90100"), std::string::npos) << groups;
+    EXPECT_NE(groups.find("<Group Name=\"Weather\"/>"), std::string::npos) << "the emptied group stays";
+    EXPECT_NE(groups.find("ID90101"), std::string::npos);
+
+    // The next start reads the two files as one save: nothing to mend.
+    apptest::StopProgram(app_);
+    Start();
+    EXPECT_FALSE(app_->SatelliteGroups().MendedAtLoad());
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(RowIds(*Bar()->List()), SatelliteIds({90101}));
 }
 
 } // namespace

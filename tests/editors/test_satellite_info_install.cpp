@@ -38,7 +38,7 @@ protected:
                "50,90,270,999,5000,1e-05,1e-06,0\"/>"
                "</Satellites>";
         // Its groups' file, as a profile's: the satellites in "Satellites",
-        // whose locks keep a deleted one alive for a while.
+        // whose locks would keep a deleted one alive if the group held on.
         std::ofstream(folders_.User() / "SatGroups.xml")
             << "<SatelliteGroups><Group Name=\"Satellites\"><ID25544/><ID40004/></Group></SatelliteGroups>";
         Start();
@@ -114,7 +114,7 @@ TEST_F(InstalledSatelliteInformation, NewElementSetsReachTheShownSatellite)
     apptest::DrainEvents();
     EXPECT_EQ(dialog->List()->ShownNumber(), 0u);
     EXPECT_TRUE(dialog->List()->RowText(0, 1).isEmpty());
-    EXPECT_FALSE(dialog->ShowSatellite(25544)) << "a deleted satellite a group still holds";
+    EXPECT_FALSE(dialog->ShowSatellite(25544)) << "a deleted satellite, its group let go";
 }
 
 TEST_F(InstalledSatelliteInformation, ThePlacementComesBackAtTheNextStart)
