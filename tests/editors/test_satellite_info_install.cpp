@@ -13,6 +13,8 @@
 #include "editors/satellites/SatelliteInfoDlg.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "model/core/ObjectId.h"
+#include "model/core/SmartPtr.h"
+#include "model/objects/Satellite.h"
 #include "started_program.h"
 #include "ui/CommandIds.h"
 #include "ui/QtProfileStore.h"
@@ -37,8 +39,7 @@ protected:
                "<ID40004 VRSN=\"0\" NAME=\"SUN-SYNC\" OMM=\"2014-004A,2024-01-01T12:00:00.000000,14.57,0.0012,98.2,"
                "50,90,270,999,5000,1e-05,1e-06,0\"/>"
                "</Satellites>";
-        // Its groups' file, as a profile's: the satellites in "Satellites",
-        // whose locks would keep a deleted one alive if the group held on.
+        // Its groups' file, as a profile's: the satellites in "Satellites".
         std::ofstream(folders_.User() / "SatGroups.xml")
             << "<SatelliteGroups><Group Name=\"Satellites\"><ID25544/><ID40004/></Group></SatelliteGroups>";
         Start();
@@ -109,12 +110,15 @@ TEST_F(InstalledSatelliteInformation, NewElementSetsReachTheShownSatellite)
     apptest::DrainEvents();
     EXPECT_EQ(dialog->List()->RowText(11, 1), QStringLiteral("51.6399"));
 
+    // A view that shows it holds it: it stays alive, and in the catalogue,
+    // after the deletion until the view lets it go.
+    CSharedPtr<Satellite> shownByAView(iss);
     ASSERT_TRUE(app_->Satellites().Delete(25544));
     app_->PostGPDataChanged();
     apptest::DrainEvents();
     EXPECT_EQ(dialog->List()->ShownNumber(), 0u);
     EXPECT_TRUE(dialog->List()->RowText(0, 1).isEmpty());
-    EXPECT_FALSE(dialog->ShowSatellite(25544)) << "a deleted satellite, its group let go";
+    EXPECT_FALSE(dialog->ShowSatellite(25544)) << "a deleted satellite a view still holds";
 }
 
 TEST_F(InstalledSatelliteInformation, ThePlacementComesBackAtTheNextStart)
