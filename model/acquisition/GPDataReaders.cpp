@@ -150,6 +150,8 @@ public:
 
 private:
     // The number of the text's values with a NUL that object is (0 or 1).
+    // Callers ask only when some value holds one: it would be asked of
+    // every value of every record.
     size_t NulsIn(const void* object) const { return nuls_.count(object); }
 
     // Only the keywords a record reads are kept: the others (CENTER_NAME,
@@ -717,7 +719,7 @@ bool GPReadFromFileKVN::ParseText(std::string_view text)
 {
     const bool mayHoldNul = text.find('\0') != std::string_view::npos;
     bool trailingNul = false;
-    GPTextLines lines(mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text);
+    GPTextLines lines(BeforeTrailingNuls(text, trailingNul));
     std::string_view line;
     std::string firstKeyword;
     bool accepted = false;
@@ -854,7 +856,7 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
 {
     const bool mayHoldNul = text.find('\0') != std::string_view::npos;
     bool trailingNul = false;
-    GPTextLines lines(mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text);
+    GPTextLines lines(BeforeTrailingNuls(text, trailingNul));
     std::string_view line;
     std::vector<std::string> header;
     std::vector<std::string> fields;
@@ -933,7 +935,7 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
 {
     const bool mayHoldNul = text.find('\0') != std::string_view::npos;
     bool trailingNul = false;
-    GPTextLines lines(mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text);
+    GPTextLines lines(BeforeTrailingNuls(text, trailingNul));
     std::string_view line;
     std::string name;
     std::string firstLine;
