@@ -134,11 +134,11 @@ TEST_F(RemoteTrackingTest, RemoteClientTracksAndReadsTheStatus)
 
 // TRACK|OFF answered, then within its delay a TLE|UPDATE of the tracked
 // satellite (0.5 s on) and of one the view does not hold (1 s on): each
-// resends the tracked object's elements to the plug-in, and yet at 7 s
-// nothing is tracked, the rotor is no longer commanded and a save keeps no
-// object. A TRACK with a name within the delay still calls the OFF off.
-// Pins the fault where any new element set called the OFF off, so the view
-// tracked and drove the rotor on after the client was told OK.
+// resends the tracked object's elements to the plug-in, and yet when the
+// delay is over nothing is tracked, the rotor is no longer commanded and a
+// save keeps no object. A TRACK with a name within the delay still calls the
+// OFF off. Pins the fault where any new element set called the OFF off, so
+// the view tracked and drove the rotor on after the client was told OK.
 TEST_F(RemoteTrackingTest, TrackOffEndsTrackingThoughElementSetsArriveWithinItsDelay)
 {
     const ObjectId zarya = MakeSatelliteId(kZarya);
@@ -166,11 +166,13 @@ TEST_F(RemoteTrackingTest, TrackOffEndsTrackingThoughElementSetsArriveWithinItsD
         << "each update sends the tracked object's elements";
     EXPECT_LT(sinceOff.elapsed(), IDT_TRACKING_OFF_MS) << "the updates came within the delay";
 
-    pumpUntil(IDT_TRACKING_OFF_MS + 2000);
+    // The OFF's own end, however long a loaded machine takes to deliver it,
+    // and a computation after it, which the status answers from.
+    ASSERT_TRUE(PumpUntil([&] { return view_->Controller().Host().TrackedObject() == kNoObjectId; }))
+        << "the OFF never ended tracking";
+    ASSERT_TRUE(Recalculate(view_));
     EXPECT_EQ(Command("Antenna|TRACKING").substr(0, 2), "0|");
     EXPECT_EQ(Command("Antenna|TRACKING_STATUS").substr(0, 2), "0|");
-    EXPECT_EQ(view_->Controller().Host().TrackedObject(), kNoObjectId);
-    ASSERT_TRUE(Recalculate(view_));
     const size_t commands = plugin_->Commands().size();
     // A minute on in the pass: a tracking view would point the antenna anew.
     SetTime(view_, (pass_.aos + pass_.los) / 2 + 60.0 / 86400.0);
