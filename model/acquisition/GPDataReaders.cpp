@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -56,21 +57,53 @@ bool HoldsElementSetKeyword(const std::map<std::string, std::string>& keywords)
     return std::any_of(known.begin(), known.end(), [&](const std::string& key) { return keywords.count(key) != 0; });
 }
 
-// Whether name is one of the keywords a record reads, exactly
-// (OrbitMeanElementsKeywords): looked up by its length, as the XML reader
-// asks it of every value.
-bool IsElementSetKeyword(std::string_view name)
+// The place of name among the keywords a record reads, exactly
+// (OrbitMeanElementsKeywords), or -1: looked up by its length, as the XML
+// reader asks it of every value.
+int ElementSetKeywordIndex(std::string_view name)
 {
-    static const std::array<std::vector<std::string_view>, 32> byLength = [] {
-        std::array<std::vector<std::string_view>, 32> table;
-        for (const std::string& keyword : OrbitMeanElementsKeywords())
-            table.at(keyword.size()).push_back(keyword);
+    using Keyword = std::pair<std::string_view, int>;
+    static const std::array<std::vector<Keyword>, 32> byLength = [] {
+        std::array<std::vector<Keyword>, 32> table;
+        const std::vector<std::string>& known = OrbitMeanElementsKeywords();
+        for (size_t i = 0; i < known.size(); ++i)
+            table.at(known[i].size()).emplace_back(known[i], static_cast<int>(i));
         return table;
     }();
     if (name.size() >= byLength.size())
-        return false;
-    const std::vector<std::string_view>& same = byLength[name.size()];
-    return std::find(same.begin(), same.end(), name) != same.end();
+        return -1;
+    for (const Keyword& keyword : byLength[name.size()])
+        if (keyword.first == name)
+            return keyword.second;
+    return -1;
+}
+
+bool IsElementSetKeyword(std::string_view name)
+{
+    return ElementSetKeywordIndex(name) >= 0;
+}
+
+// The keywords a record reads that a set of keywords holds, one bit each in
+// the order of OrbitMeanElementsKeywords.
+using KeywordBits = uint32_t;
+
+KeywordBits KeywordBit(std::string_view name)
+{
+    const int index = ElementSetKeywordIndex(name);
+    return index < 0 ? 0 : KeywordBits{1} << index;
+}
+
+KeywordBits KeywordBitsOf(const std::map<std::string, std::string>& keywords)
+{
+    KeywordBits bits = 0;
+    for (const auto& keyword : keywords)
+        bits |= KeywordBit(keyword.first);
+    return bits;
+}
+
+KeywordBits AllKeywordBits()
+{
+    return (KeywordBits{1} << OrbitMeanElementsKeywords().size()) - 1;
 }
 
 // The object of a record for the log: "NAME (number)", the name or the
@@ -110,12 +143,23 @@ void ReportRefusedElementSet(const std::string& object, const std::string& sourc
     ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, named.c_str(), ("its " + why).c_str()));
 }
 
-std::string HoldsNul(const std::string& field)
+// "FIELD holds a NUL character": why a record was refused.
+std::string HoldsNulReason(const std::string& field)
 {
     return field + " holds a NUL character";
 }
 
 // ---- XML ---------------------------------------------------------------------
+
+// The text without XML's white space (space, tab, CR, LF) at its ends.
+std::string_view TrimXmlSpace(std::string_view text)
+{
+    constexpr std::string_view kSpace = " \t\r\n";
+    const size_t start = text.find_first_not_of(kSpace);
+    if (start == std::string_view::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(kSpace) + 1 - start);
+}
 
 class XmlWalker {
 public:
@@ -161,7 +205,7 @@ private:
     {
         if (nuls != 0) {
             nulsMet_ += nuls;
-            refuse_(HoldsNul(std::string(key) + " '" + VisibleNulText(value) + "'"));
+            refuse_(HoldsNulReason(std::string(key) + " '" + VisibleNulText(value) + "'"));
         }
         if (IsElementSetKeyword(key))
             keywords_[std::string(key)].assign(value);
@@ -217,7 +261,13 @@ private:
             if (inner)
                 refuse_(VisibleNulText(element.name()) + " holds the element <" + VisibleNulText(inner) +
                         "> beside the text '" + VisibleNulText(text) + "'");
-            Collect(element.name(), text, textNuls);
+            // A value on lines of its own is read without the line breaks
+            // and blanks around it.
+            Collect(element.name(), TrimXmlSpace(text), textNuls);
+        } else if (inner && collect && IsElementSetKeyword(element.name())) {
+            // Nor is an element alone: the field would read as absent, 0.
+            refuse_(std::string(element.name()) + " holds the element <" + VisibleNulText(inner) +
+                    "> instead of a value");
         }
         return isOmm ? reader_.StoreKeywordMap() : false;
     }
@@ -386,17 +436,25 @@ bool ReadElementSetBytes(const std::string& path, std::string& bytes)
     return ReadRegularFile(path, kMaxTextFileBytes, bytes).Ok();
 }
 
-// The text without the NUL bytes that end it and the blanks and line breaks
-// among them: after the last value they stand in no record, as after a JSON
-// or XML text (on the last line, the record would be refused, or a two-line
-// set's line 2 taken for a title). trailingNul: whether there was one.
+// Whether a line holds nothing but NUL characters (and blanks): the trace
+// of bytes never written, no record's text.
+bool IsNulLine(std::string_view line)
+{
+    return !line.empty() && line.find('\0') != std::string_view::npos &&
+           std::all_of(line.begin(), line.end(), [](char c) { return c == '\0' || IsBlankChar(c); });
+}
+
+// The text without what follows its last line break when that is nothing
+// but NULs and blanks (the trace a crash leaves of blocks never written):
+// it stands in no record, as after a JSON or XML text. NULs on the last
+// line itself stay, as part of the record they cut short. trailingNul:
+// whether there was such a tail.
 std::string_view BeforeTrailingNuls(std::string_view text, bool& trailingNul)
 {
-    size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\0' || IsBlankChar(text[end - 1])))
-        --end;
-    trailingNul = text.find('\0', end) != std::string_view::npos;
-    return trailingNul ? text.substr(0, end) : text;
+    const size_t lastBreak = text.find_last_of("\r\n");
+    const size_t tail = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    trailingNul = IsNulLine(text.substr(tail));
+    return trailingNul ? text.substr(0, tail) : text;
 }
 
 // "KEYWORD = value [unit]" or "KEYWORD value": the keyword ends at the first
@@ -419,6 +477,67 @@ bool SplitKvnLine(std::string_view line, std::string_view& keyword, std::string_
     }
     value = rest;
     return !keyword.empty() && !value.empty();
+}
+
+// The text without its NUL characters.
+std::string WithoutNuls(std::string_view text)
+{
+    std::string out(text);
+    out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
+    return out;
+}
+
+// The keywords a record of a KVN text that holds a NUL must hold to be taken
+// as whole beside NULs: those of the text's records that plainly end where
+// the next begins (no NUL on their lines or between them), or, when none
+// does, every keyword a record reads.
+KeywordBits KvnWholeRecordKeywords(std::string_view text)
+{
+    GPTextLines lines(text);
+    std::string_view line;
+    std::string_view keyword;
+    std::string_view value;
+    std::string first;
+    KeywordBits record = 0;
+    KeywordBits whole = 0;
+    bool clean = false;
+    while (lines.Next(line)) {
+        const bool nul = line.find('\0') != std::string_view::npos;
+        if (line.empty() || !SplitKvnLine(line, keyword, value)) {
+            clean = clean && !nul;
+            continue;
+        }
+        const std::string bare = WithoutNuls(keyword);
+        if (first.empty() || EqualsIgnoreCase(bare, first)) {
+            if (clean)
+                whole |= record;
+            if (first.empty())
+                first = bare;
+            record = 0;
+            clean = true;
+        }
+        clean = clean && !nul;
+        record |= KeywordBit(keyword);
+    }
+    return whole != 0 ? whole : AllKeywordBits();
+}
+
+// Whether a two-line text gives its sets titles (three-line sets): a line
+// that is no set's line stands before a line 1.
+bool TwoLineTextHasTitles(std::string_view text)
+{
+    GPTextLines lines(text);
+    std::string_view line;
+    bool afterTitle = false;
+    while (lines.Next(line)) {
+        if (line.empty())
+            continue;
+        const bool setLine = line.size() == 69 && (line.compare(0, 2, "1 ") == 0 || line.compare(0, 2, "2 ") == 0);
+        if (afterTitle && setLine && line[0] == '1')
+            return true;
+        afterTitle = !setLine && !IsNulLine(line);
+    }
+    return false;
 }
 
 } // namespace
@@ -505,7 +624,7 @@ std::string VisibleNulText(std::string_view text)
 void GPReadFromFile::NoteNul(const std::string& field)
 {
     if (!refusal_)
-        refusal_ = HoldsNul(field);
+        refusal_ = HoldsNulReason(field);
 }
 
 void GPReadFromFile::NoteRefusal(std::string why)
@@ -539,7 +658,7 @@ void RefuseElementSetRowWithNul(const std::vector<std::string>& header, const st
         field = where.empty() ? std::string("text") : where;
     else if (!where.empty())
         field += " (" + where + ")";
-    ReportRefusedElementSet(NulRecordObject(named), source, HoldsNul(field));
+    ReportRefusedElementSet(NulRecordObject(named), source, HoldsNulReason(field));
 }
 
 std::string CsvFieldWithNul(const std::vector<std::string>& header, const std::vector<std::string>& fields)
@@ -719,19 +838,34 @@ bool GPReadFromFileKVN::ParseText(std::string_view text)
 {
     const bool mayHoldNul = text.find('\0') != std::string_view::npos;
     bool trailingNul = false;
-    GPTextLines lines(BeforeTrailingNuls(text, trailingNul));
+    const std::string_view body = mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text;
+    GPTextLines lines(body);
+    // NULs in place of a record's last lines look like NULs after it: beside
+    // them a record is taken only when it holds the keywords that the text's
+    // plainly whole records hold.
+    const KeywordBits whole = mayHoldNul ? KvnWholeRecordKeywords(body) : 0;
     std::string_view line;
     std::string firstKeyword;
     bool accepted = false;
     keywords_.clear();
     // Lines with a NUL that no record holds (before the first, or after a
-    // record's last value), said when the text holds element-set keywords.
-    // Those after the last keyword line so far wait: a later line of the
-    // same record puts them inside it.
+    // whole record's last value), said when the text holds element-set
+    // keywords. Those after the last keyword line so far wait: a later line
+    // of the same record puts them inside it.
     std::vector<size_t> passedOver;
     std::vector<size_t> waiting;
     std::string firstWaiting;
     bool sawElementSetKeyword = false;
+    // Whether the record being read ends whole before NULs that start on
+    // line `at`; if not, it is refused for them.
+    const auto endsWhole = [&](size_t at) {
+        const KeywordBits missing = whole & ~KeywordBitsOf(keywords_);
+        if (missing == 0)
+            return true;
+        NoteRefusal(StrFormat("values stop at NUL characters (%s) without its %s", LineOfFile(at).c_str(),
+                              OrbitMeanElementsKeywords()[static_cast<size_t>(std::countr_zero(missing))].c_str()));
+        return false;
+    };
     while (lines.Next(line)) {
         if (IsCancelled())
             return false;
@@ -746,14 +880,17 @@ bool GPReadFromFileKVN::ParseText(std::string_view text)
             continue;
         }
         // A NUL in the keyword leaves where records start as it is.
-        std::string bare(keyword);
+        std::string withoutNuls;
         if (nul)
-            bare.erase(std::remove(bare.begin(), bare.end(), '\0'), bare.end());
+            withoutNuls = WithoutNuls(keyword);
+        const std::string_view bare = nul ? std::string_view(withoutNuls) : keyword;
         const bool starts = firstKeyword.empty() || EqualsIgnoreCase(bare, firstKeyword);
-        if (starts)
-            passedOver.insert(passedOver.end(), waiting.begin(), waiting.end());
-        else if (!waiting.empty())
+        if (starts) {
+            if (!waiting.empty() && (firstKeyword.empty() || endsWhole(waiting.front())))
+                passedOver.insert(passedOver.end(), waiting.begin(), waiting.end());
+        } else if (!waiting.empty()) {
             NoteNul(firstWaiting);
+        }
         waiting.clear();
         if (firstKeyword.empty())
             firstKeyword = bare;
@@ -761,11 +898,16 @@ bool GPReadFromFileKVN::ParseText(std::string_view text)
             accepted = true;
         if (nul)
             NoteNul(NulFieldText(keyword, value, lines.LineNumber()));
-        if (mayHoldNul && !sawElementSetKeyword) {
-            const std::vector<std::string>& known = OrbitMeanElementsKeywords();
-            sawElementSetKeyword = std::find(known.begin(), known.end(), bare) != known.end();
-        }
+        if (mayHoldNul && !sawElementSetKeyword)
+            sawElementSetKeyword = IsElementSetKeyword(bare);
         keywords_[std::string(keyword)] = std::string(value);
+    }
+    // NULs after the last record: passed over when it ends whole.
+    bool tailPassedOver = trailingNul;
+    if ((!waiting.empty() || trailingNul) && !firstKeyword.empty() &&
+        !endsWhole(waiting.empty() ? lines.EndLineNumber() : waiting.front())) {
+        waiting.clear();
+        tailPassedOver = false;
     }
     passedOver.insert(passedOver.end(), waiting.begin(), waiting.end());
     if (!firstKeyword.empty() && StoreKeywordMap())
@@ -773,7 +915,7 @@ bool GPReadFromFileKVN::ParseText(std::string_view text)
     if (sawElementSetKeyword) {
         for (const size_t number : passedOver)
             ReportNulPassedOver("line " + std::to_string(number));
-        if (trailingNul)
+        if (tailPassedOver)
             ReportNulPassedOver({});
     }
     return accepted;
@@ -856,7 +998,8 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
 {
     const bool mayHoldNul = text.find('\0') != std::string_view::npos;
     bool trailingNul = false;
-    GPTextLines lines(BeforeTrailingNuls(text, trailingNul));
+    const std::string_view body = mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text;
+    GPTextLines lines(body);
     std::string_view line;
     std::vector<std::string> header;
     std::vector<std::string> fields;
@@ -865,6 +1008,7 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
     std::vector<const std::string*> columnKeywords;
     bool haveHeader = false;
     bool accepted = false;
+    std::vector<size_t> passedOver;
     // A NUL is said only for a table with an element-set keyword column
     // (a text offered to every reader is not reported by this one for
     // nothing).
@@ -902,6 +1046,11 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
         }
         if (IsCancelled())
             return false;
+        if (nul && IsNulLine(line)) {
+            // Between two rows it stands in neither.
+            passedOver.push_back(lines.LineNumber());
+            continue;
+        }
         SplitCsvLine(line, fields);
         if (nul) {
             if (elementSetTable)
@@ -919,8 +1068,12 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
         if (StoreElementSet(record))
             accepted = true;
     }
-    if (trailingNul && elementSetTable)
-        ReportNulPassedOver({});
+    if (elementSetTable) {
+        for (const size_t number : passedOver)
+            ReportNulPassedOver("line " + std::to_string(number));
+        if (trailingNul)
+            ReportNulPassedOver({});
+    }
     return accepted;
 }
 
@@ -935,7 +1088,8 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
 {
     const bool mayHoldNul = text.find('\0') != std::string_view::npos;
     bool trailingNul = false;
-    GPTextLines lines(BeforeTrailingNuls(text, trailingNul));
+    const std::string_view body = mayHoldNul ? BeforeTrailingNuls(text, trailingNul) : text;
+    GPTextLines lines(body);
     std::string_view line;
     std::string name;
     std::string firstLine;
@@ -950,18 +1104,48 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
     size_t firstLineNumber = 0;
     std::vector<size_t> passedOver;
     bool sawFirstLine = false;
+    // A line of NULs between line 1 and line 2.
+    std::string innerNul;
+    size_t innerLine = 0;
+    // Line 1 given up: its NULs and those after it stood in no set taken.
+    const auto dropFirst = [&] {
+        if (awaitingSecond && !firstNul.empty())
+            passedOver.push_back(firstLineNumber);
+        if (awaitingSecond && !innerNul.empty())
+            passedOver.push_back(innerLine);
+        innerNul.clear();
+    };
     const auto nulAt = [&](std::string_view what) {
         const size_t at = mayHoldNul ? what.find('\0') : kNoNul;
         return at == kNoNul ? std::string()
                             : StrFormat("column %zu, %s", at + 1, LineOfFile(lines.LineNumber()).c_str());
     };
+    // In a text without titles a line of NULs before a set is no title: it
+    // stands between two sets. Where sets have titles it stands in place
+    // of one, and the set is not taken under another name.
+    const bool titled = mayHoldNul && TwoLineTextHasTitles(body);
     while (lines.Next(line)) {
         if (line.empty())
             continue;
-        const bool fullLength = line.size() == 69;
+        const bool nul = mayHoldNul && line.find('\0') != std::string_view::npos;
+        if (nul && IsNulLine(line) && (awaitingSecond || !titled)) {
+            if (!awaitingSecond)
+                passedOver.push_back(lines.LineNumber());
+            else if (innerNul.empty()) {
+                // Between a set's two lines: in that set.
+                innerNul = "line '" + VisibleNulText(line) + "' (" + LineOfFile(lines.LineNumber()) + ")";
+                innerLine = lines.LineNumber();
+            }
+            continue;
+        }
+        // A set's line cut short by NULs is still that line: the NULs
+        // refuse its set.
+        std::string_view shape = line;
+        while (nul && !shape.empty() && shape.back() == '\0')
+            shape.remove_suffix(1);
+        const bool fullLength = shape.size() == 69 || (nul && shape.size() >= 2 && shape.size() < 69);
         if (fullLength && line.compare(0, 2, "1 ") == 0) {
-            if (awaitingSecond && !firstNul.empty())
-                passedOver.push_back(firstLineNumber);
+            dropFirst();
             firstLine.assign(line);
             firstNul = nulAt(line);
             firstLineNumber = lines.LineNumber();
@@ -972,8 +1156,7 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
         if (!(fullLength && line.compare(0, 2, "2 ") == 0 && awaitingSecond)) {
             if (!nameNul.empty())
                 passedOver.push_back(nameLine);
-            if (awaitingSecond && !firstNul.empty())
-                passedOver.push_back(firstLineNumber);
+            dropFirst();
             name.assign(line);
             nameNul = nulAt(line);
             nameLine = lines.LineNumber();
@@ -989,16 +1172,18 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
         if (n > 4 && objectName[n - 4] == ' ' && objectName[n - 3] == '[' && objectName[n - 1] == ']')
             objectName.resize(n - 4);
         const std::string secondNul = nulAt(line);
-        if (!nameNul.empty() || !firstNul.empty() || !secondNul.empty()) {
+        if (!nameNul.empty() || !firstNul.empty() || !innerNul.empty() || !secondNul.empty()) {
             // The set is refused whole: a NUL in its title or a line.
             NoteNul(!nameNul.empty()    ? "title '" + VisibleNulText(objectName) + "' (" + nameNul + ")"
                     : !firstNul.empty() ? "line 1 (" + firstNul + ")"
+                    : !innerNul.empty() ? innerNul
                                         : "line 2 (" + secondNul + ")");
             RefuseNotedRecord(!objectName.empty() ? VisibleNulText(objectName)
                                                   : VisibleNulText(TrimBlanks(firstLine.substr(2, 5))));
             name.clear();
             nameNul.clear();
             firstNul.clear();
+            innerNul.clear();
             awaitingSecond = false;
             continue;
         }
@@ -1024,8 +1209,7 @@ bool GPReadFromFileTLE::ParseText(std::string_view text)
     }
     if (!nameNul.empty())
         passedOver.push_back(nameLine);
-    if (awaitingSecond && !firstNul.empty())
-        passedOver.push_back(firstLineNumber);
+    dropFirst();
     if (sawFirstLine) {
         std::sort(passedOver.begin(), passedOver.end());
         for (const size_t number : passedOver)

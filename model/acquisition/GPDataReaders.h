@@ -210,6 +210,8 @@ public:
     // The number of the line Next returned last, counting empty lines (a CR
     // LF pair, a CR or an LF ends one), from 1.
     size_t LineNumber() const { return lineNumber_; }
+    // The number of the line after the last line break read so far.
+    size_t EndLineNumber() const { return nextLineNumber_; }
 
 private:
     std::string_view text_;

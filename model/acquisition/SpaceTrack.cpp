@@ -92,7 +92,7 @@ std::vector<std::string> UnquotedFields(const std::vector<std::string>& fields)
     return out;
 }
 
-bool HoldsNul(const std::vector<std::string>& fields)
+bool AnyFieldHoldsNul(const std::vector<std::string>& fields)
 {
     return std::any_of(fields.begin(), fields.end(),
                        [](const std::string& field) { return field.find('\0') != std::string::npos; });
@@ -268,7 +268,7 @@ bool CCelestrak::ForEachListedSatellite(
         if (IsCancelled())
             break;
         const auto& fields = rows[r];
-        if (HoldsNul(fields) && RefuseRowWithNul(kind, header, UnquotedFields(fields), 0, source))
+        if (AnyFieldHoldsNul(fields) && RefuseRowWithNul(kind, header, UnquotedFields(fields), 0, source))
             continue;
         const uint32_t number = ReadObjectNumber(Field(fields, 0));
         if (number == 0 || !environment_.catalog)
@@ -303,7 +303,7 @@ bool CCelestrak::ApplySpaceTrackSatcat(const std::string& reply, const std::stri
         if ((r & 255) == 0 && IsCancelled())
             break;
         const auto& fields = rows[r];
-        if (HoldsNul(fields) && RefuseRowWithNul("SATCAT", header, UnquotedFields(fields), 0, source))
+        if (AnyFieldHoldsNul(fields) && RefuseRowWithNul("SATCAT", header, UnquotedFields(fields), 0, source))
             continue;
         const uint32_t number = ReadObjectNumber(Field(fields, 0));
         if (number == 0)

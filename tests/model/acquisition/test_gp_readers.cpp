@@ -1250,6 +1250,29 @@ TEST(GPReaders, AnXmlValueIsTheWholeTextOfItsElement)
     }
 }
 
+// Regression: a value written on lines of its own kept its line breaks and
+// blanks in the stored name, designator, classification and epoch text.
+TEST(GPReaders, AnXmlValueOnLinesOfItsOwnIsReadWithoutTheBlanksAroundIt)
+{
+    std::map<std::string, std::string> fields = IssFields();
+    fields["CLASSIFICATION_TYPE"] = "U";
+    fields["ELEMENT_SET_NO"] = "999";
+    fields["REV_AT_EPOCH"] = "43210";
+    const std::string compact = kOmmTexts[0].make(fields);
+    std::map<std::string, std::string> spaced = fields;
+    for (auto& [key, value] : spaced)
+        value = "\n      " + value + " \t\r\n    ";
+    const auto want = Parse<GPReadFromFileXML>(compact);
+    ScopedCapture capture;
+    const auto got = Parse<GPReadFromFileXML>(kOmmTexts[0].make(spaced));
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(got.size(), 1u) << capture->Dump();
+    ExpectSameRecord(want[0], got[0], "values on lines of their own");
+    EXPECT_EQ(got[0].objectName, "BAD ISS");
+    EXPECT_EQ(got[0].classificationType, "U");
+    EXPECT_TRUE(capture->Lines().empty()) << capture->Dump();
+}
+
 // Regression: an element inside a value was read as a keyword of its own and
 // the value as its own text alone: "602<b>06</b>" wrote the set to a new
 // satellite 602, "1<i>5.6</i>" stored a mean motion of 1 over a good set,
@@ -1287,6 +1310,18 @@ TEST(GPReaders, AnXmlValueThatHoldsAnElementRefusesItsRecord)
          "ALPHA (25544) in 'mixed.xml' was refused: its OBJECT_NAME holds the element <b> beside the text 'ALPHA '."},
         {"OBJECT_NAME", "<![CDATA[ALPHA]]><b/>",
          "ALPHA (25544) in 'mixed.xml' was refused: its OBJECT_NAME holds the element <b> beside the text 'ALPHA'."},
+        // An element alone is no value either: the field read as absent, 0,
+        // over a good set, and a number in an element dropped its record.
+        {"INCLINATION", "<b>51.6416</b>",
+         "BAD ISS (25544) in 'mixed.xml' was refused: its INCLINATION holds the element <b> instead of a value."},
+        {"ECCENTRICITY", "<e>.0006703</e>",
+         "BAD ISS (25544) in 'mixed.xml' was refused: its ECCENTRICITY holds the element <e> instead of a value."},
+        {"BSTAR", "\n    <b>.1E-3</b>\n  ",
+         "BAD ISS (25544) in 'mixed.xml' was refused: its BSTAR holds the element <b> instead of a value."},
+        {"MEAN_MOTION", "<i/>",
+         "BAD ISS (25544) in 'mixed.xml' was refused: its MEAN_MOTION holds the element <i> instead of a value."},
+        {"NORAD_CAT_ID", "<b>60224</b>",
+         "BAD ISS in 'mixed.xml' was refused: its NORAD_CAT_ID holds the element <b> instead of a value."},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -1431,7 +1466,7 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
          {11, 25544, 33}, "Line 27 of 'nul.kvn' holds a NUL character outside any element set; it was passed over."},
         {"KVN, after its last value", "nul.kvn", kvn0 + nul, {11, 25544, 33}, passedOver("'nul.kvn'")},
         {"KVN, after its last value on its line", "nul.kvn", kvn0.substr(0, kvn0.size() - 1) + nul + "\n",
-         {11, 25544, 33}, passedOver("'nul.kvn'")},
+         {11, 25544}, "The element set of GOOD THREE (33) in 'nul.kvn' was refused: its RA_OF_ASC_NODE '247.46<NUL>'"},
         {"XML, as a reference", "nul.xml", with(xml, "&#0;"), {11, 33}, xmlBad},
         {"XML, as a hexadecimal reference", "nul.xml", with(xml, "&#x00;"), {11, 33}, xmlBad},
         {"XML, as a reference that wraps to 0", "nul.xml", with(xml, "&#4294967296;"), {11, 33}, xmlBad},
@@ -1483,7 +1518,8 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
         {"three-line as .txt", "nul.txt", with(tle(2, true), nul), {11, 33},
          "The element set of BAD ISS in 'nul.txt' was refused: its line 2"},
         {"three-line, after its last line", "nul.3le", tle(-1, true).substr(0, tle(-1, true).size() - 1) + nul,
-         {11, 25544, 33}, passedOver("'nul.3le'")},
+         {11, 25544}, "The element set of GOOD THREE in 'nul.3le' was refused: its line 2 (column 70, line 9 of the "
+                      "file) holds a NUL character."},
         {"CSV, after its last row", "nul.csv", csv0 + nul, {11, 25544, 33}, passedOver("'nul.csv'")},
     };
     TempFolder folder;
@@ -1502,6 +1538,157 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
         int nulLines = 0;
         for (const std::string& line : capture->Lines())
             nulLines += line.find("NUL") != std::string::npos;
+        EXPECT_EQ(nulLines, 1) << capture->Dump();
+    }
+}
+
+// Regression: the NUL bytes and line breaks that end a text were cut off
+// before its lines were read, so a record cut short by the NULs a crash
+// leaves of blocks never written was stored as if whole: a KVN record cut
+// after "NORAD_CAT_ID = 33" made satellite 33 of the cut number, one cut in
+// its BSTAR stored the digits before the cut, and a record whose last lines
+// were NULs was stored without them (BSTAR 0), with only "... was passed
+// over" in the log. Now NULs after the last line break, and a line of NULs
+// between two whole records, stand in no record; a NUL on a line of a
+// record refuses it, and beside NULs a KVN record is whole only when it holds
+// the keywords its whole neighbours hold.
+TEST(GPReaders, ARecordCutShortByNulsIsRefusedAndNulsAfterWholeRecordsArePassedOver)
+{
+    const auto fields = [](int record) {
+        std::map<std::string, std::string> f = IssFields();
+        f["NORAD_CAT_ID"] = record == 1 ? "11" : record == 2 ? "25544" : "33";
+        f["OBJECT_NAME"] = record == 1 ? "GOOD ONE" : record == 2 ? "GOOD TWO" : "GOOD THREE";
+        return f;
+    };
+    std::string kvn;
+    for (const int record : {1, 2, 3})
+        kvn += kOmmTexts[1].make(fields(record));
+    std::string csv = kOmmTexts[2].make(fields(1));
+    for (const int record : {2, 3})
+        csv += kOmmTexts[2].make(fields(record)).substr(csv.find('\n') + 1);
+    const std::string line1 = "1 NNNNNU 98067A   24001.00000000  .00002000  00000-0  10000-3 0  9990";
+    const std::string line2 = "2 NNNNN  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    const auto sets = [&](bool titles) {
+        std::string text;
+        for (const auto& [number, name] : {std::pair{"00011", "GOOD ONE"}, std::pair{"25544", "GOOD TWO"},
+                                           std::pair{"00033", "GOOD THREE"}}) {
+            std::string first = line1, second = line2;
+            first.replace(2, 5, number);
+            second.replace(2, 5, number);
+            text += (titles ? std::string(name) + "\n" : "") + WithChecksum(first) + "\n" + WithChecksum(second) + "\n";
+        }
+        return text;
+    };
+    const std::string tle = sets(false), threeLine = sets(true);
+    // Every byte from the end of `after` (found after `anchor`) to the end of
+    // the text a NUL, as a crash leaves the blocks it never wrote; with
+    // `keepBreaks`, the line breaks among them stay.
+    const auto nulsFrom = [](std::string text, const std::string& anchor, const std::string& after,
+                             bool keepBreaks = false) {
+        const size_t from = text.find(after, text.find(anchor)) + after.size();
+        for (size_t i = from; i < text.size(); ++i)
+            if (!keepBreaks || text[i] != '\n')
+                text[i] = '\0';
+        return text;
+    };
+    // The lines from the end of `after` (found after `anchor`) up to the
+    // next `until` written as NULs, their line breaks kept.
+    const auto nulLines = [](std::string text, const std::string& anchor, const std::string& after,
+                             const std::string& until) {
+        const size_t from = text.find(after, text.find(anchor)) + after.size();
+        const size_t to = text.find(until, from);
+        for (size_t i = from; i < to; ++i)
+            if (text[i] != '\n')
+                text[i] = '\0';
+        return text;
+    };
+    const std::string nuls(40, '\0');
+    const auto passedOver = [](const std::string& where) {
+        return where + " holds a NUL character outside any element set; it was passed over.";
+    };
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+        std::vector<int32_t> read;
+        std::string warning; // a line of the log; empty: no line names a NUL
+    };
+    const Case cases[] = {
+        {"KVN, NULs over a record's number", "tail.kvn", nulsFrom(kvn, "= 33", "= 3"), {11, 25544},
+         "The element set of 3<NUL><NUL>"},
+        {"KVN, NULs over its last value", "tail.kvn", nulsFrom(kvn, "= 33", "BSTAR = 0.0"), {11, 25544},
+         "The element set of 33 in 'tail.kvn' was refused: its BSTAR '0.0<NUL><NUL>"},
+        {"KVN, NULs over its last lines", "tail.kvn", nulsFrom(kvn, "= 33", "MEAN_MOTION_DOT = 0.00002\n"),
+         {11, 25544},
+         "The element set of 33 in 'tail.kvn' was refused: its values stop at NUL characters (line 37 of the file) "
+         "without its OBJECT_NAME."},
+        {"KVN, NUL lines in place of its last lines", "tail.kvn",
+         nulsFrom(kvn, "= 33", "MEAN_MOTION_DOT = 0.00002\n", true), {11, 25544},
+         "The element set of 33 in 'tail.kvn' was refused: its values stop at NUL characters (line 37 of the file) "
+         "without its OBJECT_NAME."},
+        {"KVN, NUL lines in place of the last lines of a record in the middle", "tail.kvn",
+         nulLines(kvn, "= 25544", "MEAN_MOTION_DOT = 0.00002\n", "NORAD_CAT_ID"), {11, 33},
+         "The element set of 25544 in 'tail.kvn' was refused: its values stop at NUL characters (line 24 of the file) "
+         "without its OBJECT_NAME."},
+        {"KVN, NULs after the last line break", "tail.kvn", kvn + nuls, {11, 25544, 33}, passedOver("'tail.kvn'")},
+        {"KVN, a line of NULs between two whole records", "tail.kvn",
+         std::string(kvn).insert(kvn.find("NORAD_CAT_ID = 25544"), nuls + "\n"),
+         {11, 25544, 33}, passedOver("Line 14 of 'tail.kvn'")},
+        {"KVN, cut short without NULs", "tail.kvn", kvn.substr(0, kvn.find("ECCENTRICITY", kvn.find("= 33"))),
+         {11, 25544, 33}, ""},
+        {"CSV, NULs over its last value", "tail.csv", nulsFrom(csv, "GOOD THREE", "247.4"), {11, 25544},
+         "The element set of GOOD THREE (33) in 'tail.csv' was refused: its RA_OF_ASC_NODE '247.4<NUL>"},
+        {"CSV, NULs over its last line", "tail.csv", nulsFrom(csv, "GOOD TWO", "\n"), {11, 25544},
+         passedOver("'tail.csv'")},
+        {"CSV, NULs after the last line break", "tail.csv", csv + nuls, {11, 25544, 33}, passedOver("'tail.csv'")},
+        {"CSV, a line of NULs between two rows", "tail.csv", nulLines(csv, "GOOD ONE", "\n", "\n"), {11, 33},
+         passedOver("Line 3 of 'tail.csv'")},
+        {"CSV, cut short without NULs", "tail.csv", csv.substr(0, csv.find("GOOD THREE")),
+         {11, 25544}, ""},
+        {"two-line, NULs over its last value", "tail.tle", nulsFrom(tle, "2 00033", "15.5"), {11, 25544},
+         "The element set of 00033 in 'tail.tle' was refused: its line 2 (column 57, line 6 of the file) holds a NUL "
+         "character."},
+        {"two-line, NULs after its last line", "tail.tle", tle.substr(0, tle.size() - 1) + nuls, {11, 25544},
+         "The element set of 00033 in 'tail.tle' was refused: its line 2 (column 70, line 6 of the file) holds a NUL "
+         "character."},
+        {"two-line, NULs over its last line", "tail.tle", nulsFrom(tle, "1 00033", "\n"), {11, 25544},
+         passedOver("'tail.tle'")},
+        {"two-line, NULs after the last line break", "tail.tle", tle + nuls, {11, 25544, 33},
+         passedOver("'tail.tle'")},
+        {"two-line, a line of NULs between two sets", "tail.tle",
+         std::string(tle).insert(tle.find("1 25544"), nuls + "\n"), {11, 25544, 33},
+         passedOver("Line 3 of 'tail.tle'")},
+        {"two-line, a line of NULs between a set's lines", "tail.tle",
+         std::string(tle).insert(tle.find("2 25544"), nuls + "\n"), {11, 33},
+         "The element set of 25544 in 'tail.tle' was refused: its line '<NUL><NUL>"},
+        {"two-line, cut short without NULs", "tail.tle", tle.substr(0, tle.find("15.5", tle.find("2 00033"))),
+         {11, 25544}, ""},
+        {"three-line, NULs over its last value", "tail.3le", nulsFrom(threeLine, "2 00033", "15.5"), {11, 25544},
+         "The element set of GOOD THREE in 'tail.3le' was refused: its line 2 (column 57, line 9 of the file) holds a "
+         "NUL character."},
+        {"three-line, NULs after the last line break", "tail.3le", threeLine + nuls, {11, 25544, 33},
+         passedOver("'tail.3le'")},
+        {"three-line, a line of NULs in place of a title", "tail.3le",
+         std::string(threeLine).replace(threeLine.find("GOOD TWO"), 8, 8, '\0'), {11, 33},
+         "The element set of <NUL><NUL>"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedCapture capture;
+        std::vector<int32_t> read;
+        for (const auto& record : ReadFile(folder.Write(c.file, c.text)))
+            read.push_back(record.noradCatId);
+        EXPECT_EQ(read, c.read) << capture->Dump();
+        int nulLines = 0;
+        for (const std::string& line : capture->Lines())
+            nulLines += line.find("NUL") != std::string::npos;
+        if (c.warning.empty()) {
+            EXPECT_EQ(nulLines, 0) << capture->Dump();
+            continue;
+        }
+        EXPECT_TRUE(capture->HasLine(c.warning)) << capture->Dump();
+        EXPECT_EQ(capture->SeverityOf("NUL"), static_cast<int>(MessageSeverity::Warning));
         EXPECT_EQ(nulLines, 1) << capture->Dump();
     }
 }
