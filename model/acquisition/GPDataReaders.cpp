@@ -814,10 +814,14 @@ bool GPReadFromFileXML::ReadFile(const std::string& path)
 bool GPReadFromFileXML::ReadLoaded(const XmlLoad& load, const pugi::xml_document& document)
 {
     if (!load.loaded) {
-        // A NUL in a name of what is plainly XML: no record of it can be
-        // read, and the log says why.
+        // A NUL in a name of what is plainly XML, or XML that opens as
+        // UTF-16 or UTF-32 and reads neither so nor as bytes: no record of
+        // it can be read, and the log says why.
         if (load.nul && load.markup)
             ReportWarning(FormatStringId(IDS_XML_FILE_HOLDS_NUL, SourceName().c_str(), load.why.c_str()));
+        else if (!load.wideEncoding.empty() && load.markup)
+            ReportWarning(FormatStringId(IDS_XML_FILE_NOT_WIDE, SourceName().c_str(), load.wideEncoding.c_str(),
+                                         load.why.c_str()));
         return false;
     }
     XmlWalker walker(*this, keywords_, load.nuls, [this](std::string why) { NoteRefusal(std::move(why)); });

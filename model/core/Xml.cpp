@@ -372,6 +372,27 @@ void Refuse(XmlLoad& load, pugi::xml_document& document, std::string why, long l
     document.reset();
 }
 
+// The byte-order mark the text opens with, empty for none; pugixml takes
+// "\xFF\xFE\0\0" for UTF-32 as well.
+std::string_view ByteOrderMark(std::string_view text)
+{
+    using namespace std::string_view_literals;
+    for (const std::string_view mark :
+         {"\xEF\xBB\xBF"sv, "\0\0\xFE\xFF"sv, "\xFF\xFE\0\0"sv, "\xFE\xFF"sv, "\xFF\xFE"sv})
+        if (text.substr(0, mark.size()) == mark)
+            return mark;
+    return {};
+}
+
+// The encoding a text IsWideText takes it for, by the same bytes.
+const char* WideEncodingName(std::string_view text)
+{
+    using namespace std::string_view_literals;
+    const std::string_view mark = ByteOrderMark(text);
+    const std::string_view first = text.substr(0, 4);
+    return mark.size() == 4 || first == "\0\0\0<"sv || first == "<\0\0\0"sv ? "UTF-32" : "UTF-16";
+}
+
 // A parse that failed: a NUL byte of the text is named (XML has no such
 // character, whatever the parser stopped at first), else pugixml's
 // description, with the byte.
@@ -379,8 +400,10 @@ void RefuseParse(XmlLoad& load, pugi::xml_document& document, const pugi::xml_pa
                  std::string_view text, bool wide)
 {
     load.status = result.status;
-    const size_t start = text.find_first_not_of(std::string_view(" \t\r\n\0", 5));
-    load.markup = start != std::string_view::npos && text[start] == '<';
+    // In any encoding, an ASCII "<" is its one byte that is no zero.
+    const std::string_view content = text.substr(ByteOrderMark(text).size());
+    const size_t start = content.find_first_not_of(std::string_view(" \t\r\n\0", 5));
+    load.markup = start != std::string_view::npos && content[start] == '<';
     const size_t nul = wide ? std::string_view::npos : text.find('\0');
     if (nul != std::string_view::npos)
         Refuse(load, document, AtByte(kNulCharacter, static_cast<long long>(nul)), static_cast<long long>(nul), true);
@@ -429,13 +452,11 @@ bool FindNulValues(std::string_view parsed, std::string_view text, bool wide, co
     return true;
 }
 
-} // namespace
-
-XmlLoad LoadXml(std::string_view text, pugi::xml_document& document, XmlNulRule rule)
+// The text parsed once, read as wide text or as bytes.
+XmlLoad LoadOnce(std::string_view text, pugi::xml_document& document, XmlNulRule rule, bool wide)
 {
     XmlLoad load;
     document.reset();
-    const bool wide = IsWideText(text);
     // Listed, a NUL byte where a value may hold it becomes a reference to
     // NUL, which the parser does not take for the text's end.
     std::string marked;
@@ -487,6 +508,107 @@ XmlLoad LoadXml(std::string_view text, pugi::xml_document& document, XmlNulRule 
         });
     }
     load.loaded = true;
+    return load;
+}
+
+// Where the content of the document element starts in a text that parses:
+// the place of the first node it holds, the text's end when it holds none.
+// npos when the text does not parse. Bytes, whatever the declaration says:
+// the place is one of the text's own bytes.
+size_t ContentStart(std::string_view text)
+{
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size(), kUndecoded, pugi::encoding_utf8))
+        return std::string_view::npos;
+    const pugi::xml_node first = document.document_element().first_child();
+    const ptrdiff_t at = first ? first.offset_debug() : -1;
+    return at >= 0 ? static_cast<size_t>(at) : text.size();
+}
+
+// The text without the NUL bytes that stand before the content of its
+// document element (in the declaration, the prolog, the document
+// element's start tag), found where the text without any NUL places that
+// content; dropped: how many. Empty, dropped 0, when none stands there or
+// the text does not parse without its NULs.
+std::string WithoutNulsBeforeContent(std::string_view text, size_t& dropped)
+{
+    dropped = 0;
+    std::string stripped;
+    stripped.reserve(text.size());
+    for (const char c : text)
+        if (c != '\0')
+            stripped += c;
+    const size_t content = ContentStart(stripped);
+    if (content == std::string_view::npos)
+        return {};
+    std::string kept;
+    kept.reserve(text.size());
+    size_t before = 0; // the bytes other than NUL before text[i]
+    for (const char c : text) {
+        if (c != '\0')
+            ++before;
+        else if (before < content) {
+            ++dropped;
+            continue;
+        }
+        kept += c;
+    }
+    return dropped != 0 ? kept : std::string();
+}
+
+// XmlNulRule::List for a text of bytes. A NUL before the document
+// element's content (in its declaration or a name there) would leave no
+// XML to read, yet stands in no value: a text that does not parse for a
+// NUL is parsed once more without those, which are then noted as outside
+// every value. NULs after them stay: one inside a record is listed with
+// its value, or (in a name) still refuses the text, named at its byte.
+XmlLoad LoadListedBytes(std::string_view text, pugi::xml_document& document)
+{
+    XmlLoad load = LoadOnce(text, document, XmlNulRule::List, false);
+    if (load.loaded || !load.nul)
+        return load;
+    size_t dropped = 0;
+    const std::string kept = WithoutNulsBeforeContent(text, dropped);
+    if (dropped == 0)
+        return load;
+    XmlLoad again = LoadOnce(kept, document, XmlNulRule::List, false);
+    if (again.loaded) {
+        again.nulOutsideValues = true;
+        return again;
+    }
+    if (!again.nul)
+        return load;
+    // Every NUL dropped stood before the one named.
+    again.offset += static_cast<long long>(dropped);
+    again.why = AtByte(kNulCharacter, again.offset);
+    again.markup = load.markup;
+    return again;
+}
+
+} // namespace
+
+XmlLoad LoadXml(std::string_view text, pugi::xml_document& document, XmlNulRule rule)
+{
+    const bool wide = IsWideText(text);
+    if (rule == XmlNulRule::Refuse)
+        return LoadOnce(text, document, rule, wide);
+    if (!wide)
+        return LoadListedBytes(text, document);
+    XmlLoad load = LoadOnce(text, document, rule, true);
+    if (load.loaded)
+        return load;
+    // Its first bytes are those of wide text, and the rest is not: the
+    // zero bytes may be NULs in a text of bytes (NUL bytes "\0<\0?xml" look
+    // like UTF-16 "<?"). Read so when it reads; said of the encoding when it
+    // does not.
+    XmlLoad bytes = LoadListedBytes(text, document);
+    if (bytes.loaded)
+        return bytes;
+    document.reset();
+    pugi::xml_parse_result wideResult;
+    wideResult.status = load.status;
+    load.why = wideResult.description();
+    load.wideEncoding = WideEncodingName(text);
     return load;
 }
 

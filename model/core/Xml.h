@@ -86,7 +86,12 @@ enum class XmlNulRule {
     // a reader refuses only the record that holds one; a NUL byte counts as
     // a reference to NUL where a value may hold it (a text, an attribute
     // value, a CDATA section), and one elsewhere outside a name (a comment,
-    // a processing instruction) is only noted.
+    // a processing instruction) is only noted. So is one that stands before
+    // the document element's content, in a name there included (the
+    // declaration "<<NUL>?xml", the document element's start tag): it is
+    // dropped, where it would leave no XML to read. A text whose first bytes
+    // are those of UTF-16 or UTF-32 and that does not read so is read as
+    // bytes, its zero bytes NULs, when it reads so.
     List,
 };
 
@@ -117,6 +122,10 @@ struct XmlLoad {
     // whether a NUL byte stood outside every value.
     std::vector<XmlNulValue> nuls;
     bool nulOutsideValues = false;
+    // XmlNulRule::List, not loaded: the encoding its first bytes gave it
+    // ("UTF-16", "UTF-32") when it read neither so nor as bytes (why is
+    // then pugixml's description of the first), else empty.
+    std::string wideEncoding;
 };
 // Parses a text held in memory into a fresh document (empty unless loaded).
 XmlLoad LoadXml(std::string_view text, pugi::xml_document& document, XmlNulRule rule = XmlNulRule::Refuse);

@@ -1486,8 +1486,9 @@ TEST(GPReaders, ANulRefusesItsRecordAndTheOthersAreRead)
         {"XML, at byte 0 before its declaration", "nul.xml", nul + "<?xml version=\"1.0\"?>\n" + xml0,
          {11, 25544, 33}, passedOver("'nul.xml'")},
         {"XML, at byte 1", "nul.xml", "\n" + nul + xml0, {11, 25544, 33}, passedOver("'nul.xml'")},
-        {"XML, in its first tag", "nul.xml", "<" + nul + xml0.substr(1), {},
-         "'nul.xml' was not read: it holds a NUL character at byte 1."},
+        // Before the first record, in a name there included, a NUL stands
+        // in no record.
+        {"XML, in its first tag", "nul.xml", "<" + nul + xml0.substr(1), {11, 25544, 33}, passedOver("'nul.xml'")},
         {"XML, after its text", "nul.xml", xml0 + nul, {11, 25544, 33}, passedOver("'nul.xml'")},
         {"CSV, in a row", "nul.csv", with(csv, nul), {11, 33},
          "The element set of BAD ISS (255<NUL>44) in 'nul.csv' was refused: its NORAD_CAT_ID '255<NUL>44' (line 3 of "
@@ -1690,6 +1691,111 @@ TEST(GPReaders, ARecordCutShortByNulsIsRefusedAndNulsAfterWholeRecordsArePassedO
         EXPECT_TRUE(capture->HasLine(c.warning)) << capture->Dump();
         EXPECT_EQ(capture->SeverityOf("NUL"), static_cast<int>(MessageSeverity::Warning));
         EXPECT_EQ(nulLines, 1) << capture->Dump();
+    }
+}
+
+// A NUL before an XML text's first record, in its declaration or the
+// document element's start tag included, stands in no record: it is named
+// and passed over, and the records are read (one in "<?xml" lost them all,
+// the log naming its byte). First bytes that look like UTF-16 or UTF-32
+// ("\0<\0?xml" is "<?" in UTF-16) are such NULs when the rest reads as
+// bytes; a text that reads neither way says so, naming the file, in one line
+// (the log said only "No GP data could be found."). A NUL after the first
+// record's start still refuses its record, or in a name the text.
+TEST(GPReaders, XmlNulsBeforeTheFirstRecordArePassedOver)
+{
+    const std::string nul(1, '\0');
+    const auto record = [](const char* number) {
+        std::map<std::string, std::string> fields = IssFields();
+        fields["NORAD_CAT_ID"] = number;
+        std::string text = "<omm>";
+        for (const auto& [key, value] : fields)
+            text += "<" + key + ">" + value + "</" + key + ">";
+        return text + "</omm>";
+    };
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string body = "<ndm id=\"a\">\n" + record("11") + "\n" + record("33") + "\n</ndm>\n";
+    const std::string xml = declaration + body;
+    // xml with what put in before the first `at` (after `after`).
+    const auto put = [&xml](const std::string& what, const std::string& at, const std::string& after = "") {
+        std::string text = xml;
+        return text.insert(text.find(at, text.find(after)), what);
+    };
+    const auto wide = [&xml](bool bigEndian, bool mark) {
+        std::string text = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (const char c : xml)
+            text += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return text;
+    };
+    const std::string passedOver = "'x.xml' holds a NUL character outside any element set; it was passed over.";
+    const std::string notUtf16 = "'x.xml' was not read: its first bytes are those of UTF-16 text, but it does not "
+                                 "read as such (";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<int32_t> read; // catalogue numbers, in order
+        std::vector<std::string> lines; // each in one log line, and no other line names a NUL or UTF
+        bool imported = true;           // also through the import of a file
+    };
+    const Case cases[] = {
+        {"at byte 0", nul + xml, {11, 33}, {passedOver}},
+        {"at byte 1, in \"<?xml\"", put(nul, "?xml"), {11, 33}, {passedOver}},
+        {"in the declaration's name", put(nul, "ml "), {11, 33}, {passedOver}},
+        {"in the declaration's \"?>\"", put(nul, ">"), {11, 33}, {passedOver}},
+        {"in the declaration, two", put(nul, "ml ") .insert(1, nul), {11, 33}, {passedOver}},
+        {"in the document element's name", put(nul, "dm"), {11, 33}, {passedOver}},
+        {"in the document element's start tag", put(nul, " id="), {11, 33}, {passedOver}},
+        {"in \"<?xml\" and in a record's value", put(nul, "1<", "NORAD").insert(1, nul), {33},
+         {passedOver, "The element set of BAD ISS (1<NUL>1) in 'x.xml' was refused: its NORAD_CAT_ID '1<NUL>1' "
+                      "holds a NUL character."}},
+        {"\"\\0<\\0?xml\", UTF-16 \"<?\" by its zero bytes", nul + "<" + nul + xml.substr(1), {11, 33}, {passedOver}},
+        {"\"<\\0?\\0xml\", UTF-16 \"<?\" by its zero bytes", put(nul, "?").insert(3, nul), {11, 33}, {passedOver}},
+        {"\"<\\0\\0\\0?xml\", UTF-32 \"<\" by its zero bytes", put(nul + nul + nul, "?"), {11, 33}, {passedOver}},
+        {"\"\\0\\0\\0<?xml\", UTF-32 \"<\" by its zero bytes", nul + nul + nul + xml, {11, 33}, {passedOver}},
+        // After the first record's start, a NUL in a name leaves no XML.
+        {"in the first record's name", put(nul, "mm>"), {},
+         {"'x.xml' was not read: it holds a NUL character at byte " + std::to_string(xml.find("mm>")) + "."}},
+        {"in \"<?xml\" and in a record's name", put(nul, "_MOTION>").insert(1, nul), {},
+         {"'x.xml' was not read: it holds a NUL character at byte " + std::to_string(xml.find("_MOTION>") + 1) +
+          "."}},
+        {"\"\\0<\\0?xml\" and a NUL in a record's name", put(nul, "_MOTION>").insert(0, nul).insert(2, nul), {},
+         {notUtf16}},
+        // Wide texts are read as such; one that is cut reads neither way.
+        {"UTF-16, little-endian", wide(false, false), {11, 33}, {}},
+        {"UTF-16, big-endian", wide(true, false), {11, 33}, {}},
+        {"UTF-16, little-endian with its mark", wide(false, true), {11, 33}, {}, false},
+        {"UTF-16, big-endian with its mark", wide(true, true), {11, 33}, {}, false},
+        {"UTF-16, cut", wide(false, false).substr(0, wide(false, false).size() - 20), {}, {notUtf16}},
+        {"UTF-16 with its mark, cut", wide(true, true).substr(0, wide(true, true).size() - 20), {}, {notUtf16}, false},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Write("x.xml", c.text);
+        for (const bool imported : {true, false}) {
+            if (imported && !c.imported)
+                continue;
+            SCOPED_TRACE(imported ? "imported" : "the XML reader's own read");
+            ScopedCapture capture;
+            Collected collected;
+            if (imported) {
+                EXPECT_EQ(GPReadFromFile::ImportFile(path, collected.Sink()), !c.read.empty());
+            } else {
+                EXPECT_EQ(GPReadFromFileXML(collected.Sink()).ReadFile(path), !c.read.empty());
+            }
+            std::vector<int32_t> read;
+            for (const auto& got : collected.records)
+                read.push_back(got.noradCatId);
+            EXPECT_EQ(read, c.read) << capture->Dump();
+            for (const std::string& line : c.lines) {
+                EXPECT_TRUE(capture->HasLine(line)) << line << "\n" << capture->Dump();
+                EXPECT_EQ(capture->SeverityOf(line), static_cast<int>(MessageSeverity::Warning));
+            }
+            size_t named = 0;
+            for (const std::string& line : capture->Lines())
+                named += line.find("NUL") != std::string::npos || line.find("UTF") != std::string::npos;
+            EXPECT_EQ(named, c.lines.size()) << capture->Dump();
+        }
     }
 }
 

@@ -360,6 +360,84 @@ TEST(XmlLoad, ListedValuesHoldingANulAreKeptWholeWithEachNulShown)
     EXPECT_FALSE(DocumentElement(document));
 }
 
+// Listed, a NUL byte before the document element's content (in the
+// declaration, the prolog, the document element's start tag, names there
+// included) is dropped and noted as outside every value, where it left no
+// XML to read; one after it still refuses the text in a name, named at its
+// own byte. A text whose first bytes are those of UTF-16 or UTF-32 and that
+// does not read so is read as bytes when it can, else refused as no such
+// text. The stores' rule refuses each of these texts as it did.
+TEST(XmlLoad, ListedNulsBeforeTheContentAreDroppedAndAFalseWideTextIsNamed)
+{
+    const std::string nul(1, '\0');
+    const auto utf16 = [](const std::string& text) {
+        std::string wide;
+        for (const char c : text)
+            wide += std::string{c, '\0'};
+        return wide;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string why;       // listed, not loaded: why; empty: loaded
+        std::string wide;      // listed, not loaded: the encoding named, if any
+        bool outside;          // listed, loaded: a NUL stood outside every value
+        const char* refused;   // the stores' rule: why (empty: any), null when it loads
+    };
+    const std::string declaration = "<?xml version=\"1.0\"?>";
+    const Case cases[] = {
+        {"at byte 1, in \"<?xml\"", "<" + nul + "?xml version=\"1.0\"?><r a=\"1\"><c>2</c></r>", "", "", true,
+         "a NUL character at byte 1"},
+        {"in the declaration and the root's name",
+         "<?x" + nul + "ml version=\"1.0\"?><r" + nul + " a=\"1\"><c>2</c></r>", "", "", true,
+         "a NUL character at byte 3"},
+        {"in the root's start tag, two", declaration + "<r " + nul + nul + "a=\"1\"><c>2</c></r>", "", "", true,
+         "a NUL character at byte 24"},
+        {"before the root and in the first child's name", "<" + nul + "r a=\"1\"><c" + nul + ">2</c></r>",
+         "a NUL character at byte 12", "", false, "a NUL character at byte 1"},
+        {"in the first child's name alone", "<r a=\"1\"><c" + nul + ">2</c></r>", "a NUL character at byte 11", "",
+         false, "a NUL character at byte 11"},
+        {"\"\\0<\\0?xml\", UTF-16 by its first bytes",
+         nul + "<" + nul + "?xml version=\"1.0\"?><r a=\"1\"><c>2</c></r>", "", "", true, ""},
+        {"\"<\\0?\\0xml\", UTF-16 by its first bytes",
+         "<" + nul + "?" + nul + "xml version=\"1.0\"?><r a=\"1\"><c>2</c></r>", "", "", true, ""},
+        {"\"\\0\\0\\0<\", UTF-32 by its first bytes", nul + nul + nul + "<r a=\"1\"><c>2</c></r>", "", "", true, ""},
+        {"UTF-16", utf16("<r a=\"1\"><c>2</c></r>"), "", "", false, nullptr},
+        {"UTF-16 with its mark", "\xFF\xFE" + utf16("<r a=\"1\"><c>2</c></r>"), "", "", false, nullptr},
+        {"UTF-16, cut", utf16("<r a=\"1\"><c>2</c>"), "Start-end tags mismatch", "UTF-16", false, ""},
+        {"\"<\\0?\\0xml\" and a NUL in a name", "<" + nul + "?" + nul + "xml?><r a=\"1\"><c" + nul + ">2</c></r>",
+         "Error parsing document declaration/processing instruction", "UTF-16", false, ""},
+        {"\"<\\0\\0\\0\" and a NUL in a name", "<" + nul + nul + nul + "r a=\"1\"><c" + nul + ">2</c></r>",
+         "Error parsing start element tag", "UTF-32", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pugi::xml_document document;
+        const XmlLoad load = LoadXml(c.text, document, XmlNulRule::List);
+        EXPECT_EQ(load.loaded, c.why.empty()) << load.why;
+        if (load.loaded) {
+            EXPECT_EQ(load.nulOutsideValues, c.outside);
+            EXPECT_TRUE(load.nuls.empty());
+            const pugi::xml_node root = DocumentElement(document);
+            EXPECT_STREQ(root.name(), "r");
+            EXPECT_STREQ(root.attribute("a").value(), "1");
+            EXPECT_STREQ(root.child_value("c"), "2");
+        } else {
+            EXPECT_EQ(load.why, c.why);
+            EXPECT_EQ(load.wideEncoding, c.wide);
+            EXPECT_EQ(load.nul, c.wide.empty());
+            EXPECT_TRUE(load.markup);
+            EXPECT_FALSE(DocumentElement(document));
+        }
+        const XmlLoad stored = LoadXml(c.text, document, XmlNulRule::Refuse);
+        EXPECT_EQ(stored.loaded, c.refused == nullptr) << stored.why;
+        if (c.refused && *c.refused) {
+            EXPECT_EQ(stored.why, c.refused);
+        }
+        EXPECT_TRUE(stored.wideEncoding.empty());
+    }
+}
+
 // A listed value that refers to NUL reads as the parser decodes its pieces,
 // joined by "<NUL>", for pieces of references of every kind, broken ones
 // among them.
