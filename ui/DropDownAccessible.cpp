@@ -1,28 +1,113 @@
 #include "ui/DropDownAccessible.h"
 
+#include "ui/AppText.h"
+
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
+// What a reader reads as the drop-down's text: the line of an editable one;
+// else its entry, an empty entry as a word for it (an empty text gives Orca
+// nothing to speak, and its change only as "Selection deleted"); nothing
+// when there is no entry.
+QString ReaderText(const QComboBox* dropDown)
+{
+    if (dropDown->isEditable())
+        return dropDown->lineEdit()->text();
+    if (dropDown->currentIndex() < 0)
+        return {};
+    const QString entry = dropDown->currentText();
+    return entry.isEmpty() ? Text(IDS_DROP_DOWN_BLANK) : entry;
+}
+
+// Keeps a reader on a drop-down that is not editable and tells it each
+// change of the entry there.
+//
+// A letter on the closed drop-down chooses the next entry it begins through
+// Qt's search of the hidden list: Qt makes the entry the list's current item
+// first, and the list tells each current item it is given as the focus, so
+// the reader's focus went into the hidden list (Orca: "List with 4 items.
+// seconds.") and every later change the drop-down told was not heard there.
+// The search runs here as Qt runs it, with the list's selection silent: the
+// entry is chosen as before and the focus stays. The opened list is untouched.
+//
+// A choice in the opened list gives the focus back to the drop-down before
+// the entry changes; the reader reads the value with the focus, so the
+// change is not told again.
+class DropDownTeller final : public QObject {
+public:
+    explicit DropDownTeller(QComboBox* dropDown) : QObject(dropDown), dropDown_(dropDown), told_(ReaderText(dropDown))
+    {
+        dropDown->installEventFilter(this);
+        // An entry's text or its index may change alone (an empty entry
+        // after none).
+        connect(dropDown, &QComboBox::currentTextChanged, this, &DropDownTeller::Changed);
+        connect(dropDown, &QComboBox::currentIndexChanged, this, &DropDownTeller::Changed);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != dropDown_ || dropDown_->isEditable())
+            return false;
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
+            // Back from the list: a choice follows in the same turn.
+            focusBack_ = true;
+            QTimer::singleShot(0, this, [this] { focusBack_ = false; });
+        } else if (event->type() == QEvent::KeyPress && !dropDown_->view()->isVisible()) {
+            // Qt searches the list for every key with text but the space,
+            // which opens it.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->text().isEmpty() || key->key() == Qt::Key_Space)
+                return false;
+            const QSignalBlocker silent(dropDown_->view()->selectionModel());
+            static_cast<QObject*>(dropDown_)->event(event);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void Changed()
+    {
+        const QString before = told_;
+        told_ = ReaderText(dropDown_);
+        if (dropDown_->isEditable() || told_ == before || focusBack_ || dropDown_->view()->isVisible())
+            return;
+        // The new entry put in before the old one, then the old one taken out.
+        if (!told_.isEmpty()) {
+            QAccessibleTextInsertEvent inserted(dropDown_, 0, told_);
+            QAccessible::updateAccessibility(&inserted);
+        }
+        if (!before.isEmpty()) {
+            QAccessibleTextRemoveEvent removed(dropDown_, static_cast<int>(told_.size()), before);
+            QAccessible::updateAccessibility(&removed);
+        }
+    }
+
+    QComboBox* dropDown_;
+    QString told_;
+    bool focusBack_ = false;
+};
+
 class DropDownAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit DropDownAccessible(QComboBox* dropDown) : QAccessibleWidget(dropDown, QAccessible::ComboBox)
+    explicit DropDownAccessible(QComboBox* dropDown)
+        : QAccessibleWidget(dropDown, QAccessible::ComboBox), teller_(new DropDownTeller(dropDown))
     {
-        told_ = QObject::connect(dropDown, &QComboBox::currentTextChanged, dropDown,
-                                 [dropDown, shown = dropDown->currentText()](const QString& now) mutable {
-                                     const QString before = std::exchange(shown, now);
-                                     if (!dropDown->isEditable())
-                                         TellReplaced(dropDown, before, now);
-                                 });
     }
-    ~DropDownAccessible() override { QObject::disconnect(told_); }
+    ~DropDownAccessible() override { delete teller_; }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -135,22 +220,10 @@ public:
 
 private:
     QComboBox* DropDown() const { return static_cast<QComboBox*>(object()); }
-    QString Shown() const { return DropDown()->isEditable() ? DropDown()->lineEdit()->text() : DropDown()->currentText(); }
+    QString Shown() const { return ReaderText(DropDown()); }
 
-    // The new entry put in before the old one, then the old one taken out.
-    static void TellReplaced(QComboBox* dropDown, const QString& before, const QString& now)
-    {
-        if (!now.isEmpty()) {
-            QAccessibleTextInsertEvent inserted(dropDown, 0, now);
-            QAccessible::updateAccessibility(&inserted);
-        }
-        if (!before.isEmpty()) {
-            QAccessibleTextRemoveEvent removed(dropDown, static_cast<int>(now.size()), before);
-            QAccessible::updateAccessibility(&removed);
-        }
-    }
-
-    QMetaObject::Connection told_;
+    // The drop-down's child: goes with it, or with this form when Qt drops it first.
+    QPointer<DropDownTeller> teller_;
 };
 
 QAccessibleInterface* DropDownFactory(const QString&, QObject* object)
