@@ -379,13 +379,6 @@ private:
     std::map<std::string, std::string> current_;
 };
 
-// A whole element-set file's bytes, as they are (the XML and JSON readers
-// detect their encodings themselves), within the text files' bound.
-bool ReadElementSetBytes(const std::string& path, std::string& bytes)
-{
-    return ReadRegularFile(path, kMaxTextFileBytes, bytes).Ok();
-}
-
 // The text without the NUL bytes that end it and the blanks and line breaks
 // among them: after the last value they stand in no record, as after a JSON
 // or XML text (on the last line, the record would be refused, or a two-line
@@ -474,10 +467,8 @@ bool GPReadFromFile::ReadFile(const std::string& path)
 {
     if (source_.empty())
         source_ = std::filesystem::path(path).filename().string();
-    std::string text;
-    if (!ReadTextFile(path, text))
-        return false;
-    return ParseText(text);
+    TextFile text;
+    return ReadTextFile(path, text) && ParseText(text.Text());
 }
 
 std::string VisibleNulText(std::string_view text)
@@ -616,7 +607,7 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
     const std::string key = "|" + Lower(file.extension().string()) + "|";
     ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, displayName.c_str()));
 
-    std::string text;
+    TextFile text;
     FileReadResult read;
     if (ReadTextFile(path, text, &read)) {
         for (const GPReaderFactory factory : GPReaderTable()) {
@@ -626,7 +617,7 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
             if (Lower(reader->GetExtensions()).find(key) == std::string::npos)
                 continue;
             reader->SetSourceName(displayName);
-            if (reader->ParseText(text)) {
+            if (reader->ParseText(text.Text())) {
                 ReportInformation(FormatStringId(IDS_GP_UPDATED_COUNTS, reader->GetUpdatedCount(), reader->GetReadCount()));
                 if (counts) {
                     counts->updated = reader->GetUpdatedCount();
@@ -682,14 +673,6 @@ bool GPReadFromFileXML::ParseText(std::string_view text)
 {
     pugi::xml_document document;
     return ReadLoaded(LoadXml(text, document, XmlNulRule::List), document);
-}
-
-bool GPReadFromFileXML::ReadFile(const std::string& path)
-{
-    if (SourceName().empty())
-        SetSourceName(std::filesystem::path(path).filename().string());
-    pugi::xml_document document;
-    return ReadLoaded(LoadXmlFromFile(path, document, XmlNulRule::List), document);
 }
 
 bool GPReadFromFileXML::ReadLoaded(const XmlLoad& load, const pugi::xml_document& document)
@@ -833,16 +816,6 @@ bool GPReadFromFileJSON::ParseText(std::string_view text)
     if (passedOver && collector.objects > 0)
         ReportNulPassedOver({});
     return collector.objects > 0;
-}
-
-bool GPReadFromFileJSON::ReadFile(const std::string& path)
-{
-    std::string bytes;
-    if (!ReadElementSetBytes(path, bytes))
-        return false;
-    if (SourceName().empty())
-        SetSourceName(std::filesystem::path(path).filename().string());
-    return ParseText(bytes);
 }
 
 // ---- CSV ------------------------------------------------------------------------

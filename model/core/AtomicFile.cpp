@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -302,6 +303,23 @@ FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::
         return bytes.data();
     }, read);
     bytes.resize(read);
+    return result;
+}
+
+FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, FileBytes& bytes)
+{
+    bytes.data_.reset();
+    bytes.size_ = 0;
+    size_t read = 0;
+    const FileReadResult result = ReadRegularFileInto(path, maxBytes, [&bytes](size_t size, size_t kept) {
+        // Left unfilled: the read writes every byte that counts.
+        std::unique_ptr<char[]> place = std::make_unique_for_overwrite<char[]>(size);
+        if (kept != 0)
+            std::memcpy(place.get(), bytes.data_.get(), kept);
+        bytes.data_ = std::move(place);
+        return bytes.data_.get();
+    }, read);
+    bytes.size_ = read;
     return result;
 }
 
