@@ -1,6 +1,7 @@
 #include "model/core/TextEncoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +39,18 @@ bool IsWellFormedUtf8(std::string_view text)
     size_t i = 0;
     const size_t n = text.size();
     while (i < n) {
+        // Eight bytes at a time while none has its high bit: a file of
+        // element sets is ASCII but for a name here and there, and this
+        // check runs over every byte of it.
+        uint64_t block;
+        while (n - i >= sizeof block) {
+            std::memcpy(&block, text.data() + i, sizeof block);
+            if ((block & 0x8080808080808080u) != 0)
+                break;
+            i += sizeof block;
+        }
+        if (i == n)
+            break;
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             ++i;

@@ -5,6 +5,7 @@
 // running into the larger units), never taken from the code.
 
 #include "model/core/Formatting.h"
+#include "model/core/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,35 @@ TEST(TextHelpers, ReadTextLine)
     EXPECT_FALSE(ReadTextLine(unix, line, position)) << "position past the end";
     position = 0;
     EXPECT_FALSE(ReadTextLine("", line, position));
+}
+
+// Whether a text is UTF-8 decides how a file is read (as it is, or as
+// Windows-1252): every sequence is told the same wherever it stands among
+// ASCII bytes, before, across and after each group of eight that the check
+// passes over at once, and at the very end.
+TEST(TextHelpers, Utf8IsToldWhereverASequenceStands)
+{
+    const std::pair<std::string, bool> sequences[] = {
+        {"\xC3\xA9", true},           {"\xE2\x82\xAC", true},     {"\xF0\x9F\x9B\xB0", true},
+        {"\xC3", false},               // cut short
+        {"\xE2\x82", false},          // cut short
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\x80", false},               // a continuation byte alone
+        {"\xFF", false},
+    };
+    for (const auto& [sequence, wellFormed] : sequences) {
+        for (size_t before = 0; before <= 17; ++before) {
+            for (size_t after = 0; after <= 9; ++after) {
+                const std::string text = std::string(before, 'a') + sequence + std::string(after, 'b');
+                EXPECT_EQ(IsWellFormedUtf8(text), wellFormed) << before << " ASCII bytes, then "
+                                                              << ::testing::PrintToString(sequence) << ", then " << after;
+            }
+        }
+    }
+    for (size_t size = 0; size <= 17; ++size)
+        EXPECT_TRUE(IsWellFormedUtf8(std::string(size, '\x7F'))) << size << " ASCII bytes";
 }
 
 TEST(TextHelpers, ReadTextFile)
