@@ -3,7 +3,8 @@
 // parsing into an empty satellite catalogue, and the import of each as a file
 // (BM_ImportFile30000_*: GPReadFromFile::ImportFile by name into an empty
 // catalogue, the path a user's import takes; one import per run, its CPU
-// time in the counter cpu_ms). Goal for the CSV and three-line files: under
+// time in the counter cpu_ms; BM_ReadStep30000_*: its read step alone).
+// Goal for the CSV and three-line files: under
 // 150 ms each on one core. The texts are generated in memory: varied orbits
 // written with the two-line formatter, so every text describes the same
 // orbits. The instructions of one import, repeatable where the clock is not:
@@ -303,40 +304,62 @@ const InputFolder& Inputs()
     return folder;
 }
 
-// The user and system time the process has taken, in seconds.
-double CpuSeconds()
+// What the process has taken so far: user and system time in seconds, page
+// faults, and the times it was put off its core for another.
+struct Taken {
+    double user = 0;
+    double system = 0;
+    long faults = 0;
+    long preempted = 0;
+};
+
+Taken TakenSoFar()
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_minflt + usage.ru_majflt, usage.ru_nivcsw};
 }
 
 // GPReadFromFile::ImportFile of the file into an empty catalogue, as the
 // program's import calls it: the file read by name, its readers chosen by
-// its extension, each record stored. Counter cpu_ms: the least user and
-// system time of one import (one iteration by default: a run of the
-// program is one import, and runs of two builds are compared interleaved).
-void ImportFileIntoCatalogue(benchmark::State& state, const std::string& name, const std::string& text)
+// its extension, each record stored. Counters of the import that took the
+// least CPU time: cpu_ms (user and system), user_ms, sys_ms, its page faults
+// and the times it was preempted. One iteration by default: a run of the
+// program is one import, and runs of two builds are compared interleaved.
+// readers: whether a reader takes the file's extension (false: only its
+// text is read, and the import ends with no reader for it).
+void ImportFileIntoCatalogue(benchmark::State& state, const std::string& name, const std::string& text,
+                             bool readers = true)
 {
     const std::string path = Inputs().Write(name, text);
     double least = 0;
+    Taken best;
     for (auto _ : state) {
         state.PauseTiming();
         auto catalog = std::make_unique<SatelliteCatalog>();
         const GPRecordSink sink = CatalogRecordSink(*catalog);
         state.ResumeTiming();
-        const double before = CpuSeconds();
+        const Taken before = TakenSoFar();
         const bool imported = GPReadFromFile::ImportFile(path, sink);
-        const double cpu = CpuSeconds() - before;
-        least = least == 0 ? cpu : std::min(least, cpu);
-        if (!imported || catalog->GetCount() != static_cast<size_t>(kObjects))
-            state.SkipWithError("not every object reached the catalogue");
+        const Taken after = TakenSoFar();
+        const double cpu = after.user + after.system - before.user - before.system;
+        if (least == 0 || cpu < least) {
+            least = cpu;
+            best = {after.user - before.user, after.system - before.system, after.faults - before.faults,
+                    after.preempted - before.preempted};
+        }
+        if (imported != readers || catalog->GetCount() != (readers ? static_cast<size_t>(kObjects) : 0u))
+            state.SkipWithError(readers ? "not every object reached the catalogue" : "a reader took the file");
         state.PauseTiming();
         catalog.reset();
         state.ResumeTiming();
     }
     state.counters["cpu_ms"] = least * 1e3;
+    state.counters["user_ms"] = best.user * 1e3;
+    state.counters["sys_ms"] = best.system * 1e3;
+    state.counters["faults"] = static_cast<double>(best.faults);
+    state.counters["preempted"] = static_cast<double>(best.preempted);
     state.SetItemsProcessed(state.iterations() * kObjects);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
@@ -362,6 +385,29 @@ void BM_ImportFile30000_ThreeLine(benchmark::State& state)
     ImportFileIntoCatalogue(state, "gpdata.3le", GeneratedFiles().threeLine);
 }
 
+// The read step alone: the same bytes under an extension no reader takes,
+// so that the import reads the text and offers it to none.
+void BM_ReadStep30000_Xml(benchmark::State& state)
+{
+    ImportFileIntoCatalogue(state, "gpdata.xml.unread", GeneratedFiles().xml, false);
+}
+void BM_ReadStep30000_Kvn(benchmark::State& state)
+{
+    ImportFileIntoCatalogue(state, "gpdata.kvn.unread", GeneratedFiles().kvn, false);
+}
+void BM_ReadStep30000_Json(benchmark::State& state)
+{
+    ImportFileIntoCatalogue(state, "gpdata.json.unread", GeneratedFiles().json, false);
+}
+void BM_ReadStep30000_Csv(benchmark::State& state)
+{
+    ImportFileIntoCatalogue(state, "gpdata.csv.unread", GeneratedFiles().csv, false);
+}
+void BM_ReadStep30000_ThreeLine(benchmark::State& state)
+{
+    ImportFileIntoCatalogue(state, "gpdata.3le.unread", GeneratedFiles().threeLine, false);
+}
+
 BENCHMARK(BM_OmmCsv30000_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OmmXml30000_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OmmKvn30000_Parse)->Unit(benchmark::kMillisecond);
@@ -375,6 +421,11 @@ BENCHMARK(BM_ImportFile30000_Kvn)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportFile30000_Json)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportFile30000_Csv)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportFile30000_ThreeLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadStep30000_Xml)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadStep30000_Kvn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadStep30000_Json)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadStep30000_Csv)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadStep30000_ThreeLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

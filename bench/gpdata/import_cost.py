@@ -13,6 +13,7 @@ for callgrind_annotate.
 """
 
 import argparse
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -34,7 +35,8 @@ def bench_program(build):
 
 
 def filter_of(fmt):
-    return f"^BM_ImportFile30000_{fmt}(/|$)"
+    kind, _, name = fmt.rpartition(".")
+    return f"^BM_{kind or 'ImportFile30000'}_{name}(/|$)"
 
 
 def run_once(program, fmt, core, env=None):
@@ -45,7 +47,7 @@ def run_once(program, fmt, core, env=None):
     entries = json.loads(out)["benchmarks"]
     if len(entries) != 1 or "error_message" in entries[0]:
         sys.exit(f"{program} {fmt}: {entries}")
-    return entries[0]["cpu_ms"]
+    return {key: entries[0][key] for key in ("cpu_ms", "user_ms", "sys_ms", "faults", "preempted")}
 
 
 def input_hashes(label, program, folder):
@@ -72,9 +74,18 @@ def main():
     parser.add_argument("--core", type=int, default=7, help="the core the timed runs are held to")
     parser.add_argument("--runs", type=int, default=11, help="timed runs of each build and format")
     parser.add_argument("--out", default=None, help="folder for the callgrind files (default: a new one in /tmp)")
+    parser.add_argument("--jobs", type=int, default=4, help="callgrind runs at once")
     parser.add_argument("--no-callgrind", action="store_true")
     parser.add_argument("--no-time", action="store_true")
+    parser.add_argument("--read-step", action="store_true",
+                        help="also the read step alone (BM_ReadStep30000_*: the text read, no reader)")
+    parser.add_argument("--formats", default=",".join(FORMATS), help="of " + ",".join(FORMATS))
     args = parser.parse_args()
+    formats = args.formats.split(",")
+    if not set(formats) <= set(FORMATS):
+        sys.exit(f"--formats: of {','.join(FORMATS)}")
+    if args.read_step:
+        formats += [f"ReadStep30000.{fmt}" for fmt in formats]
 
     builds = []
     for item in args.builds:
@@ -98,14 +109,16 @@ def main():
 
     instructions = {}
     if not args.no_callgrind:
-        for label, program in builds:
-            for fmt in FORMATS:
-                instructions[(label, fmt)] = callgrind(program, fmt, out / f"callgrind.{label}.{fmt}")
+        # Counted instructions do not depend on the load: several at once.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            jobs = {(label, fmt): pool.submit(callgrind, program, fmt, out / f"callgrind.{label}.{fmt}")
+                    for label, program in builds for fmt in formats}
+            instructions = {key: job.result() for key, job in jobs.items()}
 
     times = {}
     if not args.no_time:
         for run in range(args.runs):
-            for fmt in FORMATS:
+            for fmt in formats:
                 # Each run in another order, so that no build always follows the same one.
                 order = builds[run % len(builds):] + builds[:run % len(builds)]
                 for label, program in order:
@@ -118,7 +131,7 @@ def main():
         if times:
             header.append(f"{label} CPU min (ms)")
     print(" | ".join(header))
-    for fmt in FORMATS:
+    for fmt in formats:
         row = [fmt]
         for label, _ in builds:
             if instructions:
@@ -126,11 +139,12 @@ def main():
                 ratio = ir / instructions[(first, fmt)]
                 row.append(f"{ir / 1e6:,.1f}" + ("" if label == first else f" ({ratio:.4f})"))
             if times:
-                least = min(times[(label, fmt)])
-                ratio = least / min(times[(first, fmt)])
+                least = min(run["cpu_ms"] for run in times[(label, fmt)])
+                ratio = least / min(run["cpu_ms"] for run in times[(first, fmt)])
                 row.append(f"{least:.2f}" + ("" if label == first else f" ({ratio:.3f})"))
         print(" | ".join(row))
     if times:
+        # Every run, for the spread and for the user and system parts.
         (out / "times.json").write_text(json.dumps({f"{l}.{f}": v for (l, f), v in times.items()}, indent=1))
     print(f"files: {out}")
 
