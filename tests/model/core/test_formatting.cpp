@@ -368,8 +368,8 @@ TEST(TextHelpers, ReadTextLine)
 
 // Whether a text is UTF-8 decides how a file is read (as it is, or as
 // Windows-1252): every sequence is told the same wherever it stands among
-// ASCII bytes, before, across and after each group of eight that the check
-// passes over at once, and at the very end.
+// ASCII bytes, before, across and after each group of 32 and of eight that
+// the check passes over at once, and at the very end.
 TEST(TextHelpers, Utf8IsToldWhereverASequenceStands)
 {
     const std::pair<std::string, bool> sequences[] = {
@@ -383,7 +383,7 @@ TEST(TextHelpers, Utf8IsToldWhereverASequenceStands)
         {"\xFF", false},
     };
     for (const auto& [sequence, wellFormed] : sequences) {
-        for (size_t before = 0; before <= 17; ++before) {
+        for (size_t before = 0; before <= 41; ++before) {
             for (size_t after = 0; after <= 9; ++after) {
                 const std::string text = std::string(before, 'a') + sequence + std::string(after, 'b');
                 EXPECT_EQ(IsWellFormedUtf8(text), wellFormed) << before << " ASCII bytes, then "
@@ -391,7 +391,7 @@ TEST(TextHelpers, Utf8IsToldWhereverASequenceStands)
             }
         }
     }
-    for (size_t size = 0; size <= 17; ++size)
+    for (size_t size = 0; size <= 41; ++size)
         EXPECT_TRUE(IsWellFormedUtf8(std::string(size, '\x7F'))) << size << " ASCII bytes";
 }
 
