@@ -429,13 +429,6 @@ private:
     std::map<std::string, std::string> current_;
 };
 
-// A whole element-set file's bytes, as they are (the XML and JSON readers
-// detect their encodings themselves), within the text files' bound.
-bool ReadElementSetBytes(const std::string& path, std::string& bytes)
-{
-    return ReadRegularFile(path, kMaxTextFileBytes, bytes).Ok();
-}
-
 // Whether a line holds nothing but NUL characters (and blanks): the trace
 // of bytes never written, no record's text.
 bool IsNulLine(std::string_view line)
@@ -593,10 +586,8 @@ bool GPReadFromFile::ReadFile(const std::string& path)
 {
     if (source_.empty())
         source_ = std::filesystem::path(path).filename().string();
-    std::string text;
-    if (!ReadTextFile(path, text))
-        return false;
-    return ParseText(text);
+    TextFile text;
+    return ReadTextFile(path, text) && ParseText(text.Text());
 }
 
 std::string VisibleNulText(std::string_view text)
@@ -735,7 +726,7 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
     const std::string key = "|" + Lower(file.extension().string()) + "|";
     ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, displayName.c_str()));
 
-    std::string text;
+    TextFile text;
     FileReadResult read;
     if (ReadTextFile(path, text, &read)) {
         for (const GPReaderFactory factory : GPReaderTable()) {
@@ -745,7 +736,7 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
             if (Lower(reader->GetExtensions()).find(key) == std::string::npos)
                 continue;
             reader->SetSourceName(displayName);
-            if (reader->ParseText(text)) {
+            if (reader->ParseText(text.Text())) {
                 ReportInformation(FormatStringId(IDS_GP_UPDATED_COUNTS, reader->GetUpdatedCount(), reader->GetReadCount()));
                 if (counts) {
                     counts->updated = reader->GetUpdatedCount();
@@ -801,14 +792,6 @@ bool GPReadFromFileXML::ParseText(std::string_view text)
 {
     pugi::xml_document document;
     return ReadLoaded(LoadXml(text, document, XmlNulRule::List), document);
-}
-
-bool GPReadFromFileXML::ReadFile(const std::string& path)
-{
-    if (SourceName().empty())
-        SetSourceName(std::filesystem::path(path).filename().string());
-    pugi::xml_document document;
-    return ReadLoaded(LoadXmlFromFile(path, document, XmlNulRule::List), document);
 }
 
 bool GPReadFromFileXML::ReadLoaded(const XmlLoad& load, const pugi::xml_document& document)
@@ -979,16 +962,6 @@ bool GPReadFromFileJSON::ParseText(std::string_view text)
     if (passedOver && collector.objects > 0)
         ReportNulPassedOver({});
     return collector.objects > 0;
-}
-
-bool GPReadFromFileJSON::ReadFile(const std::string& path)
-{
-    std::string bytes;
-    if (!ReadElementSetBytes(path, bytes))
-        return false;
-    if (SourceName().empty())
-        SetSourceName(std::filesystem::path(path).filename().string());
-    return ParseText(bytes);
 }
 
 // ---- CSV ------------------------------------------------------------------------

@@ -85,8 +85,9 @@ public:
     virtual std::string GetExtensions() const;
     // Parses a whole text; true when the reader accepts it.
     virtual bool ParseText(std::string_view text);
-    // Parses a file by name (the whole file as text, then ParseText).
-    virtual bool ReadFile(const std::string& path);
+    // Parses a file by name as the import reads it: its text once
+    // (ReadTextFile), then ParseText.
+    bool ReadFile(const std::string& path);
 
     // Builds a record from the keyword map and stores it; the map is emptied
     // afterwards so that no keyword carries over into the next record.
@@ -151,8 +152,6 @@ public:
     using GPReadFromFile::GPReadFromFile;
     std::string GetExtensions() const override;
     bool ParseText(std::string_view text) override;
-    // The file parsed in the memory it is read into.
-    bool ReadFile(const std::string& path) override;
 
 private:
     bool ReadLoaded(const XmlLoad& load, const pugi::xml_document& document);
@@ -170,7 +169,6 @@ public:
     using GPReadFromFile::GPReadFromFile;
     std::string GetExtensions() const override;
     bool ParseText(std::string_view text) override;
-    bool ReadFile(const std::string& path) override;
 };
 
 class GPReadFromFileCSV : public GPReadFromFile {

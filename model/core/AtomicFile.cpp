@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -260,10 +261,15 @@ FileReadResult ReadRegularFileInto(const std::string& path, uint64_t maxBytes, c
         return result;
     }
     // Read into its final place: the size known, one byte more to see the
-    // end; never more than one byte past the bound.
+    // end; never more than one byte past the bound. The bytes pass through
+    // a small buffer that stays in the cache: the system's copy straight
+    // into megabytes of memory not touched lately took several times as
+    // long as the process's own copy from there (a 4.5 MB file, measured:
+    // 6 ms against 1.1 ms).
     const uint64_t bound = maxBytes + 1;
     uint64_t size = std::min<uint64_t>(static_cast<uint64_t>(opened.st_size) + 1, bound);
     char* place = room(static_cast<size_t>(size), 0);
+    char chunk[65536];
     while (place) {
         if (read == size) {
             // Grown meanwhile, or a file that says nothing of its size.
@@ -272,7 +278,7 @@ FileReadResult ReadRegularFileInto(const std::string& path, uint64_t maxBytes, c
             if (!place)
                 break;
         }
-        const ssize_t n = ::read(fd, place + read, static_cast<size_t>(size - read));
+        const ssize_t n = ::read(fd, chunk, static_cast<size_t>(std::min<uint64_t>(size - read, sizeof chunk)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -281,6 +287,7 @@ FileReadResult ReadRegularFileInto(const std::string& path, uint64_t maxBytes, c
         }
         if (n == 0)
             break;
+        std::memcpy(place + read, chunk, static_cast<size_t>(n));
         read += static_cast<size_t>(n);
         if (read > maxBytes) {
             result.tooLarge = true;
@@ -302,6 +309,23 @@ FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::
         return bytes.data();
     }, read);
     bytes.resize(read);
+    return result;
+}
+
+FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, FileBytes& bytes)
+{
+    bytes.data_.reset();
+    bytes.size_ = 0;
+    size_t read = 0;
+    const FileReadResult result = ReadRegularFileInto(path, maxBytes, [&bytes](size_t size, size_t kept) {
+        // Left unfilled: the read writes every byte that counts.
+        std::unique_ptr<char[]> place = std::make_unique_for_overwrite<char[]>(size);
+        if (kept != 0)
+            std::memcpy(place.get(), bytes.data_.get(), kept);
+        bytes.data_ = std::move(place);
+        return bytes.data_.get();
+    }, read);
+    bytes.size_ = read;
     return result;
 }
 

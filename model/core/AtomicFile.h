@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -48,6 +49,23 @@ struct FileReadResult {
 // nothing of their size (those of /proc) are read to their end, within the
 // bound.
 FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes);
+
+// A whole file's bytes in the memory they were read into, which is neither
+// filled before the read nor copied after it (a file of many megabytes is
+// read in one pass over its memory). Movable; the bytes stay where they are.
+class FileBytes {
+public:
+    std::string_view View() const { return {data_.get(), size_}; }
+    size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+
+private:
+    friend FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, FileBytes& bytes);
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+};
+// ReadRegularFile into such memory, with the same checks and results.
+FileReadResult ReadRegularFile(const std::string& path, uint64_t maxBytes, FileBytes& bytes);
 // The same into memory the caller manages (a parser that takes the buffer
 // over): room(size, kept) returns a place for size bytes that holds the kept
 // bytes read so far in front, or null when there is no memory (the read then

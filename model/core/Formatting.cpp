@@ -248,20 +248,25 @@ bool ReadTextLine(std::string_view text, std::string& line, size_t& position)
     return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text, FileReadResult* why)
+bool ReadTextFile(const std::string& path, TextFile& text, FileReadResult* why)
 {
-    std::string bytes;
+    FileBytes bytes;
     const FileReadResult read = ReadRegularFile(path, kMaxTextFileBytes, bytes);
     if (why)
         *why = read;
-    if (!read.Ok() || bytes.empty())
+    if (!read.Ok() || bytes.Empty())
         return false;
     // A NUL stays: the readers refuse what holds one, where it stands, and
     // the text after it is read.
-    std::string_view view(bytes);
-    if (view.substr(0, 3) == "\xEF\xBB\xBF")
-        view.remove_prefix(3);
-    text = IsWellFormedUtf8(view) ? std::string(view) : Windows1252ToUtf8(view);
+    std::string_view view = bytes.View();
+    const size_t start = view.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    view.remove_prefix(start);
+    const bool utf8 = IsWellFormedUtf8(view);
+    text.utf8_ = utf8 ? std::string() : Windows1252ToUtf8(view);
+    text.converted_ = !utf8;
+    text.start_ = start;
+    // Converted, the bytes read are no longer needed.
+    text.bytes_ = utf8 ? std::move(bytes) : FileBytes();
     return true;
 }
 

@@ -5,6 +5,8 @@
 // Free functions without state; any thread may call them. Numbers are written
 // in the C locale whatever the process locale is. Texts are UTF-8.
 
+#include "model/core/AtomicFile.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,10 +54,30 @@ bool ReadTextLine(std::string_view text, std::string& line, size_t& position);
 // text unchanged, when the file cannot be opened
 // or read, is no regular file (refused before it is opened for reading, see
 // ReadRegularFile), is empty or is 4 GiB or larger (no read goes further);
-// `why`, when given, then says which.
+// `why`, when given, then says which. UTF-8 is read once into memory that
+// holds it from then on (not filled first, not copied; a byte-order mark is
+// passed over in place), so the text of a large import costs one pass over
+// its bytes besides the check that it is UTF-8.
 inline constexpr uint64_t kMaxTextFileBytes = (uint64_t{1} << 32) - 1;
-struct FileReadResult;
-bool ReadTextFile(const std::string& path, std::string& text, FileReadResult* why = nullptr);
+class TextFile {
+public:
+    std::string_view Text() const
+    {
+        if (converted_)
+            return utf8_;
+        std::string_view text = bytes_.View();
+        text.remove_prefix(start_);
+        return text;
+    }
+
+private:
+    friend bool ReadTextFile(const std::string& path, TextFile& text, FileReadResult* why);
+    FileBytes bytes_;
+    size_t start_ = 0;      // after a byte-order mark
+    bool converted_ = false; // read as Windows-1252: the text is utf8_
+    std::string utf8_;
+};
+bool ReadTextFile(const std::string& path, TextFile& text, FileReadResult* why = nullptr);
 
 // True for a dotted IPv4 address (four groups of one to three digits; values
 // not checked) or a host name of at least two non-empty dot-separated labels

@@ -1,6 +1,7 @@
 #include "model/core/TextEncoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +39,25 @@ bool IsWellFormedUtf8(std::string_view text)
     size_t i = 0;
     const size_t n = text.size();
     while (i < n) {
+        // Thirty-two bytes at a time, then eight, while none has its high
+        // bit: a file of element sets is ASCII but for a name here and
+        // there, and this check runs over every byte of it.
+        constexpr uint64_t kHighBits = 0x8080808080808080u;
+        uint64_t block[4];
+        while (n - i >= sizeof block) {
+            std::memcpy(block, text.data() + i, sizeof block);
+            if (((block[0] | block[1] | block[2] | block[3]) & kHighBits) != 0)
+                break;
+            i += sizeof block;
+        }
+        while (n - i >= sizeof block[0]) {
+            std::memcpy(block, text.data() + i, sizeof block[0]);
+            if ((block[0] & kHighBits) != 0)
+                break;
+            i += sizeof block[0];
+        }
+        if (i == n)
+            break;
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             ++i;

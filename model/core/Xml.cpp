@@ -660,10 +660,10 @@ XmlLoad RefuseRead(const FileReadResult& read, pugi::xml_document& document)
 
 } // namespace
 
-// A file without a reference to NUL (every store), and for XmlNulRule::List
-// without a NUL byte, is parsed in the memory it was read into, as pugixml
-// loads a file itself: neither filled first nor copied.
-XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document, XmlNulRule rule)
+// A file without a reference to NUL (every store) is parsed in the memory it
+// was read into, as pugixml loads a file itself: neither filled first nor
+// copied.
+XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document)
 {
     PugiBuffer buffer;
     size_t size = 0;
@@ -672,8 +672,7 @@ XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document, X
     if (!read.Ok())
         return RefuseRead(read, document);
     const std::string_view text(buffer.Data(), size);
-    if (!IsWideText(text) && CountNulReferences(text, 1) == 0 &&
-        (rule == XmlNulRule::Refuse || text.find('\0') == std::string_view::npos)) {
+    if (!IsWideText(text) && CountNulReferences(text, 1) == 0) {
         XmlLoad load;
         load.loaded = static_cast<bool>(
             document.load_buffer_inplace_own(buffer.Release(), size, pugi::parse_default));
@@ -682,9 +681,9 @@ XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document, X
         // The parse took the bytes apart: read once more, to say why.
         std::string bytes;
         const FileReadResult again = ReadRegularFile(path, kMaxXmlFileBytes, bytes);
-        return again.Ok() ? LoadXml(bytes, document, rule) : RefuseRead(again, document);
+        return again.Ok() ? LoadXml(bytes, document) : RefuseRead(again, document);
     }
-    return LoadXml(text, document, rule);
+    return LoadXml(text, document);
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& document)

@@ -129,11 +129,10 @@ struct XmlLoad {
 };
 // Parses a text held in memory into a fresh document (empty unless loaded).
 XmlLoad LoadXml(std::string_view text, pugi::xml_document& document, XmlNulRule rule = XmlNulRule::Refuse);
-// Loads a whole file as LoadXml loads a text, up to 1 GB; a file that
-// cannot be read is refused with the system's reason (status
-// file_not_found when nothing is there). Nothing is reported.
-XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document,
-                        XmlNulRule rule = XmlNulRule::Refuse);
+// Loads a whole file as LoadXml loads a text with XmlNulRule::Refuse, up to
+// 1 GB; a file that cannot be read is refused with the system's reason
+// (status file_not_found when nothing is there). Nothing is reported.
+XmlLoad LoadXmlFromFile(const std::string& path, pugi::xml_document& document);
 
 // Loads a whole file into a fresh document; false when it is missing or does
 // not parse (the document is then empty). A file refused for a NUL (a NUL

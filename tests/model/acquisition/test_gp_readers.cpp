@@ -17,8 +17,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -550,6 +552,11 @@ TEST(GPReaders, ReaderTableAndFileFiltersAreInTheirFixedOrder)
     EXPECT_EQ(ids, (std::vector<int>{59388, 59387, 59386, 59385, 59383, 59384, 59382}));
 }
 
+// Each reader's ReadFile reads a file as the import does, the one way the
+// program reads a file: its text once, a byte-order mark passed over, a
+// text that is not UTF-8 read as Windows-1252 (the XML and JSON readers
+// once read the bytes as they were, and took "VANGUARD \xE9" for a broken
+// UTF-8 name or no JSON at all).
 TEST(GPReaders, ReadFileOfEachReaderReadsByName)
 {
     struct Case {
@@ -559,12 +566,35 @@ TEST(GPReaders, ReadFileOfEachReaderReadsByName)
     const Case cases[] = {{GPReaderTable()[0], "pair.xml"}, {GPReaderTable()[1], "pair.kvn"},
                           {GPReaderTable()[2], "pair.json"}, {GPReaderTable()[3], "pair.csv"},
                           {GPReaderTable()[4], "pair.3le"}};
+    TempFolder folder;
     for (const Case& c : cases) {
         Collected collected;
         const auto reader = c.make(collected.Sink(), nullptr);
         EXPECT_TRUE(reader->ReadFile(TestDataFile(c.fixture))) << c.fixture;
         EXPECT_EQ(collected.records.size(), 2u) << c.fixture;
         EXPECT_FALSE(c.make(collected.Sink(), nullptr)->ReadFile(TestDataFile("missing"))) << c.fixture;
+
+        std::ifstream in(TestDataFile(c.fixture), std::ios::binary);
+        const std::string fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t name = fixture.find("VANGUARD 1");
+        ASSERT_NE(name, std::string::npos) << c.fixture;
+        const auto named = [&](const std::string& as) { return std::string(fixture).replace(name, 10, as); };
+        const std::pair<const char*, std::string> forms[] = {
+            {"Windows-1252", named("VANGUARD \xE9")},
+            {"UTF-8 after a byte-order mark", "\xEF\xBB\xBF" + named("VANGUARD \xC3\xA9")},
+        };
+        for (const auto& [form, text] : forms) {
+            SCOPED_TRACE(std::string(c.fixture) + ", " + form);
+            const std::string path = folder.Write(std::string("named") + std::strchr(c.fixture, '.'), text);
+            Collected byReader;
+            EXPECT_TRUE(c.make(byReader.Sink(), nullptr)->ReadFile(path));
+            const auto imported = ReadFile(path);
+            ASSERT_EQ(byReader.records.size(), 2u);
+            ASSERT_EQ(imported.size(), 2u);
+            EXPECT_EQ(byReader.records[1].objectName, "VANGUARD \xC3\xA9");
+            for (size_t i = 0; i < 2; ++i)
+                ExpectSameRecord(imported[i], byReader.records[i], "record " + std::to_string(i));
+        }
     }
 }
 
@@ -1801,9 +1831,9 @@ TEST(GPReaders, XmlNulsBeforeTheFirstRecordArePassedOver)
 
 // The XML reader takes a text for UTF-16 by its byte-order mark, or without
 // one by the zero bytes of its first "<" and the character after it: its
-// zero bytes are then no NUL characters, and every record is read. (The
-// import of a file reads its text as UTF-8 or Windows-1252, so a file with
-// a mark reaches the reader only through its own ReadFile.)
+// zero bytes are then no NUL characters, and every record is read. (A file
+// is read as the import reads it, as UTF-8 or Windows-1252, so a file with
+// a mark reaches the reader only as a text.)
 TEST(GPReaders, XmlInUtf16IsReadWithOrWithoutAByteOrderMark)
 {
     const std::string xml = kOmmTexts[0].make(IssFields());
@@ -1816,7 +1846,7 @@ TEST(GPReaders, XmlInUtf16IsReadWithOrWithoutAByteOrderMark)
     struct Case {
         const char* what;
         std::string text;
-        bool imported; // also through the import of a file
+        bool imported; // also as a file, by the import and by ReadFile
     };
     const Case cases[] = {
         {"little-endian with its mark", wide(false, true), false},
@@ -1830,12 +1860,10 @@ TEST(GPReaders, XmlInUtf16IsReadWithOrWithoutAByteOrderMark)
         const std::string path = folder.Write("wide.xml", c.text);
         ScopedCapture capture;
         Collected collected;
-        EXPECT_TRUE(GPReadFromFileXML(collected.Sink()).ReadFile(path));
         EXPECT_TRUE(GPReadFromFileXML(collected.Sink()).ParseText(c.text));
-        if (c.imported) {
-            EXPECT_TRUE(GPReadFromFile::ImportFile(path, collected.Sink()));
-        }
-        ASSERT_EQ(collected.records.size(), c.imported ? 3u : 2u) << capture->Dump();
+        EXPECT_EQ(GPReadFromFileXML(collected.Sink()).ReadFile(path), c.imported);
+        EXPECT_EQ(GPReadFromFile::ImportFile(path, collected.Sink()), c.imported);
+        ASSERT_EQ(collected.records.size(), c.imported ? 3u : 1u) << capture->Dump();
         for (const auto& record : collected.records) {
             EXPECT_EQ(record.noradCatId, 25544);
             EXPECT_EQ(record.objectName, "BAD ISS");

@@ -77,6 +77,26 @@ TEST(AtomicFile, FileCreationMaskIsReadWithoutChangingIt)
     }
 }
 
+// The whole-file read both ways, into a string and into memory of its own
+// (FileBytes): the same result and the same bytes, which a test then checks.
+std::pair<FileReadResult, std::string> ReadBothWays(const std::string& path, uint64_t bound)
+{
+    std::string asString = "left over";
+    const FileReadResult stringResult = ReadRegularFile(path, bound, asString);
+    FileBytes bytes;
+    const FileReadResult bytesResult = ReadRegularFile(path, bound, bytes);
+    EXPECT_EQ(bytesResult.error, stringResult.error) << path;
+    EXPECT_EQ(bytesResult.notRegular, stringResult.notRegular) << path;
+    EXPECT_EQ(bytesResult.tooLarge, stringResult.tooLarge) << path;
+    EXPECT_EQ(bytes.Size(), bytes.View().size());
+    // A file of the process's own state may change between the two reads.
+    if (!path.starts_with("/proc/"))
+        EXPECT_EQ(std::string(bytes.View()), asString) << path;
+    else
+        EXPECT_EQ(bytes.View().substr(0, 5), std::string_view(asString).substr(0, 5)) << path;
+    return {stringResult, asString};
+}
+
 // Bytes of every value, across the reader's buffer size, come back as they
 // are; a file that cannot be read gives its errno.
 TEST(AtomicFile, WholeFilesAreReadByteForByte)
@@ -89,13 +109,17 @@ TEST(AtomicFile, WholeFilesAreReadByteForByte)
     for (const std::string& bytes : {std::string(), std::string("a\0b\r\n", 5), large}) {
         const fs::path path = folder / "bytes";
         ASSERT_EQ(WriteFileAtomically(path.string(), bytes), 0);
-        std::string read = "left over";
-        EXPECT_TRUE(ReadRegularFile(path.string(), large.size(), read).Ok());
+        const auto [result, read] = ReadBothWays(path.string(), large.size());
+        EXPECT_TRUE(result.Ok());
         EXPECT_EQ(read, bytes);
     }
-    std::string read;
-    EXPECT_EQ(ReadRegularFile((folder / "missing").string(), 100, read).error, ENOENT);
-    EXPECT_EQ(ReadRegularFile((folder / "bytes" / "below").string(), 100, read).error, ENOTDIR);
+    EXPECT_EQ(ReadBothWays((folder / "missing").string(), 100).first.error, ENOENT);
+    EXPECT_EQ(ReadBothWays((folder / "bytes" / "below").string(), 100).first.error, ENOTDIR);
+    // Memory of its own holds what the last read left, nothing of before.
+    FileBytes bytes;
+    ASSERT_TRUE(ReadRegularFile((folder / "bytes").string(), large.size(), bytes).Ok());
+    EXPECT_EQ(ReadRegularFile((folder / "missing").string(), 100, bytes).error, ENOENT);
+    EXPECT_TRUE(bytes.Empty());
 }
 
 // What is no regular file is refused before it is opened for reading, by
@@ -122,8 +146,7 @@ TEST(AtomicFile, OnlyRegularFilesAreReadAndNeverPastTheBound)
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         auto read = std::async(std::launch::async, [&kind] {
-            std::string bytes;
-            const FileReadResult result = ReadRegularFile(kind.path, 1 << 20, bytes);
+            const auto [result, bytes] = ReadBothWays(kind.path, 1 << 20);
             return std::make_pair(result, bytes.size());
         });
         if (read.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
@@ -154,8 +177,7 @@ TEST(AtomicFile, OnlyRegularFilesAreReadAndNeverPastTheBound)
     };
     for (const Bound& b : bounds) {
         SCOPED_TRACE(b.name);
-        std::string bytes;
-        const FileReadResult result = ReadRegularFile(b.path, b.bound, bytes);
+        const auto [result, bytes] = ReadBothWays(b.path, b.bound);
         EXPECT_EQ(result.tooLarge, b.tooLarge);
         EXPECT_EQ(result.Ok(), !b.tooLarge);
         EXPECT_LE(bytes.size(), b.mostRead);

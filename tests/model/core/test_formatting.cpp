@@ -5,15 +5,18 @@
 // running into the larger units), never taken from the code.
 
 #include "model/core/Formatting.h"
+#include "model/core/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -363,6 +366,35 @@ TEST(TextHelpers, ReadTextLine)
     EXPECT_FALSE(ReadTextLine("", line, position));
 }
 
+// Whether a text is UTF-8 decides how a file is read (as it is, or as
+// Windows-1252): every sequence is told the same wherever it stands among
+// ASCII bytes, before, across and after each group of 32 and of eight that
+// the check passes over at once, and at the very end.
+TEST(TextHelpers, Utf8IsToldWhereverASequenceStands)
+{
+    const std::pair<std::string, bool> sequences[] = {
+        {"\xC3\xA9", true},           {"\xE2\x82\xAC", true},     {"\xF0\x9F\x9B\xB0", true},
+        {"\xC3", false},               // cut short
+        {"\xE2\x82", false},          // cut short
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\x80", false},               // a continuation byte alone
+        {"\xFF", false},
+    };
+    for (const auto& [sequence, wellFormed] : sequences) {
+        for (size_t before = 0; before <= 41; ++before) {
+            for (size_t after = 0; after <= 9; ++after) {
+                const std::string text = std::string(before, 'a') + sequence + std::string(after, 'b');
+                EXPECT_EQ(IsWellFormedUtf8(text), wellFormed) << before << " ASCII bytes, then "
+                                                              << ::testing::PrintToString(sequence) << ", then " << after;
+            }
+        }
+    }
+    for (size_t size = 0; size <= 41; ++size)
+        EXPECT_TRUE(IsWellFormedUtf8(std::string(size, '\x7F'))) << size << " ASCII bytes";
+}
+
 TEST(TextHelpers, ReadTextFile)
 {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "skyvane_read_text_file";
@@ -381,21 +413,32 @@ TEST(TextHelpers, ReadTextFile)
         {"utf8.txt", "Z\xC3\xBCrich \xE2\x82\xAC\r\n", "Z\xC3\xBCrich \xE2\x82\xAC\r\n"},
         {"ansi.txt", "Caf\xE9 \x80 \x9F", "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"},
         {"bom.txt", "\xEF\xBB\xBFline\n", "line\n"},
+        // The mark is passed over in place: nothing of it is left in front
+        // of a converted text, and a file of the mark alone is an empty text.
+        {"bom-ansi.txt", "\xEF\xBB\xBF" "Caf\xE9", "Caf\xC3\xA9"},
+        {"bom-only.txt", "\xEF\xBB\xBF", ""},
         // A NUL stays, and so does the text after it: the readers refuse
         // what holds one and read on.
         {"nul.txt", std::string("before\0after", 12), std::string("before\0after", 12)},
         {"nul-ansi.txt", std::string("Caf\xE9\0\x80", 6), std::string("Caf\xC3\xA9\0\xE2\x82\xAC", 9)},
+        // Past the first read's room of a small text.
+        {"long.txt", std::string(100000, 'x') + "\xE2\x82\xAC", std::string(100000, 'x') + "\xE2\x82\xAC"},
     };
     for (const auto& c : cases) {
-        std::string text = "old";
+        TextFile text;
         EXPECT_TRUE(ReadTextFile(write(c.name, c.bytes), text)) << c.name;
-        EXPECT_EQ(text, c.want) << c.name;
+        EXPECT_EQ(text.Text(), c.want) << c.name;
     }
-    std::string text = "untouched";
-    EXPECT_FALSE(ReadTextFile(write("empty.txt", ""), text)) << "an empty file";
-    EXPECT_FALSE(ReadTextFile((dir / "missing.txt").string(), text));
-    EXPECT_FALSE(ReadTextFile(dir.string(), text)) << "a folder";
-    EXPECT_EQ(text, "untouched");
+    TextFile text;
+    ASSERT_TRUE(ReadTextFile(write("kept.txt", "Caf\xE9"), text));
+    FileReadResult why;
+    EXPECT_FALSE(ReadTextFile(write("empty.txt", ""), text, &why)) << "an empty file";
+    EXPECT_TRUE(why.Ok()) << "an empty file";
+    EXPECT_FALSE(ReadTextFile((dir / "missing.txt").string(), text, &why));
+    EXPECT_EQ(why.error, ENOENT);
+    EXPECT_FALSE(ReadTextFile(dir.string(), text, &why)) << "a folder";
+    EXPECT_EQ(why.notRegular, S_IFDIR);
+    EXPECT_EQ(text.Text(), "Caf\xC3\xA9") << "the text read before, untouched";
     std::filesystem::remove_all(dir);
 }
 
