@@ -1765,7 +1765,7 @@ TEST(GPReaders, XmlNulsBeforeTheFirstRecordArePassedOver)
         std::string text;
         std::vector<int32_t> read; // catalogue numbers, in order
         std::vector<std::string> lines; // each in one log line, and no other line names a NUL or UTF
-        bool imported = true;           // also through the import of a file
+        bool imported = true;           // also through the import of a file (a mark makes it Windows-1252)
     };
     const Case cases[] = {
         {"at byte 0", nul + xml, {11, 33}, {passedOver}},
@@ -1805,13 +1805,14 @@ TEST(GPReaders, XmlNulsBeforeTheFirstRecordArePassedOver)
         for (const bool imported : {true, false}) {
             if (imported && !c.imported)
                 continue;
-            SCOPED_TRACE(imported ? "imported" : "the XML reader's own read");
+            SCOPED_TRACE(imported ? "imported" : "downloaded");
             ScopedCapture capture;
             Collected collected;
             if (imported) {
                 EXPECT_EQ(GPReadFromFile::ImportFile(path, collected.Sink()), !c.read.empty());
             } else {
-                EXPECT_EQ(GPReadFromFileXML(collected.Sink()).ReadFile(path), !c.read.empty());
+                EXPECT_EQ(GPReadFromFile::ImportText(c.text, collected.Sink(), nullptr, nullptr, "x.xml"),
+                          !c.read.empty());
             }
             std::vector<int32_t> read;
             for (const auto& got : collected.records)
