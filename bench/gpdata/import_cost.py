@@ -4,6 +4,7 @@ compared between builds: the instructions of one import (callgrind, inclusive)
 and its least CPU time (user + system) over interleaved runs on one core.
 
     bench/gpdata/import_cost.py --core 7 --runs 11 old=/tmp/old/build new=build
+    bench/gpdata/import_cost.py --core 7 --runs 4 --warm 9 --no-callgrind old=/tmp/old/build new=build
 
 Each LABEL=BUILD names a build folder that holds bench/gpdata/bench_gpdata
 (the same bench_gpdata.cpp in every build). The first build is the one the
@@ -39,15 +40,21 @@ def filter_of(fmt):
     return f"^BM_{kind or 'ImportFile30000'}_{name}(/|$)"
 
 
-def run_once(program, fmt, core, env=None):
+def run_once(program, fmt, core, env=None, warm=0):
+    """One process: one import, or with warm, 1 + warm imports of which the
+    least costly of the last warm counts (the first pays for the process's
+    first touches of its memory, as a program's first import does)."""
     command = [program, f"--benchmark_filter={filter_of(fmt)}", "--benchmark_format=json"]
+    if warm:
+        command += [f"--benchmark_repetitions={warm + 1}", "--benchmark_report_aggregates_only=false"]
     if core is not None:
         command = ["taskset", "-c", str(core)] + command
     out = subprocess.run(command, check=True, capture_output=True, text=True, env=env).stdout
-    entries = json.loads(out)["benchmarks"]
-    if len(entries) != 1 or "error_message" in entries[0]:
+    entries = [e for e in json.loads(out)["benchmarks"] if e.get("run_type", "iteration") == "iteration"]
+    if len(entries) != 1 + warm or any("error_message" in e for e in entries):
         sys.exit(f"{program} {fmt}: {entries}")
-    return {key: entries[0][key] for key in ("cpu_ms", "user_ms", "sys_ms", "faults", "preempted")}
+    best = min(entries[1:] if warm else entries, key=lambda e: e["cpu_ms"])
+    return {key: best[key] for key in ("cpu_ms", "user_ms", "sys_ms", "faults", "preempted")}
 
 
 def input_hashes(label, program, folder):
@@ -80,6 +87,8 @@ def main():
     parser.add_argument("--read-step", action="store_true",
                         help="also the read step alone (BM_ReadStep30000_*: the text read, no reader)")
     parser.add_argument("--formats", default=",".join(FORMATS), help="of " + ",".join(FORMATS))
+    parser.add_argument("--warm", type=int, default=0, metavar="N",
+                        help="time N more imports in each process after its first, the least of those counting")
     args = parser.parse_args()
     formats = args.formats.split(",")
     if not set(formats) <= set(FORMATS):
@@ -122,7 +131,7 @@ def main():
                 # Each run in another order, so that no build always follows the same one.
                 order = builds[run % len(builds):] + builds[:run % len(builds)]
                 for label, program in order:
-                    times.setdefault((label, fmt), []).append(run_once(program, fmt, args.core))
+                    times.setdefault((label, fmt), []).append(run_once(program, fmt, args.core, warm=args.warm))
 
     header = ["format"]
     for label, _ in builds:

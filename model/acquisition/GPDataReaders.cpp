@@ -151,14 +151,17 @@ std::string HoldsNulReason(const std::string& field)
 
 // ---- XML ---------------------------------------------------------------------
 
-// The text without XML's white space (space, tab, CR, LF) at its ends.
+// The text without XML's white space (space, tab, CR, LF) at its ends. Plain
+// loops: asked of every value, where find_first_not_of would ask memchr of
+// each character.
 std::string_view TrimXmlSpace(std::string_view text)
 {
-    constexpr std::string_view kSpace = " \t\r\n";
-    const size_t start = text.find_first_not_of(kSpace);
-    if (start == std::string_view::npos)
-        return {};
-    return text.substr(start, text.find_last_not_of(kSpace) + 1 - start);
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 class XmlWalker {
@@ -311,9 +314,18 @@ std::string PrepareJsonText(std::string_view text)
         if (c != '-' && !(c >= '0' && c <= '9'))
             continue;
         size_t end = i + 1;
+        bool exponent = false;
         while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
-                                     text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-'))
+                                     text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-')) {
+            exponent = exponent || text[end] == 'e' || text[end] == 'E';
             ++end;
+        }
+        // Without an exponent, fewer than 300 digits are below 1e300: only
+        // the others are converted to be sure (most of a reply's work else).
+        if (!exponent && end - i < 300) {
+            i = end - 1;
+            continue;
+        }
         const std::string number(text.substr(i, end - i));
         if (!std::isfinite(CStrToD(number.c_str()))) {
             // the mark, escaped as JSON requires
@@ -542,15 +554,16 @@ bool GPTextLines::Next(std::string_view& line)
     const size_t size = text_.size();
     if (position_ >= size)
         return false;
-    size_t end = text_.find_first_of("\r\n", position_);
+    // A plain loop: find_first_of asks memchr of its two characters for
+    // every character of the text, a quarter of a KVN import's work.
+    const char* const data = text_.data();
+    size_t end = position_;
+    while (end < size && data[end] != '\n' && data[end] != '\r')
+        ++end;
+    // A last line without a line break still counts.
     size_t next = end;
-    if (end == std::string_view::npos) {
-        end = size; // a last line without a line break still counts
-        next = size;
-    } else {
-        while (next < size && (text_[next] == '\r' || text_[next] == '\n'))
-            ++next;
-    }
+    while (next < size && (data[next] == '\r' || data[next] == '\n'))
+        ++next;
     lineNumber_ = nextLineNumber_;
     // A CR LF pair ends one line, a CR or an LF alone one each.
     for (size_t i = end; i < next; ++i)

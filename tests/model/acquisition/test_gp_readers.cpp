@@ -1191,12 +1191,14 @@ TEST(GPReaders, AJsonNumberOutOfRangeRefusesOnlyItsRecord)
                              R"("ECCENTRICITY":0.0006,"INCLINATION":51.64,"NORAD_CAT_ID":%d,"BSTAR":1e-4})";
     struct Case {
         const char* what;
-        const char* bad; // record 500
+        const char* bad; // record 500, or null for a mean motion of `nines` nines
+        size_t nines = 0;
     };
     const Case cases[] = {
         {"mean motion 1e400", R"({"OBJECT_NAME":"SAT 500","MEAN_MOTION":1e400,"NORAD_CAT_ID":500})"},
         {"negative", R"({"OBJECT_NAME":"SAT 500","MEAN_MOTION":-1E+400,"NORAD_CAT_ID":500})"},
-        {"an integer of 400 digits", nullptr},
+        {"an integer of 400 digits", nullptr, 400},
+        {"an integer of 309 digits, the fewest beyond a double", nullptr, 309},
         {"a member no record uses", R"({"OBJECT_NAME":"SAT 500","RCS":1e999,"NORAD_CAT_ID":500})"},
     };
     for (const Case& c : cases) {
@@ -1210,7 +1212,7 @@ TEST(GPReaders, AJsonNumberOutOfRangeRefusesOnlyItsRecord)
             else if (c.bad)
                 text += c.bad;
             else
-                text += R"({"OBJECT_NAME":"SAT 500","MEAN_MOTION":)" + std::string(400, '9') + R"(,"NORAD_CAT_ID":500})";
+                text += R"({"OBJECT_NAME":"SAT 500","MEAN_MOTION":)" + std::string(c.nines, '9') + R"(,"NORAD_CAT_ID":500})";
         }
         text += "]";
         ScopedCapture capture;
