@@ -151,19 +151,6 @@ std::string HoldsNulReason(const std::string& field)
 
 // ---- XML ---------------------------------------------------------------------
 
-// The text without XML's white space (space, tab, CR, LF) at its ends. Plain
-// loops: asked of every value, where find_first_not_of would ask memchr of
-// each character.
-std::string_view TrimXmlSpace(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 class XmlWalker {
 public:
     // nuls: the values of the text that hold a NUL; refuse: a fault of the
@@ -266,7 +253,7 @@ private:
                         "> beside the text '" + VisibleNulText(text) + "'");
             // A value on lines of its own is read without the line breaks
             // and blanks around it.
-            Collect(element.name(), TrimXmlSpace(text), textNuls);
+            Collect(element.name(), TrimBlanks(text), textNuls);
         } else if (inner && collect && IsElementSetKeyword(element.name())) {
             // Nor is an element alone: the field would read as absent, 0.
             refuse_(std::string(element.name()) + " holds the element <" + VisibleNulText(inner) +
