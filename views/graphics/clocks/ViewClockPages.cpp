@@ -68,6 +68,9 @@ void ClockPictureExamples::FillCombo(QComboBox* combo) const
 {
     combo->clear();
     combo->addItem(QString());
+    // A reader names the list's empty entry as the drop-down names it when
+    // chosen: an item without a name is passed over in silence.
+    combo->setItemData(0, Text(IDS_DROP_DOWN_BLANK), Qt::AccessibleTextRole);
     for (const auto& [picture, example] : pictureToExample)
         combo->insertItem(0, QString::fromStdString(example));
 }

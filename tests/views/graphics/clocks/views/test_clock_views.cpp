@@ -16,6 +16,8 @@
 #include "ui/ColorButton.h"
 #include "ui/QtDateTimeFormatter.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -502,6 +504,40 @@ TEST_F(ClockViewTest, AnalogPageFillsAndApplies)
     s.displaySecondHand = true;
     s.dateFormat.clear();
     EXPECT_EQ(view.EditedSettings(), s);
+}
+
+// The empty date format (no date) is read "blank" in the opened list, as
+// the closed drop-down reads it: an item without a name is passed over in
+// silence. Its text stays empty, and chosen it still empties the format.
+TEST_F(ClockViewTest, TheEmptyDateFormatReadsBlankInTheOpenedList)
+{
+    ViewClockAnalog view;
+    auto* page = view.GetOwnPage();
+    ASSERT_TRUE(page);
+    AnalogClockSettings s;
+    s.dateFormat = "MM/dd/yyyy";
+    view.SetEditedSettings(s);
+    view.InitPropertyPage(*page);
+    auto* date = page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId);
+    ASSERT_TRUE(date);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return date->view()->isVisible(); })) << "the list never opened";
+    QTest::keyClick(date->view(), Qt::Key_End);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(date->view());
+    ASSERT_TRUE(list);
+    QAccessibleInterface* item = list->focusChild();
+    ASSERT_TRUE(item) << "no item of the list has the focus";
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name).toStdString(), "blank");
+    EXPECT_TRUE(date->view()->currentIndex().data().toString().isEmpty());
+    QTest::keyClick(date->view(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !date->view()->isVisible(); })) << "the list never closed";
+    EXPECT_TRUE(date->currentText().isEmpty());
+    ASSERT_TRUE(view.ApplyPropertyPage(*page));
+    EXPECT_EQ(view.EditedSettings().dateFormat, "");
 }
 
 namespace {
