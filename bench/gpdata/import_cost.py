@@ -3,7 +3,7 @@
 compared between builds: the instructions of one import (callgrind, inclusive)
 and its least CPU time (user + system) over interleaved runs on one core.
 
-    bench/gpdata/import_cost.py --core 7 --runs 11 old=/tmp/old/build new=build
+    bench/gpdata/import_cost.py --core 7 old=/tmp/old/build new=build
     bench/gpdata/import_cost.py --core 7 --runs 4 --warm 9 --no-callgrind old=/tmp/old/build new=build
 
 Each LABEL=BUILD names a build folder that holds bench/gpdata/bench_gpdata
@@ -79,7 +79,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("builds", nargs="+", metavar="LABEL=BUILD")
     parser.add_argument("--core", type=int, default=7, help="the core the timed runs are held to")
-    parser.add_argument("--runs", type=int, default=11, help="timed runs of each build and format")
+    parser.add_argument("--runs", type=int, default=31,
+                        help="timed runs of each build and format (a first import's time varies by half "
+                        "between runs: fewer may let one build's lucky run stand for it)")
     parser.add_argument("--out", default=None, help="folder for the callgrind files (default: a new one in /tmp)")
     parser.add_argument("--jobs", type=int, default=4, help="callgrind runs at once")
     parser.add_argument("--no-callgrind", action="store_true")
